@@ -1,0 +1,77 @@
+// The one small interface between the switchyard and whatever shows it: the
+// desktop window or the headless session runner. The switchyard never knows
+// which one it talks to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "display/plot.h"
+
+namespace morvane {
+
+// The String of a text control: one text (which may hold line breaks), or a
+// list of texts shown one per line.
+struct ControlText {
+  std::vector<std::string> rows;  // one entry: a single text
+  bool isList = false;            // true: a list of texts
+
+  static ControlText text(std::string s) { return {{std::move(s)}, false}; }
+  static ControlText list(std::vector<std::string> rows) { return {std::move(rows), true}; }
+  // The text of a single-text control (the first row of a list).
+  const std::string& first() const;
+  bool operator==(const ControlText&) const = default;
+};
+
+// A file chosen in a dialog: the folder (ending in the folder separator) and
+// the file name.
+struct FileChoice {
+  std::string folder;
+  std::string name;
+  std::string path() const { return folder + name; }
+};
+
+enum class Pointer { Arrow, Watch, Fish };
+
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // Controls found by tag. Reading a tag that does not exist throws Error.
+  virtual ControlText getString(const std::string& tag) = 0;
+  virtual void setString(const std::string& tag, const ControlText& value) = 0;
+  virtual double getValue(const std::string& tag) = 0;
+  virtual void setValue(const std::string& tag, double value) = 0;
+
+  // Not modal: they return at once.
+  virtual void msgbox(const std::string& text) = 0;
+  virtual void errordlg(const std::string& text) = 0;
+
+  // File dialogs; no value when cancelled. filters are patterns such as
+  // "*.*" or "*.txt", in the order offered.
+  virtual std::optional<FileChoice> uigetfile(const std::vector<std::string>& filters,
+                                              const std::string& title) = 0;
+  virtual std::optional<FileChoice> uiputfile(const std::vector<std::string>& filters,
+                                              const std::string& title) = 0;
+
+  // One line of the console (a text with line breaks shows as several lines).
+  virtual void console(const std::string& line) = 0;
+
+  // The current window's pointer.
+  virtual void setPointer(Pointer p) = 0;
+  virtual Pointer pointer() const = 0;
+
+  // The figures; the current axes are figures().current().
+  virtual Figures& figures() = 0;
+  PlotAxes& gca() { return figures().current(); }
+
+  // Called after an action that may have changed the plots, so a window can
+  // redraw; the headless runner does nothing.
+  virtual void plotsChanged() {}
+
+  // Opens (or raises) the main window; the headless runner has none.
+  virtual void openMainWindow() {}
+};
+
+}  // namespace morvane

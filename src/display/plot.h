@@ -1,0 +1,116 @@
+// The plot model: what the axes show, with no drawing.
+//
+// Actions draw into a PlotAxes through plot(), hold, cla, axis and title, as on
+// the numeric runtime's axes. The window renders the model with its plotting
+// library; the session runner renders the same model to files. Nothing here
+// knows how it is drawn.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane {
+
+// A plot style such as "bo", "k+", "g.", "r-", "m*": an optional colour letter
+// (b g r c m y k w), an optional marker (o + . * x s d ^ v < > p h) and an
+// optional line style (- -- : -.). With a marker and no line style, no line is
+// drawn; with neither, a solid line.
+struct PlotStyle {
+  std::array<double, 3> color{0.0, 0.0, 1.0};  // RGB in 0..1
+  char marker = '\0';                          // '\0': no marker
+  std::string lineStyle = "-";                 // "none" for markers only
+
+  // Throws Error for a style text it cannot read.
+  static PlotStyle parse(std::string_view text);
+};
+
+// One line object of the axes: points joined (or not) by a line, with markers.
+struct Series {
+  std::vector<double> x;
+  std::vector<double> y;
+  std::array<double, 3> color{0.0, 0.0, 1.0};
+  char marker = '\0';
+  std::string lineStyle = "none";
+  double markerSize = 6.0;
+  double lineWidth = 0.5;
+  bool markerFilled = false;  // face filled with the series' own colour
+};
+
+struct Limits {
+  double xmin = 0, xmax = 1, ymin = 0, ymax = 1;
+};
+
+class PlotAxes {
+ public:
+  // Adds a series (replacing everything first unless hold is on).
+  Series& plot(std::vector<double> x, std::vector<double> y, std::string_view style,
+               double markerSize = 6.0);
+
+  void hold(bool on) { hold_ = on; touch(); }
+  bool isHeld() const { return hold_; }
+
+  // Removes every series and the title; keeps hold, visibility and aspect.
+  void cla();
+
+  // axis auto: limits fitted to the data from now on.
+  void axisAuto();
+  // axis equal: one unit has the same length on both axes.
+  void axisEqual();
+  // axis off / on: hides or shows the box, ticks and background.
+  void axisOff();
+  void axisOn();
+  // Fixed limits (axis([xmin xmax ymin ymax])). Throws Error unless min < max.
+  void setLimits(const Limits& limits);
+  // The limits in force: the fixed ones, or those fitted to the data
+  // ({0, 1, 0, 1} for an empty plot).
+  Limits limits() const;
+  bool hasFixedLimits() const { return fixed_.has_value(); }
+  bool isEqual() const { return equal_; }
+  bool isVisible() const { return visible_; }
+
+  void setTitle(std::string title) { title_ = std::move(title); touch(); }
+  const std::string& title() const { return title_; }
+
+  const std::vector<Series>& series() const { return series_; }
+  std::vector<Series>& series() { touch(); return series_; }
+
+  // Bumped by every change, so a view knows when to redraw.
+  std::uint64_t revision() const { return revision_; }
+  // True once anything was drawn since the model was created.
+  bool everDrawn() const { return everDrawn_; }
+
+ private:
+  void touch() { ++revision_; }
+  std::vector<Series> series_;
+  std::string title_;
+  bool hold_ = false;
+  bool equal_ = false;
+  bool visible_ = true;
+  bool everDrawn_ = false;
+  std::optional<Limits> fixed_;
+  std::uint64_t revision_ = 0;
+};
+
+// The figures of the session: figure 1 is the main window's axes, others
+// (figure 2 for the rarefaction plot) open as separate windows.
+class Figures {
+ public:
+  Figures() { figures_[1]; }
+  // Makes figure n current, creating it if needed; n >= 1.
+  PlotAxes& figure(int n);
+  PlotAxes& current() { return figures_[current_]; }
+  int currentNumber() const { return current_; }
+  const std::map<int, PlotAxes>& all() const { return figures_; }
+  std::map<int, PlotAxes>& all() { return figures_; }
+
+ private:
+  std::map<int, PlotAxes> figures_;
+  int current_ = 1;
+};
+
+}  // namespace morvane

@@ -1,0 +1,29 @@
+// The consensus (mean shape) of a set of specimens, and the turn of one
+// configuration to its principal axes.
+#pragma once
+
+#include "platform/types.h"
+
+namespace morvane {
+
+struct Consensus {
+  RowVector y;  // 1 x m: centred, unit centroid size, principal axes, trailing 999
+  Matrix xpt;   // n x m: the specimens fitted onto it and turned with it; each
+                // row keeps its own trailing number
+};
+
+// Consensus of x (n x m, n >= 2, m = 2k + 1) by iterated full Procrustes
+// fitting: all rows are fitted onto the current mean until the mean moves by
+// less than k * 2^-26 (summed squared change), then everything is turned to
+// the consensus's principal axes (the smallest turn, |theta| < pi/4, that
+// decorrelates x and y). Throws Error for fewer than two rows, an even width,
+// or an iteration that does not settle.
+Consensus getconsensuspcafull(const MatrixRef& x);
+
+// One configuration row (width m = 2k + 1) centred, scaled to unit centroid
+// size and turned to its principal axes; the trailing number is kept (divided
+// by the final centroid size, which is 1 up to rounding). Throws Error for an
+// even width.
+RowVector pcaalign(const RowRef& reference);
+
+}  // namespace morvane
