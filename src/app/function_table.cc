@@ -1,0 +1,259 @@
+#include "app/function_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "app/figure_commands.h"
+#include "app/session.h"
+#include "display/styling.h"
+#include "files/dload.h"
+#include "geometry/configuration.h"
+#include "geometry/consensus.h"
+#include "geometry/distance.h"
+#include "geometry/size_standardisation.h"
+#include "geometry/superimposition.h"
+#include "platform/error.h"
+
+namespace morvane {
+
+void FunctionTable::add(FunctionEntry entry) {
+  std::string name = entry.name;
+  entries_[name] = std::move(entry);
+}
+
+const FunctionEntry* FunctionTable::find(const std::string& name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> FunctionTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  return out;
+}
+
+std::vector<Value> FunctionTable::call(Session& session, const std::string& name,
+                                       const std::vector<Value>& args, int nargout) const {
+  const FunctionEntry* f = find(name);
+  if (f == nullptr) throw Error("Undefined function '" + name + "'.");
+  if (f->inputs != FunctionEntry::kAny && static_cast<int>(args.size()) > f->inputs) {
+    throw Error("Too many input arguments: " + name + " takes at most " +
+                std::to_string(f->inputs) + ".");
+  }
+  if (f->outputs != FunctionEntry::kAny && nargout > f->outputs) {
+    throw Error("Too many output arguments: " + name + " gives at most " +
+                std::to_string(f->outputs) + ".");
+  }
+  return f->run(session, args, nargout);
+}
+
+namespace {
+
+using Args = std::vector<Value>;
+
+const Value& arg(const Args& a, std::size_t i, const std::string& fn) {
+  if (i >= a.size()) {
+    throw Error("Not enough input arguments: " + fn + " needs argument " + std::to_string(i + 1) +
+                ".");
+  }
+  return a[i];
+}
+
+Matrix matrixArg(const Args& a, std::size_t i, const std::string& fn) {
+  return asMatrix(arg(a, i, fn), fn + " argument " + std::to_string(i + 1));
+}
+
+RowVector rowArg(const Args& a, std::size_t i, const std::string& fn) {
+  Matrix m = matrixArg(a, i, fn);
+  if (m.rows() != 1) throw Error(fn + " argument " + std::to_string(i + 1) + " must be one row");
+  return m.row(0);
+}
+
+// The axes a styling command acts on: the current axes when given gca, none
+// (nothing changes) for the window or a control, which hold no lines.
+PlotAxes* axesOf(Session& s, const Value& v, const std::string& fn) {
+  const Handle& h = asHandle(v, fn + " argument 1");
+  return h.kind == Handle::Kind::Axes ? &s.ui().gca() : nullptr;
+}
+
+// A function of one matrix argument and one matrix result.
+FunctionEntry unary(const std::string& name, Matrix (*f)(const Matrix&)) {
+  return {name, 1, 1, [name, f](Session&, const Args& a, int) -> Args {
+            return {f(matrixArg(a, 0, name))};
+          }};
+}
+
+template <class F>
+FunctionEntry styling(const std::string& name, F f) {
+  return {name, 2, 0, [name, f](Session& s, const Args& a, int) -> Args {
+            const double v = asNumber(arg(a, 1, name), name + " argument 2");
+            if (PlotAxes* axes = axesOf(s, arg(a, 0, name), name)) {
+              f(*axes, v);
+              s.ui().plotsChanged();
+            }
+            return {};
+          }};
+}
+
+bool isKeyword(const std::string& s) {
+  static const std::array<const char*, 20> kKeywords = {
+      "break", "case",     "catch",  "classdef", "continue", "else",   "elseif",
+      "end",   "for",      "function", "global", "if",       "otherwise", "parfor",
+      "persistent", "return", "spmd", "switch",  "try",      "while"};
+  return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end();
+}
+
+bool isVarName(const std::string& s) {
+  if (s.empty() || s.size() > 63 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  }
+  return !isKeyword(s);
+}
+
+}  // namespace
+
+FunctionTable FunctionTable::standard() {
+  FunctionTable t;
+  constexpr int any = FunctionEntry::kAny;
+
+  t.add({"Morvane", any, any, [](Session& s, const Args& a, int n) { return s.morvane(a, n); }});
+  t.add({"MorvaneSwitch", 1, 0, [](Session& s, const Args& a, int) -> Args {
+           s.switchyard()(asText(arg(a, 0, "MorvaneSwitch"), "The action"));
+           return {};
+         }});
+  t.add({"MorvaneSaveBox", 2, 0, [](Session& s, const Args& a, int) -> Args {
+           s.switchyard().MorvaneSaveBox(asText(arg(a, 0, "MorvaneSaveBox"), "The box tag"),
+                                         asNumber(arg(a, 1, "MorvaneSaveBox"), "append") != 0);
+           return {};
+         }});
+  t.add({"dload", 1, 1, [](Session&, const Args& a, int) -> Args {
+           std::optional<Matrix> m = dload(asText(arg(a, 0, "dload"), "The file name"));
+           if (!m) return {-1.0};
+           return {*m};
+         }});
+  t.add({"mfload", 1, 2, [](Session& s, const Args&, int) -> Args {
+           std::optional<LoadedTable> loaded = mfload(s.ui());
+           if (!loaded) return {Empty{}, Empty{}};
+           Value table = loaded->table ? Value(*loaded->table) : Value(-1.0);
+           return {table, loaded->name};
+         }});
+  t.add({"showshape", 2, 1, [](Session& s, const Args& a, int) -> Args {
+           Matrix x = matrixArg(a, 0, "showshape");
+           std::string style = a.size() > 1 ? asText(a[1], "The plot style") : "k.";
+           double y = showshape(s.ui().gca(), x, style);
+           s.ui().plotsChanged();
+           return {y};
+         }});
+  t.add({"CopyBigImage", 1, 0, [](Session& s, const Args&, int) -> Args {
+           CopyBigImage(s.ui());
+           s.ui().plotsChanged();
+           return {};
+         }});
+  t.add({"CopyImageEPS", 1, 0, [](Session& s, const Args&, int) -> Args {
+           CopyImageEPS(s.ui());
+           s.ui().plotsChanged();
+           return {};
+         }});
+  t.add(styling("setsymbolfill", setsymbolfill));
+  t.add(styling("incrementsymbolsize", incrementsymbolsize));
+  t.add(styling("incrementlinethickness", incrementlinethickness));
+  t.add(styling("setlinethickness", setlinethickness));
+  t.add({"spiffyfish", 0, 0, [](Session& s, const Args&, int) -> Args {
+           spiffyfish(s.ui());
+           return {};
+         }});
+  t.add({"boringcursor", 0, 0, [](Session& s, const Args&, int) -> Args {
+           boringcursor(s.ui());
+           return {};
+         }});
+
+  // Shape geometry.
+  t.add(unary("centsize", [](const Matrix& x) -> Matrix { return centsize(x); }));
+  t.add(unary("centpos", [](const Matrix& x) -> Matrix {
+    if (x.rows() != 1) throw Error("centpos takes one specimen row");
+    return centpos(x.row(0));
+  }));
+  t.add(unary("centerref", [](const Matrix& x) -> Matrix { return centerref(x); }));
+  t.add(unary("vertxy", [](const Matrix& x) -> Matrix {
+    if (x.rows() != 1) throw Error("vertxy takes one specimen row");
+    return vertxy(x.row(0));
+  }));
+  t.add(unary("growveceq", [](const Matrix& x) -> Matrix { return growveceq(x); }));
+  t.add(unary("sortsize", [](const Matrix& x) -> Matrix { return sortsize(x); }));
+  t.add(unary("pcaalign", [](const Matrix& x) -> Matrix {
+    if (x.rows() != 1) throw Error("pcaalign takes one configuration row");
+    return pcaalign(x.row(0));
+  }));
+  t.add({"getpsup", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {getpsup(matrixArg(a, 0, "getpsup"), rowArg(a, 1, "getpsup"))};
+         }});
+  t.add({"getfullpsup", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {getfullpsup(matrixArg(a, 0, "getfullpsup"), rowArg(a, 1, "getfullpsup"))};
+         }});
+  t.add({"getconsensuspcafull", 1, 2, [](Session&, const Args& a, int) -> Args {
+           Consensus c = getconsensuspcafull(matrixArg(a, 0, "getconsensuspcafull"));
+           return {Matrix(c.y), c.xpt};
+         }});
+  t.add({"fullpdist", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {fullpdist(rowArg(a, 0, "fullpdist"), matrixArg(a, 1, "fullpdist"))};
+         }});
+  t.add({"pdisthds", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {pdisthds(rowArg(a, 0, "pdisthds"), matrixArg(a, 1, "pdisthds"))};
+         }});
+  t.add({"pairwisefull", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {pairwisefull(matrixArg(a, 0, "pairwisefull"), matrixArg(a, 1, "pairwisefull"))};
+         }});
+  auto sizeEntry = [](const std::string& name, SizeStandardised (*f)(const MatrixRef&,
+                                                                      const ColRef&, double)) {
+    return FunctionEntry{name, 3, 2, [name, f](Session&, const Args& a, int) -> Args {
+                           Matrix data = matrixArg(a, 0, name);
+                           Matrix t = matrixArg(a, 1, name);
+                           if (t.rows() != 1 && t.cols() != 1) {
+                             throw Error(name + " argument 2 must be a vector of log sizes");
+                           }
+                           ColVector tv = Eigen::Map<const ColVector>(t.data(), t.size());
+                           SizeStandardised r =
+                               f(data, tv, asNumber(arg(a, 2, name), name + " argument 3"));
+                           return {r.y, r.tvect};
+                         }};
+  };
+  t.add(sizeEntry("standardsize", standardsize));
+  t.add(sizeEntry("standardsize2", standardsize2));
+
+  // The window functions of the platform.
+  t.add({"openfig", any, 1, [](Session& s, const Args&, int) -> Args {
+           s.ui().openMainWindow();
+           return {Handle{Handle::Kind::Figure, {}}};
+         }});
+  t.add({"guihandles", 1, 1, [](Session&, const Args&, int) -> Args {
+           return {Handle{Handle::Kind::ControlTable, {}}};
+         }});
+  t.add({"guidata", 2, 1, [](Session&, const Args&, int) -> Args {
+           return {Handle{Handle::Kind::ControlTable, {}}};
+         }});
+  t.add({"movegui", any, 0, [](Session&, const Args&, int) -> Args { return {}; }});
+  t.add({"cla", 1, 0, [](Session& s, const Args&, int) -> Args {
+           s.ui().gca().cla();
+           s.ui().plotsChanged();
+           return {};
+         }});
+  t.add({"title", 2, 0, [](Session& s, const Args& a, int) -> Args {
+           const Value& text = a.size() > 1 ? a[1] : arg(a, 0, "title");
+           s.ui().gca().setTitle(asText(text, "The title"));
+           s.ui().plotsChanged();
+           return {};
+         }});
+  t.add({"isvarname", 1, 1, [](Session&, const Args& a, int) -> Args {
+           const std::string* s = std::get_if<std::string>(&arg(a, 0, "isvarname"));
+           return {s != nullptr && isVarName(*s) ? 1.0 : 0.0};
+         }});
+  t.add({"iskeyword", 1, 1, [](Session&, const Args& a, int) -> Args {
+           const std::string* s = std::get_if<std::string>(&arg(a, 0, "iskeyword"));
+           return {s != nullptr && isKeyword(*s) ? 1.0 : 0.0};
+         }});
+  return t;
+}
+
+}  // namespace morvane

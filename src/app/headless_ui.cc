@@ -1,0 +1,93 @@
+#include "app/headless_ui.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane {
+
+HeadlessUi::HeadlessUi() {
+  for (const std::string& tag : textTags()) texts_[tag] = ControlText::text("");
+  texts_["Active1Box"] = ControlText::text("1");
+  texts_["Active2Box"] = ControlText::text("2");
+  values_ = {{"BootBox", 1.0}, {"SadlerButton", 0.0}, {"GaussianButton", 1.0}};
+}
+
+const std::vector<std::string>& HeadlessUi::textTags() {
+  static const std::vector<std::string> kTags = {"ResultsBox", "NameBox1", "NameBox2",
+                                                 "Active1Box", "Active2Box"};
+  return kTags;
+}
+
+std::vector<HeadlessUi::Event> HeadlessUi::takeEvents() { return std::exchange(events_, {}); }
+
+std::vector<std::string> HeadlessUi::takeWrittenTexts() {
+  std::vector<std::string> out;
+  for (const std::string& tag : textTags()) {
+    if (std::find(written_.begin(), written_.end(), tag) != written_.end()) out.push_back(tag);
+  }
+  written_.clear();
+  return out;
+}
+
+ControlText HeadlessUi::getString(const std::string& tag) {
+  if (auto it = texts_.find(tag); it != texts_.end()) return it->second;
+  if (auto it = values_.find(tag); it != values_.end()) return ControlText::text(num2str(it->second));
+  throw Error("There is no control with the tag " + tag);
+}
+
+void HeadlessUi::setString(const std::string& tag, const ControlText& value) {
+  auto it = texts_.find(tag);
+  if (it == texts_.end()) throw Error("There is no text control with the tag " + tag);
+  it->second = value;
+  written_.push_back(tag);
+}
+
+double HeadlessUi::getValue(const std::string& tag) {
+  if (auto it = values_.find(tag); it != values_.end()) return it->second;
+  throw Error("There is no control with a value and the tag " + tag);
+}
+
+void HeadlessUi::setValue(const std::string& tag, double value) {
+  auto it = values_.find(tag);
+  if (it == values_.end()) throw Error("There is no control with a value and the tag " + tag);
+  it->second = value;
+}
+
+void HeadlessUi::msgbox(const std::string& text) { events_.push_back({Event::Kind::MsgBox, text}); }
+void HeadlessUi::errordlg(const std::string& text) {
+  events_.push_back({Event::Kind::ErrorDlg, text});
+}
+void HeadlessUi::console(const std::string& line) {
+  events_.push_back({Event::Kind::Console, line});
+}
+
+std::optional<FileChoice> HeadlessUi::nextAnswer() {
+  if (answers_.empty()) return std::nullopt;  // no answer queued: cancelled
+  std::optional<FileChoice> a = std::move(answers_.front());
+  answers_.pop_front();
+  return a;
+}
+
+std::optional<FileChoice> HeadlessUi::uigetfile(const std::vector<std::string>&,
+                                                const std::string&) {
+  return nextAnswer();
+}
+
+std::optional<FileChoice> HeadlessUi::uiputfile(const std::vector<std::string>&,
+                                                const std::string&) {
+  return nextAnswer();
+}
+
+void HeadlessUi::copyToClipboard(const PlotAxes&) {
+  throw Error("There is no clipboard in a session run without the window.");
+}
+
+void HeadlessUi::writeEps(const PlotAxes& axes, const std::string& path) {
+  if (!epsWriter_) throw Error("EPS files cannot be written: the drawing library is not available.");
+  epsWriter_(axes, path);
+}
+
+}  // namespace morvane

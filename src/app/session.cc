@@ -1,0 +1,110 @@
+#include "app/session.h"
+
+#include <algorithm>
+
+#include "app/callback.h"
+#include "platform/error.h"
+
+namespace morvane {
+
+Session::Session(UserInterface& ui, Random& random)
+    : ui_(ui), random_(random), switchyard_(ui, random), functions_(FunctionTable::standard()) {}
+
+const std::vector<std::string>& Session::stubNames() {
+  static const std::vector<std::string> kStubs = {
+      "ResultsBox_Callback", "LoadData_Callback",   "ListRequest_Callback",
+      "pushbutton3_Callback", "Active1Box_Callback", "pushbutton4_Callback",
+      "edit3_Callback",       "edit4_Callback",      "edit5_Callback",
+      "pushbutton5_Callback", "pushbutton13_Callback", "BootBox_Callback",
+      "pushbutton16_Callback"};
+  return kStubs;
+}
+
+// The action boundary: an error ends the action, its message goes to the
+// console, the pointer goes back to the arrow, and the session goes on.
+template <class F>
+void Session::guarded(F&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    ui_.console(e.what());
+    ui_.setPointer(Pointer::Arrow);
+    ui_.plotsChanged();
+  }
+}
+
+void Session::start() {
+  guarded([&] { morvane({}, 0); });
+}
+
+void Session::action(const std::string& actionString) {
+  guarded([&] { switchyard_(actionString); });
+}
+
+namespace {
+
+Value evaluate(Session& session, const Argument& a, const std::string& sourceTag);
+
+std::vector<Value> evaluateCall(Session& session, const CallExpr& call,
+                                const std::string& sourceTag, int nargout) {
+  std::vector<Value> args;
+  args.reserve(call.args.size());
+  for (const Argument& a : call.args) args.push_back(evaluate(session, a, sourceTag));
+  return session.functions().call(session, call.function, args, nargout);
+}
+
+Value evaluate(Session& session, const Argument& a, const std::string& sourceTag) {
+  switch (a.kind) {
+    case Argument::Kind::Literal:
+      return a.literal;
+    case Argument::Kind::Name:
+      if (a.name == "gca") return Handle{Handle::Kind::Axes, {}};
+      if (a.name == "gcf") return Handle{Handle::Kind::Figure, {}};
+      if (a.name == "gcbo") return Handle{Handle::Kind::Control, sourceTag};
+      break;
+    case Argument::Kind::Call:
+      break;
+  }
+  // A bare name or a nested call: a function asked for one result.
+  CallExpr call = a.kind == Argument::Kind::Call ? *a.call : CallExpr{a.name, {}};
+  std::vector<Value> out = evaluateCall(session, call, sourceTag, 1);
+  if (out.empty()) throw Error(call.function + " gives no value to pass on.");
+  return out.front();
+}
+
+}  // namespace
+
+void Session::callback(const std::string& text, const std::string& sourceTag) {
+  guarded([&] { evaluateCall(*this, parseCallback(text), sourceTag, 0); });
+}
+
+void Session::call(const std::string& name, const std::vector<Value>& args) {
+  guarded([&] { functions_.call(*this, name, args, 0); });
+}
+
+std::vector<Value> Session::morvane(const std::vector<Value>& args, int nargout) {
+  std::vector<Value> out;
+  if (args.empty()) {
+    ui_.openMainWindow();
+    if (nargout >= 1) out.push_back(Handle{Handle::Kind::Figure, {}});
+  } else if (const std::string* name = std::get_if<std::string>(&args.front())) {
+    // Errors of the called function stop here: the message goes to the console.
+    try {
+      const std::vector<std::string>& stubs = stubNames();
+      if (std::find(stubs.begin(), stubs.end(), *name) != stubs.end()) {
+        const std::string control = name->substr(0, name->size() - std::string("_Callback").size());
+        ui_.console(control + " Callback not implemented yet.");
+      } else {
+        std::vector<Value> rest(args.begin() + 1, args.end());
+        out = functions_.call(*this, *name, rest, nargout);
+      }
+    } catch (const std::exception& e) {
+      ui_.console(e.what());
+      ui_.setPointer(Pointer::Arrow);
+    }
+  }
+  switchyard_("init");
+  return out;
+}
+
+}  // namespace morvane

@@ -1,0 +1,38 @@
+// showshape, "ShowData1" and "ShowData2".
+#include "app/switchyard.h"
+
+namespace morvane {
+
+double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style) {
+  PlotStyle::parse(style);  // an unreadable style is an error even with nothing to draw
+  const Eigen::Index k = x.cols() > 0 ? (x.cols() - 1) / 2 : 0;
+  axes.hold(true);
+  // One series per call: every landmark of every row is one marker.
+  std::vector<double> px, py;
+  px.reserve(static_cast<std::size_t>(x.rows() * k));
+  py.reserve(px.capacity());
+  for (Eigen::Index i = 0; i < x.rows(); ++i) {
+    for (Eigen::Index j = 0; j < k; ++j) {
+      px.push_back(x(i, 2 * j));
+      py.push_back(x(i, 2 * j + 1));
+    }
+  }
+  if (!px.empty()) axes.plot(std::move(px), std::move(py), style, 3.0);
+  axes.axisAuto();
+  axes.axisEqual();
+  return 1.0;
+}
+
+void MorvaneSwitch::ShowData1() { showActive("Active1Box", "bo"); }
+void MorvaneSwitch::ShowData2() { showActive("Active2Box", "ro"); }
+
+void MorvaneSwitch::showActive(const std::string& tag, const char* style) {
+  const int n = activeGroup(tag);
+  PlotAxes& axes = ui_.gca();
+  showshape(axes, s_.data[n - 1], style);
+  axes.axisAuto();
+  axes.axisEqual();
+  ui_.plotsChanged();
+}
+
+}  // namespace morvane

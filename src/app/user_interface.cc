@@ -1,0 +1,10 @@
+#include "app/user_interface.h"
+
+namespace morvane {
+
+const std::string& ControlText::first() const {
+  static const std::string kEmpty;
+  return rows.empty() ? kEmpty : rows.front();
+}
+
+}  // namespace morvane

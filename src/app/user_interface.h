@@ -72,6 +72,13 @@ class UserInterface {
 
   // Opens (or raises) the main window; the headless runner has none.
   virtual void openMainWindow() {}
+
+  // Figure export. The axes passed are already set up for printing (limits,
+  // aspect). copyToClipboard puts the plot on the clipboard as a vector image
+  // and a bitmap; writeEps writes an Encapsulated PostScript file. Both throw
+  // Error when they cannot do it (no clipboard, a file that cannot be written).
+  virtual void copyToClipboard(const PlotAxes& axes) = 0;
+  virtual void writeEps(const PlotAxes& axes, const std::string& path) = 0;
 };
 
 }  // namespace morvane

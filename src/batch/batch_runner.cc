@@ -1,0 +1,251 @@
+#include "batch/batch_runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <variant>
+#include <vector>
+
+#include "app/headless_ui.h"
+#include "app/session.h"
+#include "platform/error.h"
+#include "platform/random.h"
+#include "platform/text.h"
+
+namespace morvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct SetLine {
+  std::string tag;
+  std::string text;   // for text controls
+  double value = 0;   // for value controls
+  bool isValue = false;
+};
+struct AnswerLine {
+  std::optional<FileChoice> answer;
+};
+struct CallLine {
+  std::string name;
+  std::vector<Value> args;
+};
+struct ActionLine {
+  std::string action;
+};
+struct Instruction {
+  int lineNumber = 0;
+  std::string written;  // the line as written (trimmed)
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine> what;
+};
+
+std::string trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t b = 0, e = s.size();
+  while (b < e && blank(s[b])) ++b;
+  while (e > b && blank(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Splits off the first word: {word, rest with leading blanks dropped}.
+std::pair<std::string, std::string> firstWord(const std::string& s) {
+  std::size_t end = s.find_first_of(" \t");
+  if (end == std::string::npos) return {s, ""};
+  std::size_t rest = s.find_first_not_of(" \t", end);
+  return {s.substr(0, end), rest == std::string::npos ? "" : s.substr(rest)};
+}
+
+FileChoice choiceFor(const fs::path& scriptFolder, const std::string& written) {
+  fs::path p(written);
+  if (p.is_relative()) p = scriptFolder / p;
+  p = p.lexically_normal();
+  std::string folder = p.parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return {folder, p.filename().string()};
+}
+
+Instruction parseLine(const std::string& line, int number, const fs::path& scriptFolder) {
+  Instruction ins;
+  ins.lineNumber = number;
+  ins.written = line;
+  auto [word, rest] = firstWord(line);
+  if (word == "set") {
+    auto [tag, value] = firstWord(rest);
+    SetLine set{tag, value, 0, false};
+    if (tag == "Active1Box" || tag == "Active2Box") {
+      // The String is the text after the tag, as written.
+      const std::size_t at = line.find(tag, 3) + tag.size();
+      set.text = trim(line.substr(at));
+    } else if (tag == "BootBox" || tag == "SadlerButton" || tag == "GaussianButton") {
+      std::optional<double> v = parseNumber(value);
+      if (!v) throw Error("set " + tag + " needs a number, not \"" + value + "\"");
+      set.value = *v;
+      set.isValue = true;
+    } else {
+      throw Error("set takes Active1Box, Active2Box, BootBox, SadlerButton or GaussianButton, not \"" +
+                  tag + "\"");
+    }
+    ins.what = set;
+  } else if (word == "answer") {
+    if (rest.empty()) throw Error("answer needs a file path or the word cancel");
+    if (rest == "cancel") {
+      ins.what = AnswerLine{std::nullopt};
+    } else {
+      ins.what = AnswerLine{choiceFor(scriptFolder, rest)};
+    }
+  } else if (word == "call") {
+    auto [name, args] = firstWord(rest);
+    if (name.empty()) throw Error("call needs a function name");
+    CallLine call{name, {}};
+    std::istringstream words(args);
+    std::string a;
+    while (words >> a) {
+      if (a == "gca") {
+        call.args.emplace_back(Handle{Handle::Kind::Axes, {}});
+      } else if (a == "gcf") {
+        call.args.emplace_back(Handle{Handle::Kind::Figure, {}});
+      } else if (a == "[]") {
+        call.args.emplace_back(Empty{});
+      } else if (std::optional<double> v = parseNumber(a)) {
+        call.args.emplace_back(*v);
+      } else {
+        call.args.emplace_back(a);
+      }
+    }
+    ins.what = call;
+  } else {
+    ins.what = ActionLine{line};
+  }
+  return ins;
+}
+
+// A text with line breaks: the first line after the prefix, the others indented.
+void printEvent(std::ostream& out, const char* prefix, const std::string& text) {
+  std::string line;
+  bool first = true;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t nl = text.find('\n', start);
+    line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (first) {
+      out << prefix << line << '\n';
+      first = false;
+    } else {
+      out << "  " << line << '\n';
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+}
+
+void printControl(std::ostream& out, const std::string& tag, const ControlText& value) {
+  out << "-- " << tag << '\n';
+  for (const std::string& row : value.rows) {
+    std::size_t start = 0;
+    while (true) {
+      std::size_t nl = row.find('\n', start);
+      out << row.substr(start, nl == std::string::npos ? std::string::npos : nl - start) << '\n';
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+  }
+  out << "-- end\n";
+}
+
+}  // namespace
+
+int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
+             const BatchDrawing& drawing) {
+  std::ifstream file(options.script, std::ios::binary);
+  if (!file) {
+    err << options.script << ": cannot read the session script\n";
+    return kBatchBadScript;
+  }
+  const fs::path scriptFolder = fs::absolute(options.script).parent_path();
+
+  // The whole script is read first, so a line that cannot be parsed stops the
+  // run before anything happens.
+  std::vector<Instruction> script;
+  std::string raw;
+  int number = 0;
+  while (std::getline(file, raw)) {
+    ++number;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    try {
+      script.push_back(parseLine(line, number, scriptFolder));
+    } catch (const Error& e) {
+      err << options.script << ":" << number << ": " << e.what() << '\n';
+      return kBatchBadScript;
+    }
+  }
+
+  // The plots folder is named relative to where the runner was started.
+  const fs::path plotsDir = options.plotsDir.empty() ? fs::path() : fs::absolute(options.plotsDir);
+  std::error_code ec;
+  fs::current_path(scriptFolder, ec);
+  if (ec) {
+    err << "cannot change to the script's folder " << scriptFolder << ": " << ec.message() << '\n';
+    return kBatchFailed;
+  }
+
+  Random random = options.seed ? Random(*options.seed) : Random();
+  HeadlessUi ui;
+  if (drawing.writeEps) ui.setEpsWriter(drawing.writeEps);
+  Session session(ui, random);
+  session.start();
+  ui.takeEvents();
+  ui.takeWrittenTexts();
+
+  for (const Instruction& ins : script) {
+    if (const SetLine* set = std::get_if<SetLine>(&ins.what)) {
+      if (set->isValue) {
+        ui.setValue(set->tag, set->value);
+      } else {
+        ui.setString(set->tag, ControlText::text(set->text));
+        ui.takeWrittenTexts();
+      }
+      continue;
+    }
+    if (const AnswerLine* answer = std::get_if<AnswerLine>(&ins.what)) {
+      ui.queueAnswer(answer->answer);
+      continue;
+    }
+    if (const CallLine* call = std::get_if<CallLine>(&ins.what)) {
+      session.call(call->name, call->args);
+    } else {
+      session.action(std::get<ActionLine>(ins.what).action);
+    }
+    out << "== " << ins.written << '\n';
+    for (const HeadlessUi::Event& e : ui.takeEvents()) {
+      switch (e.kind) {
+        case HeadlessUi::Event::Kind::MsgBox: printEvent(out, "msgbox: ", e.text); break;
+        case HeadlessUi::Event::Kind::ErrorDlg: printEvent(out, "errordlg: ", e.text); break;
+        case HeadlessUi::Event::Kind::Console: printEvent(out, "console: ", e.text); break;
+      }
+    }
+    for (const std::string& tag : ui.takeWrittenTexts()) printControl(out, tag, ui.getString(tag));
+  }
+  out.flush();
+
+  int status = kBatchOk;
+  if (!options.plotsDir.empty()) {
+    try {
+      if (!drawing.exportPlots) throw Error("the drawing library is not available");
+      fs::create_directories(plotsDir);
+      drawing.exportPlots(ui.figures(), plotsDir.string());
+    } catch (const std::exception& e) {
+      err << "cannot write the plots to " << options.plotsDir << ": " << e.what() << '\n';
+      status = kBatchFailed;
+    }
+  }
+  if (ui.pendingAnswers() > 0) {
+    err << options.script << ": " << ui.pendingAnswers()
+        << " dialog answer(s) still queued at the end of the script\n";
+    return kBatchUnusedAnswers;
+  }
+  return status;
+}
+
+}  // namespace morvane

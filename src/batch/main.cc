@@ -1,0 +1,100 @@
+// The morvane command: the desktop window with no argument, the session runner
+// with --batch.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "app/gui_plugin.h"
+#include "batch/batch_runner.h"
+#include "platform/error.h"
+
+namespace {
+
+// The drawing library lives beside the executable (or in ../lib/morvane when
+// installed). It is loaded only when the window or a figure file is needed, so
+// a session that draws nothing starts no GUI toolkit.
+void* drawingLibrary(std::string& why) {
+  static void* handle = nullptr;
+  if (handle != nullptr) return handle;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::filesystem::path dir = ec ? std::filesystem::path(".") : exe.parent_path();
+  for (const std::filesystem::path& candidate :
+       {dir / "libmorvane_gui.so", dir / ".." / "lib" / "morvane" / "libmorvane_gui.so"}) {
+    handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) return handle;
+    const char* e = dlerror();
+    why = e != nullptr ? e : "not found";
+  }
+  return nullptr;
+}
+
+template <class F>
+F* entry(const char* name) {
+  std::string why;
+  void* lib = drawingLibrary(why);
+  if (lib == nullptr) throw morvane::Error("the drawing library cannot be loaded: " + why);
+  void* f = dlsym(lib, name);
+  if (f == nullptr) throw morvane::Error(std::string("the drawing library has no ") + name);
+  return reinterpret_cast<F*>(f);
+}
+
+void check(int status, const char* error) {
+  if (status != 0) throw morvane::Error(error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Morvane: morphological disparity of two-dimensional landmark data.\n"
+      "With no option, opens the desktop window. With --batch, plays a session script\n"
+      "and prints what the window would show. Exit status of --batch: 0 the script ran\n"
+      "to its end, 1 plot files could not be written, 2 the script cannot be read or\n"
+      "a line cannot be parsed, 3 dialog answers were left unused.",
+      "morvane"};
+  morvane::BatchOptions options;
+  std::uint64_t seed = 0;
+  app.add_option("--batch", options.script, "Session script to run without the window")
+      ->check(CLI::ExistingFile);
+  CLI::Option* seedOption =
+      app.add_option("--seed", seed, "Seed for the random numbers (a reproducible run)");
+  app.add_option("--plots", options.plotsDir,
+                 "Folder to write every figure the session drew, as PNG and SVG");
+  app.set_version_flag("--version", std::string("morvane ") + MORVANE_VERSION);
+  CLI11_PARSE(app, argc, argv);
+
+  if (options.script.empty()) {
+    if (*seedOption || !options.plotsDir.empty()) {
+      std::cerr << "morvane: --seed and --plots go with --batch\n";
+      return 2;
+    }
+    try {
+      return entry<int(int, char**)>("morvane_gui_main")(argc, argv);
+    } catch (const std::exception& e) {
+      std::cerr << "morvane: cannot open the window: " << e.what() << '\n';
+      return 1;
+    }
+  }
+
+  if (*seedOption) options.seed = seed;
+  morvane::BatchDrawing drawing;
+  drawing.exportPlots = [](const morvane::Figures& figures, const std::string& dir) {
+    char error[1024] = {0};
+    check(entry<decltype(morvane_export_plots)>("morvane_export_plots")(&figures, dir.c_str(),
+                                                                        error, sizeof error),
+          error);
+  };
+  drawing.writeEps = [](const morvane::PlotAxes& axes, const std::string& path) {
+    char error[1024] = {0};
+    check(entry<decltype(morvane_write_eps)>("morvane_write_eps")(&axes, path.c_str(), error,
+                                                                  sizeof error),
+          error);
+  };
+  return morvane::runBatch(options, std::cout, std::cerr, drawing);
+}

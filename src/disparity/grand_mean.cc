@@ -1,0 +1,75 @@
+#include "disparity/grand_mean.h"
+
+#include <string>
+
+#include "geometry/consensus.h"
+#include "geometry/superimposition.h"
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+void checkWidths(const std::vector<Matrix>& groups) {
+  if (groups.empty()) throw Error("No group is loaded: load data before computing a grand mean");
+  for (std::size_t i = 1; i < groups.size(); ++i) {
+    if (groups[i].cols() != groups[0].cols()) {
+      throw Error("Group " + std::to_string(i + 1) + " has " + std::to_string(groups[i].cols()) +
+                  " columns where group 1 has " + std::to_string(groups[0].cols()) +
+                  ": all groups need the same landmarks");
+    }
+  }
+}
+
+std::vector<Matrix> fitAll(const std::vector<Matrix>& groups, const RowVector& grandmean) {
+  std::vector<Matrix> fitted;
+  fitted.reserve(groups.size());
+  for (const Matrix& g : groups) fitted.push_back(getfullpsup(g, grandmean));
+  return fitted;
+}
+
+}  // namespace
+
+GrandMean grandMeanOfSpecimens(const std::vector<Matrix>& groups) {
+  checkWidths(groups);
+  Eigen::Index rows = 0;
+  for (const Matrix& g : groups) rows += g.rows();
+  Matrix tjunk(rows, groups[0].cols());
+  Eigen::Index at = 0;
+  for (const Matrix& g : groups) {
+    tjunk.middleRows(at, g.rows()) = g;
+    at += g.rows();
+  }
+  if (rows < 2) {
+    throw Error("The grand mean needs at least two specimens in all; " + std::to_string(rows) +
+                " loaded");
+  }
+  Consensus c = getconsensuspcafull(tjunk);
+  GrandMean out;
+  out.grandmean = pcaalign(c.y);
+  out.fitted = std::move(c.xpt);
+  out.groups = fitAll(groups, out.grandmean);
+  return out;
+}
+
+GrandMean grandMeanOfGroupMeans(const std::vector<Matrix>& groups) {
+  checkWidths(groups);
+  if (groups.size() < 2) {
+    throw Error("The grand mean of group means needs at least two groups; 1 is loaded");
+  }
+  Matrix tjunkmean(static_cast<Eigen::Index>(groups.size()), groups[0].cols());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].rows() < 2) {
+      throw Error("Group " + std::to_string(i + 1) +
+                  " has fewer than two specimens, so it has no mean shape");
+    }
+    tjunkmean.row(static_cast<Eigen::Index>(i)) = getconsensuspcafull(groups[i]).y;
+  }
+  Consensus c = getconsensuspcafull(tjunkmean);
+  GrandMean out;
+  out.grandmean = pcaalign(c.y);
+  out.fitted = std::move(c.xpt);
+  out.groups = fitAll(groups, out.grandmean);
+  return out;
+}
+
+}  // namespace morvane

@@ -18,8 +18,9 @@ namespace morvane {
 
 // A plot style such as "bo", "k+", "g.", "r-", "m*": an optional colour letter
 // (b g r c m y k w), an optional marker (o + . * x s d ^ v < > p h) and an
-// optional line style (- -- : -.). With a marker and no line style, no line is
-// drawn; with neither, a solid line.
+// optional line style (- -- : -.), in any order. With a marker and no line
+// style, no line is drawn; with neither, a solid line. With no colour, blue.
+// "-." is the dash-dot line style, so "r-." has no marker.
 struct PlotStyle {
   std::array<double, 3> color{0.0, 0.0, 1.0};  // RGB in 0..1
   char marker = '\0';                          // '\0': no marker
@@ -47,14 +48,20 @@ struct Limits {
 
 class PlotAxes {
  public:
-  // Adds a series (replacing everything first unless hold is on).
+  // Adds a series of points x, y (same length) drawn with a style such as
+  // "bo" and the given marker size. Unless hold is on the axes are replaced
+  // first, as the runtime does: the series, the title, fixed limits and axis
+  // equal go, and hidden axes are shown again. Throws Error for an unreadable
+  // style, x and y of different lengths or a marker size that is not a
+  // positive number; the axes are then unchanged.
   Series& plot(std::vector<double> x, std::vector<double> y, std::string_view style,
                double markerSize = 6.0);
 
   void hold(bool on) { hold_ = on; touch(); }
   bool isHeld() const { return hold_; }
 
-  // Removes every series and the title; keeps hold, visibility and aspect.
+  // Removes every series and the title; keeps hold, visibility, aspect and
+  // fixed limits.
   void cla();
 
   // axis auto: limits fitted to the data from now on.
@@ -64,10 +71,12 @@ class PlotAxes {
   // axis off / on: hides or shows the box, ticks and background.
   void axisOff();
   void axisOn();
-  // Fixed limits (axis([xmin xmax ymin ymax])). Throws Error unless min < max.
+  // Fixed limits (axis([xmin xmax ymin ymax])). Throws Error unless all four
+  // are finite and min < max on both axes.
   void setLimits(const Limits& limits);
-  // The limits in force: the fixed ones, or those fitted to the data
-  // ({0, 1, 0, 1} for an empty plot).
+  // The limits in force: the fixed ones, or the bounds of the points whose x
+  // and y are both finite ({0, 1, 0, 1} for an empty plot). A coordinate with a
+  // single value v is widened to v -+ max(1, |v| / 2).
   Limits limits() const;
   bool hasFixedLimits() const { return fixed_.has_value(); }
   bool isEqual() const { return equal_; }
@@ -101,7 +110,7 @@ class PlotAxes {
 class Figures {
  public:
   Figures() { figures_[1]; }
-  // Makes figure n current, creating it if needed; n >= 1.
+  // Makes figure n current, creating it if needed. Throws Error for n < 1.
   PlotAxes& figure(int n);
   PlotAxes& current() { return figures_[current_]; }
   int currentNumber() const { return current_; }

@@ -1,0 +1,229 @@
+#include "files/dload.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+bool isSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool equalsNoCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != word[i]) return false;
+  }
+  return true;
+}
+
+// For a number from_chars found out of range: whether it is too large (true)
+// or too small (false). text is digits, an optional point, and an optional
+// exponent, already checked; the decimal order of magnitude of its first
+// non-zero digit decides.
+bool overflows(std::string_view text) {
+  std::size_t integerDigits = 0;
+  while (integerDigits < text.size() && isDigit(text[integerDigits])) ++integerDigits;
+  long position = static_cast<long>(integerDigits) - 1;  // order of the digit at hand
+  long order = 0;
+  bool found = false;
+  for (std::size_t k = 0; k < text.size() && !found; ++k) {
+    const char c = text[k];
+    if (c == 'e' || c == 'E') break;
+    if (c == '.') continue;
+    if (c != '0') {
+      order = position;
+      found = true;
+    }
+    --position;
+  }
+  // The exponent, saturated well beyond the range of a double.
+  long exponent = 0;
+  const std::size_t e = text.find_first_of("eE");
+  if (e != std::string_view::npos) {
+    std::size_t q = e + 1;
+    const bool negative = q < text.size() && text[q] == '-';
+    if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+    for (; q < text.size(); ++q) {
+      if (exponent < 100000) exponent = exponent * 10 + (text[q] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return found && order + exponent > 0;
+}
+
+// One number in decimal or exponent notation with an optional sign, or Inf or
+// NaN in any letter case (as the program's other number reader takes them).
+bool parseNumber(std::string_view token, double& value) {
+  bool negative = false;
+  if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
+    negative = token[0] == '-';
+    token.remove_prefix(1);
+  }
+  if (equalsNoCase(token, "inf")) {
+    value = negative ? -std::numeric_limits<double>::infinity()
+                     : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (equalsNoCase(token, "nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  // digits [. digits] [e [sign] digits], at least one mantissa digit. Checked
+  // here because from_chars would also take "infinity" and "nan(...)".
+  std::size_t p = 0;
+  std::size_t digits = 0;
+  for (; p < token.size() && isDigit(token[p]); ++p) ++digits;
+  if (p < token.size() && token[p] == '.') {
+    for (++p; p < token.size() && isDigit(token[p]); ++p) ++digits;
+  }
+  if (digits == 0) return false;
+  if (p < token.size() && (token[p] == 'e' || token[p] == 'E')) {
+    ++p;
+    if (p < token.size() && (token[p] == '+' || token[p] == '-')) ++p;
+    const std::size_t exponentStart = p;
+    for (; p < token.size() && isDigit(token[p]); ++p) {
+    }
+    if (p == exponentStart) return false;
+  }
+  if (p != token.size()) return false;
+
+  double magnitude = 0.0;
+  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), magnitude);
+  if (error == std::errc::result_out_of_range) {
+    // Too large becomes Inf and too small 0, as strtod rounds them.
+    magnitude = overflows(token) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc() || end != token.data() + token.size()) {
+    return false;
+  }
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
+// A token as it may be quoted in a message: at most 20 characters, and any
+// byte that is not printable ASCII written as \xNN.
+std::string quoted(std::string_view token) {
+  constexpr std::size_t kMax = 20;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < token.size() && i < kMax; ++i) {
+    const auto c = static_cast<unsigned char>(token[i]);
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+      out += buffer;
+    }
+  }
+  if (token.size() > kMax) out += "...";
+  return out + "\"";
+}
+
+[[noreturn]] void rowError(const std::string& name, std::size_t line, const std::string& what) {
+  throw Error(name + " line " + std::to_string(line) + ": " + what);
+}
+
+// Appends the numbers of one line to values and returns how many there were.
+// Throws for a piece of text between separators that is not a number.
+std::size_t readRow(std::string_view line, std::vector<double>& values, const std::string& name,
+                    std::size_t lineNumber) {
+  std::size_t count = 0;
+  std::size_t p = 0;
+  const std::size_t n = line.size();
+  while (p < n) {
+    while (p < n && isSeparator(line[p])) ++p;
+    if (p == n) break;
+    const std::size_t start = p;
+    while (p < n && !isSeparator(line[p])) ++p;
+    const std::string_view token = line.substr(start, p - start);
+    double value = 0.0;
+    if (!parseNumber(token, value)) {
+      rowError(name, lineNumber, "not a row of numbers (" + quoted(token) + " is not a number)");
+    }
+    values.push_back(value);
+    ++count;
+  }
+  return count;
+}
+
+// The next line of bytes from pos, with its line feed if it has one (the
+// runtime's fgets in byte mode: only a line feed ends a line).
+std::string_view nextLine(std::string_view bytes, std::size_t pos) {
+  const std::size_t lf = bytes.find('\n', pos);
+  const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+  return bytes.substr(pos, end - pos);
+}
+
+}  // namespace
+
+std::optional<Matrix> dloadText(std::string_view bytes, const std::string& name) {
+  if (bytes.empty()) return std::nullopt;
+
+  std::vector<double> values;
+  std::size_t pos = 0;
+  std::size_t lineNumber = 1;
+  std::size_t columns = 0;
+  std::size_t rows = 0;
+  while (pos < bytes.size()) {
+    const std::string_view line = nextLine(bytes, pos);
+    pos += line.size();
+    // After the first line, a line of exactly one character (with its line
+    // end) ends the table: a lone line feed, or a lone last character.
+    if (lineNumber > 1 && line.size() == 1) break;
+    const std::size_t count = readRow(line, values, name, lineNumber);
+    if (count == 0) {
+      rowError(name, lineNumber, "not a row of numbers (the line holds no number)");
+    }
+    if (lineNumber == 1) {
+      columns = count;
+      // Reserve for the whole file, judged by the length of the first line.
+      values.reserve(columns * (bytes.size() / line.size() + 1));
+    } else if (count != columns) {
+      rowError(name, lineNumber,
+               std::to_string(count) + (count == 1 ? " value" : " values") +
+                   " where the first row has " + std::to_string(columns));
+    }
+    ++rows;
+    ++lineNumber;
+  }
+
+  Matrix table(static_cast<Eigen::Index>(rows), static_cast<Eigen::Index>(columns));
+  std::copy(values.begin(), values.end(), table.data());
+  return table;
+}
+
+std::optional<Matrix> dload(const std::string& path) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // Binary mode: the bytes as they are, line ends untranslated.
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  // A folder opens but cannot be read: treat it as a file that cannot be opened.
+  if (std::ferror(file.get())) return std::nullopt;
+
+  return dloadText(bytes, std::filesystem::path(path).filename().string());
+}
+
+}  // namespace morvane

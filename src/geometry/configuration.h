@@ -40,4 +40,27 @@ Matrix growveceq(const MatrixRef& x);
 // equal values keep their order.
 Matrix sortsize(const MatrixRef& x);
 
+// Row kernels shared by the geometry functions: they work on one contiguous
+// row of k landmarks (x1 y1 ... xk yk) and allocate nothing, so the consensus
+// iteration can call them inside its passes. Not for use outside geometry/.
+namespace detail {
+
+// Centroid of the k landmarks at row[0 .. 2k-1]: x and y sums in landmark
+// order, each divided by k. k = 0 gives NaN in both.
+void centposRow(const double* row, Eigen::Index k, double& cx, double& cy);
+
+// Centroid size of the k landmarks at row[0 .. 2k-1]: the squared distances
+// from centposRow's centroid summed in landmark order, then the square root.
+double centsizeRow(const double* row, Eigen::Index k);
+
+// The landmark count k of specimens x that a fit, a consensus or a distance
+// works on. what names the computation in the messages. Throws Error for no
+// rows or an even width (no room for the trailing number).
+Eigen::Index checkedLandmarks(const MatrixRef& x, const char* what);
+
+// Throws Error when the reference holds fewer than 2k numbers.
+void checkReference(const RowRef& xref, Eigen::Index k, const char* what);
+
+}  // namespace detail
+
 }  // namespace morvane

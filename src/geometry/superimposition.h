@@ -21,4 +21,22 @@ Matrix getpsup(const MatrixRef& x, const RowRef& xref);
 // A fitted row's centroid size is |xref| cos(rho), not 1. Returns n x m.
 Matrix getfullpsup(const MatrixRef& x, const RowRef& xref);
 
+// Row kernels of the two fits, shared with the consensus iteration and the
+// distances. Each works in place on one contiguous row of k landmarks (the
+// trailing number is not touched) and allocates nothing. Not for use outside
+// geometry/.
+namespace detail {
+
+// Step one of both fits: subtract the row's centroid from its landmarks, then
+// divide them by the centroid size of the centred row (recomputed, so the
+// tiny centroid left by rounding enters as it does everywhere else).
+void centreAndScaleRow(double* row, Eigen::Index k);
+
+// The full least-squares fit of a centred row onto ref (2k coordinates):
+// b1 = xr.x + yr.y, b2 = x.yr - y.xr, temp = centsize(row)^2,
+// x' = (x b1 - y b2) / temp, y' = (y b1 + x b2) / temp.
+void fullFitRow(double* row, const double* ref, Eigen::Index k);
+
+}  // namespace detail
+
 }  // namespace morvane

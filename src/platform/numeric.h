@@ -18,11 +18,15 @@ RowVector stdev(const MatrixRef& x);
 
 // Covariance of the columns of x (columns x columns), divided by rows - 1, or by
 // rows when byRows is true. A single row gives zeros with the n - 1 divisor.
+// A matrix with no rows throws Error.
 Matrix cov(const MatrixRef& x, bool byRows = false);
 
+// Sum of the diagonal of a square matrix (throws Error for a non-square one).
 double trace(const MatrixRef& x);
 
-// Each column sorted ascending on its own (values only). NaN sort last.
+// Each column sorted ascending on its own (values only). NaN sort last. A
+// single row is a matrix of one-element columns and comes back unchanged; sort
+// a vector with sortAscending.
 Matrix sortColumns(const MatrixRef& x);
 // Ascending copy of a vector.
 ColVector sortAscending(const ColRef& v);

@@ -4,6 +4,9 @@
 // program writes use the same formatting. These functions follow the rules of
 // the runtime the report formats were written for, which differ from C's in a
 // few places (noted below).
+//
+// None of these functions throws: a malformed format is printed as written and
+// the parsers return no value for text they cannot read.
 #pragma once
 
 #include <initializer_list>
@@ -42,20 +45,31 @@ class FormatArg {
 
 // printf-style formatting with the runtime's rules:
 // - conversions d i u o x X c s f e E g G with flags (- + space 0 #), width and
-//   precision (a '*' is not supported); "%%" is a percent sign;
+//   precision, as in C (the precision of d i u o x X is a minimum digit count,
+//   so "%3.0i" prints 0 as three blanks); "%%" is a percent sign; anything else
+//   after a '%' (a '*' width, an unknown letter, a width or precision above
+//   10000) is printed as written;
 // - the escapes \n \t \\ \r \a \b \f \v written as two characters in the
-//   format are turned into their control characters as well;
+//   format are turned into their control characters as well; a backslash
+//   before any other character is kept;
 // - numbers are taken one element at a time from the arguments and the format
 //   is reused from its start while elements remain; output stops at the first
-//   conversion that finds no element left (a format with no arguments at all
-//   is printed once, its conversions empty);
-// - a text argument given to %s is consumed whole; a text given to a numeric
-//   conversion contributes its character codes, one element each;
-// - d/i/u/o/x/X given a number that is not whole print it with %e instead
-//   (same flags and width); a whole number given to %s or %c prints as the
-//   character with that code, any other number given to %s as with %e;
+//   conversion that finds no element left (a format with no arguments at all,
+//   or only empty matrices, is printed once, its conversions empty; one with
+//   no conversion is printed once whatever the arguments);
+// - a text argument given to %s is consumed whole (its rest, after %c took
+//   characters of it); a text given to %c or a numeric conversion contributes
+//   its character codes, one element each; an empty text is one element that
+//   prints as nothing (padded to the width);
+// - d/i/u/o/x/X given a number that is not whole (u/o/x/X also a negative one)
+//   print it with %e instead (same flags and width, default precision); whole
+//   numbers print exactly however large; a whole number from 0 to 255 given to
+//   %s or %c prints as the character with that code, any other number given to
+//   %s or %c as with %e;
 // - Inf, -Inf and NaN print as "Inf", "-Inf" and "NaN" under every numeric
-//   conversion, right-aligned in the given width.
+//   conversion, right-aligned in the given width ('-' aligns them left; the
+//   sign flags, '0' and the precision do not apply);
+// - numbers always use a decimal point, whatever the process locale.
 std::string sprintf(std::string_view format, const std::vector<FormatArg>& args);
 std::string sprintf(std::string_view format, std::initializer_list<FormatArg> args = {});
 
@@ -64,16 +78,19 @@ std::string sprintf(std::string_view format, std::initializer_list<FormatArg> ar
 std::string strcat(std::initializer_list<std::string_view> pieces);
 std::string strcat(const std::vector<std::string>& pieces);
 
-// A number as text: whole numbers as plain digits ("12", "-3"); others with
-// the runtime's default of about five significant digits ("3.1416");
-// "Inf", "-Inf", "NaN".
+// A number as text: whole numbers as plain digits ("12", "-3", 1e10 as
+// "10000000000", -0 as "0"); others with "%.Ng", N = max(floor(log10|x|), 0) + 5,
+// the runtime's default of about five significant digits that keeps every
+// digit before the point ("3.1416", "123.456"); "Inf", "-Inf", "NaN".
 std::string num2str(double value);
 
 // Reads a row of numbers from plain text: numbers in decimal or exponent
 // notation (optional sign; "Inf", "NaN" in any letter case) separated by
-// blanks, tabs, commas, carriage returns or line feeds. Returns no value for a
-// text that holds anything else; an empty or blank text gives an empty row.
-// The text is never evaluated.
+// blanks, tabs, carriage returns or line feeds, with at most one comma between
+// two numbers (a comma before the first number is refused, one after the last
+// is allowed). Returns no value for a text that holds anything else; an empty
+// or blank text gives an empty row (1 x 0). A number too large for a double
+// reads as Inf, one too small as 0. The text is never evaluated.
 std::optional<RowVector> parseNumbers(std::string_view text);
 
 // Reads exactly one number from a text (a control's String): no value when the

@@ -1,0 +1,49 @@
+#include "app/figure_commands.h"
+
+#include <filesystem>
+
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+Limits withMargin(const Limits& t) {
+  const double rx = t.xmax - t.xmin, ry = t.ymax - t.ymin;
+  return {t.xmin - 0.03 * rx, t.xmax + 0.03 * rx, t.ymin - 0.03 * ry, t.ymax + 0.03 * ry};
+}
+
+}  // namespace
+
+void CopyBigImage(UserInterface& ui) {
+  PlotAxes& axes = ui.gca();
+  axes.setLimits(withMargin(axes.limits()));
+  axes.axisEqual();
+  try {
+    ui.copyToClipboard(axes);
+  } catch (...) {
+    axes.axisAuto();
+    axes.axisEqual();
+    throw;
+  }
+  axes.axisAuto();
+  axes.axisEqual();
+}
+
+void CopyImageEPS(UserInterface& ui) {
+  PlotAxes& axes = ui.gca();
+  axes.setLimits(withMargin(axes.limits()));
+  axes.axisAuto();
+  axes.axisEqual();
+  std::optional<FileChoice> choice =
+      ui.uiputfile({"*.*"}, "Enter File Name for EPS file (end with .EPS)");
+  if (!choice) return;
+  ui.writeEps(axes, choice->path());
+  std::error_code ec;
+  std::filesystem::current_path(choice->folder, ec);
+  if (ec) throw Error("Cannot change to the folder " + choice->folder + ": " + ec.message());
+}
+
+void spiffyfish(UserInterface& ui) { ui.setPointer(Pointer::Fish); }
+void boringcursor(UserInterface& ui) { ui.setPointer(Pointer::Arrow); }
+
+}  // namespace morvane

@@ -1,0 +1,22 @@
+// The figure commands that the window calls by name: export of the plot and
+// the mouse pointers.
+#pragma once
+
+#include "app/user_interface.h"
+
+namespace morvane {
+
+// Puts the plot of the current axes on the clipboard with a margin of 3
+// percent of each range on every side; the axes are refitted afterwards.
+void CopyBigImage(UserInterface& ui);
+
+// Asks for a file name and writes the plot of the current axes as an EPS file
+// (limits fitted to the data); changes the working folder to the file's folder.
+// A cancelled dialog writes nothing; the axes are refitted either way.
+void CopyImageEPS(UserInterface& ui);
+
+// The fish pointer, and back to the arrow.
+void spiffyfish(UserInterface& ui);
+void boringcursor(UserInterface& ui);
+
+}  // namespace morvane

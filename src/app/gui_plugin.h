@@ -1,0 +1,24 @@
+// The entry points of the drawing library (libmorvane_gui.so).
+//
+// The command-line program links only the core, so a session script that draws
+// no figure starts no GUI toolkit. When it must open the window, write plot
+// files or an EPS file, it loads the drawing library from its own folder and
+// calls these functions.
+#pragma once
+
+#include "display/plot.h"
+
+extern "C" {
+
+// Runs the desktop window; returns the process exit status.
+int morvane_gui_main(int argc, char** argv);
+
+// Writes each figure as NAME.png and NAME.svg into dir (figure1, figure2, ...).
+// Returns 0, or nonzero with a message in error (at most errorSize bytes).
+int morvane_export_plots(const morvane::Figures* figures, const char* dir, char* error,
+                         int errorSize);
+
+// Writes one axes as an Encapsulated PostScript file.
+int morvane_write_eps(const morvane::PlotAxes* axes, const char* path, char* error,
+                      int errorSize);
+}

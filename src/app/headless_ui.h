@@ -1,0 +1,75 @@
+// The user interface of a session run without the window: controls held in
+// memory, file dialogs answered from a queue, and everything the window would
+// show recorded as events for the caller to print.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/user_interface.h"
+
+namespace morvane {
+
+class HeadlessUi : public UserInterface {
+ public:
+  // Controls as after program start: BootBox 1, SadlerButton 0, GaussianButton
+  // 1, Active1Box "1", Active2Box "2", the results and name boxes empty.
+  HeadlessUi();
+
+  struct Event {
+    enum class Kind { MsgBox, ErrorDlg, Console };
+    Kind kind;
+    std::string text;
+  };
+
+  // The text controls in the order a session prints them.
+  static const std::vector<std::string>& textTags();
+
+  // Answers for the next file dialogs, in order; nothing = a cancelled dialog.
+  void queueAnswer(std::optional<FileChoice> answer) { answers_.push_back(std::move(answer)); }
+  std::size_t pendingAnswers() const { return answers_.size(); }
+
+  // What happened since the last call: messages in order, and the text
+  // controls written (each once, in textTags() order).
+  std::vector<Event> takeEvents();
+  std::vector<std::string> takeWrittenTexts();
+
+  // How EPS files are written (the drawing library, when it can be loaded).
+  using EpsWriter = std::function<void(const PlotAxes&, const std::string&)>;
+  void setEpsWriter(EpsWriter writer) { epsWriter_ = std::move(writer); }
+
+  ControlText getString(const std::string& tag) override;
+  void setString(const std::string& tag, const ControlText& value) override;
+  double getValue(const std::string& tag) override;
+  void setValue(const std::string& tag, double value) override;
+  void msgbox(const std::string& text) override;
+  void errordlg(const std::string& text) override;
+  std::optional<FileChoice> uigetfile(const std::vector<std::string>& filters,
+                                      const std::string& title) override;
+  std::optional<FileChoice> uiputfile(const std::vector<std::string>& filters,
+                                      const std::string& title) override;
+  void console(const std::string& line) override;
+  void setPointer(Pointer p) override { pointer_ = p; }
+  Pointer pointer() const override { return pointer_; }
+  Figures& figures() override { return figures_; }
+  void copyToClipboard(const PlotAxes& axes) override;
+  void writeEps(const PlotAxes& axes, const std::string& path) override;
+
+ private:
+  std::optional<FileChoice> nextAnswer();
+
+  std::map<std::string, ControlText> texts_;
+  std::map<std::string, double> values_;
+  std::deque<std::optional<FileChoice>> answers_;
+  std::vector<Event> events_;
+  std::vector<std::string> written_;
+  Pointer pointer_ = Pointer::Arrow;
+  Figures figures_;
+  EpsWriter epsWriter_;
+};
+
+}  // namespace morvane

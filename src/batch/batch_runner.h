@@ -1,0 +1,46 @@
+// The session runner: plays a session script through the switchyard, as a
+// person would at the window, and prints everything the window would show.
+//
+// Script lines (blank lines and lines starting with # are skipped; leading and
+// trailing blanks dropped):
+//   set TAG VALUE     Active1Box/Active2Box String = VALUE; BootBox,
+//                     SadlerButton, GaussianButton Value = the number VALUE
+//   answer PATH       the next file dialog returns PATH (relative to the
+//                     script's folder); answer cancel: the next is cancelled
+//   call NAME ARG...  a named function with arguments: numbers, gca, gcf, [],
+//                     any other word as a text
+//   anything else     an action string for the switchyard
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "display/plot.h"
+
+namespace morvane {
+
+struct BatchOptions {
+  std::string script;                  // path of the session script
+  std::optional<std::uint64_t> seed;   // none: seeded from the clock
+  std::string plotsDir;                // empty: no plot files
+};
+
+// How figures and EPS files get drawn (the drawing library); either may be
+// empty, in which case asking for them is an error.
+struct BatchDrawing {
+  std::function<void(const Figures&, const std::string& dir)> exportPlots;
+  std::function<void(const PlotAxes&, const std::string& path)> writeEps;
+};
+
+enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUnusedAnswers = 3 };
+
+// Runs the script. The session's output goes to out, problems with the script
+// itself to err. Changes the working folder to the script's folder. Returns
+// one of BatchStatus.
+int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
+             const BatchDrawing& drawing = {});
+
+}  // namespace morvane

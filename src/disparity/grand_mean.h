@@ -1,0 +1,29 @@
+// The grand mean: the reference configuration against which every distance-
+// based disparity is measured, and the groups superimposed on it.
+#pragma once
+
+#include <vector>
+
+#include "platform/types.h"
+
+namespace morvane {
+
+struct GrandMean {
+  RowVector grandmean;         // consensus row: centred, unit size, principal axes, 999
+  Matrix fitted;               // what was averaged, fitted onto the grand mean: the
+                               // pooled specimens, or the group consensuses
+  std::vector<Matrix> groups;  // every group fitted onto the grand mean (full fit),
+                               // trailing sizes kept
+};
+
+// The consensus of all specimens of all groups pooled (each specimen weighs
+// the same), turned once more to principal axes. groups: one matrix per group,
+// all of the same width 2k + 1, at least two rows in all. Throws Error for no
+// group, groups of different widths, or too few specimens.
+GrandMean grandMeanOfSpecimens(const std::vector<Matrix>& groups);
+
+// The consensus of the group consensuses (each group weighs the same). Needs at
+// least two groups, each of at least two specimens; throws Error otherwise.
+GrandMean grandMeanOfGroupMeans(const std::vector<Matrix>& groups);
+
+}  // namespace morvane

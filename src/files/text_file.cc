@@ -1,0 +1,78 @@
+#include "files/text_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+
+}  // namespace
+
+void writeTextFile(const std::string& path, std::string_view content, bool append) {
+  const fs::path target(path);
+  std::string old;
+  std::error_code ec;
+  const bool exists = fs::exists(target, ec);
+  if (exists && fs::is_directory(target, ec)) {
+    throw Error("Cannot write " + path + ": it is a folder");
+  }
+  if (append && exists) {
+    std::ifstream in(target, std::ios::binary);
+    if (!in) throw Error("Cannot append to " + path + ": " + reason());
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    old = buffer.str();
+  }
+
+  // A temporary name beside the target, so the final rename stays on one disk.
+  std::random_device rd;
+  fs::path temp = target;
+  temp += ".morvane-" + std::to_string(rd()) + ".tmp";
+  errno = 0;
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr) throw Error("Cannot write " + path + ": " + reason());
+  bool ok = std::fwrite(old.data(), 1, old.size(), f) == old.size();
+  ok = ok && std::fwrite(content.data(), 1, content.size(), f) == content.size();
+  ok = (std::fflush(f) == 0) && ok;
+  const std::string why = reason();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) {
+    fs::remove(temp, ec);
+    throw Error("Cannot write " + path + ": " + why);
+  }
+  if (exists) {
+    // Keep the permissions of the file being replaced.
+    const fs::perms perms = fs::status(target, ec).permissions();
+    if (!ec) fs::permissions(temp, perms, ec);
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    throw Error("Cannot write " + path + ": " + ec.message());
+  }
+}
+
+std::string formatTableRows(const MatrixRef& rows) {
+  std::string out;
+  RowVector row;
+  for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+    row = rows.row(i);
+    out += sprintf("%g ", {row});
+    out += " \n ";
+  }
+  return out;
+}
+
+}  // namespace morvane

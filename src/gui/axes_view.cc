@@ -1,0 +1,206 @@
+#include "gui/axes_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvane::gui {
+namespace {
+
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+// A star with `arms` points around the origin, outer radius 3 (the custom
+// paths of QCPScatterStyle are drawn at size / 6 times their coordinates).
+QPainterPath starPath(int arms, double innerRadius) {
+  QPainterPath path;
+  const double pi = 3.14159265358979323846;
+  for (int i = 0; i < 2 * arms; ++i) {
+    const double r = i % 2 == 0 ? 3.0 : innerRadius;
+    const double angle = -pi / 2.0 + i * pi / arms;
+    const QPointF p(r * std::cos(angle), r * std::sin(angle));
+    if (i == 0) {
+      path.moveTo(p);
+    } else {
+      path.lineTo(p);
+    }
+  }
+  path.closeSubpath();
+  return path;
+}
+
+// A triangle pointing left (direction -1) or right (direction +1).
+QPainterPath sideTrianglePath(int direction) {
+  QPainterPath path;
+  path.moveTo(3.0 * direction, 0.0);
+  path.lineTo(-3.0 * direction, -3.0);
+  path.lineTo(-3.0 * direction, 3.0);
+  path.closeSubpath();
+  return path;
+}
+
+Qt::PenStyle penStyle(const std::string& lineStyle) {
+  if (lineStyle == "--") return Qt::DashLine;
+  if (lineStyle == ":") return Qt::DotLine;
+  if (lineStyle == "-.") return Qt::DashDotLine;
+  return Qt::SolidLine;
+}
+
+bool hasLine(const std::string& lineStyle) {
+  return !lineStyle.empty() && lineStyle != "none";
+}
+
+QColor toColor(const std::array<double, 3>& rgb) {
+  return QColor::fromRgbF(static_cast<float>(std::clamp(rgb[0], 0.0, 1.0)),
+                          static_cast<float>(std::clamp(rgb[1], 0.0, 1.0)),
+                          static_cast<float>(std::clamp(rgb[2], 0.0, 1.0)));
+}
+
+QCPScatterStyle scatterStyle(const Series& s, const QColor& color) {
+  const auto shape = scatterShape(s.marker);
+  if (shape == QCPScatterStyle::ssNone) return QCPScatterStyle(QCPScatterStyle::ssNone);
+  QPen pen(color);
+  pen.setWidthF(linePixels(s.lineWidth));
+  const QBrush brush = s.markerFilled ? QBrush(color) : QBrush(Qt::NoBrush);
+  QCPScatterStyle style(shape, pen, brush, markerPixels(s.marker, s.markerSize));
+  switch (s.marker) {
+    case 'p': style.setCustomPath(starPath(5, 1.2)); break;
+    case 'h': style.setCustomPath(starPath(6, 1.6)); break;
+    case '<': style.setCustomPath(sideTrianglePath(-1)); break;
+    case '>': style.setCustomPath(sideTrianglePath(1)); break;
+    default: break;
+  }
+  return style;
+}
+
+// A range that QCustomPlot accepts: min < max, both finite.
+QCPRange usableRange(double lo, double hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return QCPRange(0.0, 1.0);
+  if (hi <= lo) {
+    const double half = lo == 0.0 ? 0.5 : std::abs(lo) * 0.05;
+    return QCPRange(lo - half, lo + half);
+  }
+  return QCPRange(lo, hi);
+}
+
+}  // namespace
+
+QCPScatterStyle::ScatterShape scatterShape(char marker) {
+  switch (marker) {
+    case 'o': return QCPScatterStyle::ssCircle;
+    case '+': return QCPScatterStyle::ssPlus;
+    case '.': return QCPScatterStyle::ssDisc;
+    case '*': return QCPScatterStyle::ssStar;
+    case 'x': return QCPScatterStyle::ssCross;
+    case 's': return QCPScatterStyle::ssSquare;
+    case 'd': return QCPScatterStyle::ssDiamond;
+    case '^': return QCPScatterStyle::ssTriangle;
+    case 'v': return QCPScatterStyle::ssTriangleInverted;
+    case '<':
+    case '>':
+    case 'p':
+    case 'h': return QCPScatterStyle::ssCustom;
+    default: return QCPScatterStyle::ssNone;
+  }
+}
+
+double markerPixels(char marker, double markerSize) {
+  const double size = std::max(0.0, markerSize) * kPixelsPerPoint;
+  return marker == '.' ? std::max(2.0, size / 3.0) : size;
+}
+
+double linePixels(double lineWidth) {
+  return std::max(0.0, lineWidth) * kPixelsPerPoint;
+}
+
+AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+  plot_->setAntialiasedElements(QCP::aeAll);
+  plot_->setNoAntialiasingOnDrag(true);
+  plot_->setBackground(QBrush(Qt::white));
+  for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
+    axis->grid()->setVisible(false);
+  }
+  plot_->xAxis2->setTickLabels(false);
+  plot_->yAxis2->setTickLabels(false);
+  connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitEqualAspect);
+}
+
+void AxesView::build(const PlotAxes& axes) {
+  if (!plot_) return;
+  plot_->clearPlottables();
+  for (const Series& s : axes.series()) {
+    const QColor color = toColor(s.color);
+    auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
+    const auto n = static_cast<qsizetype>(std::min(s.x.size(), s.y.size()));
+    curve->setData(QVector<double>(s.x.begin(), s.x.begin() + n),
+                   QVector<double>(s.y.begin(), s.y.begin() + n));
+    if (hasLine(s.lineStyle)) {
+      QPen pen(color);
+      pen.setWidthF(linePixels(s.lineWidth));
+      pen.setStyle(penStyle(s.lineStyle));
+      curve->setPen(pen);
+      curve->setLineStyle(QCPCurve::lsLine);
+    } else {
+      curve->setPen(QPen(Qt::NoPen));
+      curve->setLineStyle(QCPCurve::lsNone);
+    }
+    curve->setScatterStyle(scatterStyle(s, color));
+  }
+
+  const bool visible = axes.isVisible();
+  for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
+    axis->setVisible(visible);
+  }
+
+  const Limits limits = axes.limits();
+  const QCPRange x = usableRange(limits.xmin, limits.xmax);
+  const QCPRange y = usableRange(limits.ymin, limits.ymax);
+  limits_ = Limits{x.lower, x.upper, y.lower, y.upper};
+  equal_ = axes.isEqual();
+  plot_->xAxis->setRange(x);
+  plot_->xAxis2->setRange(x);
+  plot_->yAxis->setRange(y);
+  plot_->yAxis2->setRange(y);
+
+  setTitle(QString::fromStdString(axes.title()));
+}
+
+void AxesView::draw(const PlotAxes& axes) {
+  build(axes);
+  if (plot_) plot_->replot();
+}
+
+void AxesView::setTitle(const QString& title) {
+  if (title.isEmpty()) {
+    if (title_) {
+      plot_->plotLayout()->remove(title_);
+      plot_->plotLayout()->simplify();
+    }
+    return;
+  }
+  if (!title_) {
+    plot_->plotLayout()->insertRow(0);
+    title_ = new QCPTextElement(plot_, title, QFont(plot_->font().family(), 11, QFont::Bold));
+    plot_->plotLayout()->addElement(0, 0, title_);
+  } else {
+    title_->setText(title);
+  }
+}
+
+void AxesView::fitEqualAspect() {
+  if (!plot_ || !equal_) return;
+  const QRect rect = plot_->axisRect()->rect();
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  const double xSpan = limits_.xmax - limits_.xmin;
+  const double ySpan = limits_.ymax - limits_.ymin;
+  // Units per pixel: the larger of the two, so both ranges still hold the data.
+  const double perPixel = std::max(xSpan / rect.width(), ySpan / rect.height());
+  const double cx = (limits_.xmin + limits_.xmax) / 2.0;
+  const double cy = (limits_.ymin + limits_.ymax) / 2.0;
+  const QCPRange x(cx - perPixel * rect.width() / 2.0, cx + perPixel * rect.width() / 2.0);
+  const QCPRange y(cy - perPixel * rect.height() / 2.0, cy + perPixel * rect.height() / 2.0);
+  plot_->xAxis->setRange(x);
+  plot_->xAxis2->setRange(x);
+  plot_->yAxis->setRange(y);
+  plot_->yAxis2->setRange(y);
+}
+
+}  // namespace morvane::gui

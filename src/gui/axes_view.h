@@ -1,0 +1,55 @@
+// Drawing the plot model with QCustomPlot.
+//
+// An AxesView shows one PlotAxes in one QCustomPlot widget: every Series
+// becomes a QCPCurve (a curve keeps the order of its points, so a polyline is
+// drawn as given), the axes follow the model's visibility, limits, aspect and
+// title. With axis equal the view widens one range after every layout so that
+// one unit has the same length in pixels on both axes, whatever the widget's
+// shape; no data is ever cut off.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcustomplot.h>
+
+#include "display/plot.h"
+
+namespace morvane::gui {
+
+// The QCustomPlot scatter shape for a marker letter of a plot style
+// (o + . * x s d ^ v < > p h); '\0' or an unknown letter gives ssNone.
+QCPScatterStyle::ScatterShape scatterShape(char marker);
+
+// Sizes in pixels for sizes in points (1/72 inch) at the screen's 96 dots per
+// inch. A '.' marker is drawn at a third of its size, as plot styles mean it,
+// but never smaller than two pixels.
+double markerPixels(char marker, double markerSize);
+double linePixels(double lineWidth);
+
+class AxesView : public QObject {
+  Q_OBJECT
+
+ public:
+  // The view draws into plot, which it does not own.
+  explicit AxesView(QCustomPlot* plot);
+
+  // Replaces everything shown by the content of axes and replots.
+  void draw(const PlotAxes& axes);
+
+  // Draws axes without replotting (for export, which paints by itself).
+  void build(const PlotAxes& axes);
+
+  QCustomPlot* plot() const { return plot_; }
+
+ private:
+  void fitEqualAspect();
+  void setTitle(const QString& title);
+
+  QPointer<QCustomPlot> plot_;
+  QPointer<QCPTextElement> title_;
+  Limits limits_;
+  bool equal_ = false;
+};
+
+}  // namespace morvane::gui

@@ -1,0 +1,47 @@
+// Figure export: a PlotAxes as PNG, SVG, Encapsulated PostScript, or on the
+// clipboard.
+//
+// Every function draws the model afresh on a hidden QCustomPlot of the given
+// size, so what is written does not depend on the window's size or on whether
+// a window exists at all. The EPS file is made by drawing the SVG rendering
+// with librsvg on a cairo PostScript surface in EPS mode.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include <string>
+
+#include "display/plot.h"
+
+namespace morvane::gui {
+
+// The size, in pixels at 96 dots per inch, of an exported figure.
+inline constexpr QSize kExportSize{800, 600};
+
+// Makes sure a QApplication exists. When there is none, one is created on the
+// "offscreen" platform and kept for the rest of the process (the session
+// runner has no window). Throws Error when another kind of Qt application
+// object already runs, since widgets cannot be drawn then.
+void ensureApplication();
+
+// The axes drawn as an SVG document / as an image of the given size.
+QByteArray renderSvg(const PlotAxes& axes, QSize size = kExportSize);
+QImage renderImage(const PlotAxes& axes, QSize size = kExportSize);
+
+// Write the axes to a file; each throws Error naming the file when it cannot
+// be written.
+void writePng(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
+void writeSvg(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
+void writeEps(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
+
+// Writes figureN.png and figureN.svg into dir (created if missing) for every
+// figure that was ever drawn. Throws Error when a file cannot be written.
+void exportFigures(const Figures& figures, const std::string& dir);
+
+// Puts the axes on the clipboard as an SVG vector image and as a bitmap.
+// Throws Error when the application has no clipboard.
+void copyToClipboard(const PlotAxes& axes, QSize size = kExportSize);
+
+}  // namespace morvane::gui

@@ -1,0 +1,23 @@
+#include "gui/figure_window.h"
+
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include "gui/axes_view.h"
+
+namespace morvane::gui {
+
+FigureWindow::FigureWindow(int number, QWidget* parent)
+    : QWidget(parent, Qt::Window), number_(number), plot_(new QCustomPlot(this)),
+      view_(new AxesView(plot_)) {
+  setObjectName(QStringLiteral("Figure%1").arg(number));
+  setWindowTitle(QStringLiteral("Figure %1").arg(number));
+  plot_->setObjectName(QStringLiteral("Figure%1Axes").arg(number));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(plot_);
+  resize(560, 420);
+}
+
+}  // namespace morvane::gui

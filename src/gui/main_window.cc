@@ -1,0 +1,85 @@
+#include "gui/main_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <qcustomplot.h>
+
+#include "ui_Morvane.h"
+
+namespace morvane::gui {
+namespace {
+
+QString callbackOf(const QObject* object) {
+  return object->property(MainWindow::callbackProperty()).toString();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::MorvaneWindow) {
+  ui_->setupUi(this);
+
+  // The reports are tables: a fixed-pitch font, whatever the system has.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(ui_->ResultsBox->font().pointSize());
+  ui_->ResultsBox->setFont(fixed);
+  ui_->ConsoleBox->setFont(fixed);
+  ui_->ConsoleBox->setMaximumBlockCount(5000);
+
+  ui_->mainSplitter->setStretchFactor(0, 4);
+  ui_->mainSplitter->setStretchFactor(1, 5);
+  ui_->mainSplitter->setSizes({520, 680});
+  ui_->textSplitter->setStretchFactor(0, 4);
+  ui_->textSplitter->setStretchFactor(1, 1);
+  ui_->textSplitter->setSizes({560, 160});
+
+  connectCallbacks();
+}
+
+MainWindow::~MainWindow() = default;
+
+QCustomPlot* MainWindow::axes() const { return ui_->MainAxes; }
+
+QPlainTextEdit* MainWindow::console() const { return ui_->ConsoleBox; }
+
+void MainWindow::runCallback(const QString& text, const QString& sourceTag) {
+  if (running_ || !handler_ || text.isEmpty()) return;
+  running_ = true;
+  try {
+    handler_(text, sourceTag);
+  } catch (const std::exception& e) {
+    // The session catches its own errors; this is the last guard, so that
+    // nothing escapes into Qt's event loop.
+    ui_->ConsoleBox->appendPlainText(QString::fromStdString(e.what()));
+  }
+  running_ = false;
+}
+
+void MainWindow::connectCallbacks() {
+  for (QAction* action : findChildren<QAction*>()) {
+    if (callbackOf(action).isEmpty()) continue;
+    connect(action, &QAction::triggered, this,
+            [this, action] { runCallback(callbackOf(action), QString()); });
+  }
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+    if (callbackOf(button).isEmpty()) continue;
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { runCallback(callbackOf(button), button->objectName()); });
+  }
+  for (QComboBox* box : findChildren<QComboBox*>()) {
+    if (callbackOf(box).isEmpty()) continue;
+    connect(box, &QComboBox::activated, this,
+            [this, box] { runCallback(callbackOf(box), box->objectName()); });
+  }
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+    if (callbackOf(edit).isEmpty()) continue;
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this, edit] { runCallback(callbackOf(edit), edit->objectName()); });
+  }
+}
+
+}  // namespace morvane::gui

@@ -1,0 +1,57 @@
+// The main window, built from Morvane.ui.
+//
+// The window does no work itself: every control and menu entry that carries a
+// callback string (the dynamic property "callback" of the window file) hands
+// that string, with the tag of the control that fired it, to one callback
+// handler. Buttons and menu entries fire when clicked or triggered, a
+// selection control when an item is chosen, a text control when Return is
+// pressed in it.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QCustomPlot;
+class QPlainTextEdit;
+
+namespace Ui {
+class MorvaneWindow;
+}
+
+namespace morvane::gui {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // text: the callback string; sourceTag: the objectName of the control that
+  // fired it, empty for a menu entry.
+  using CallbackHandler = std::function<void(const QString& text, const QString& sourceTag)>;
+
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  void setCallbackHandler(CallbackHandler handler) { handler_ = std::move(handler); }
+
+  // Runs a callback string as if its control had fired it. A callback that
+  // arrives while another one runs is dropped (the window runs one at a time).
+  void runCallback(const QString& text, const QString& sourceTag);
+
+  QCustomPlot* axes() const;
+  QPlainTextEdit* console() const;
+
+  // The name of the dynamic property that holds a control's callback string.
+  static const char* callbackProperty() { return "callback"; }
+
+ private:
+  void connectCallbacks();
+
+  std::unique_ptr<Ui::MorvaneWindow> ui_;
+  CallbackHandler handler_;
+  bool running_ = false;
+};
+
+}  // namespace morvane::gui

@@ -1,0 +1,117 @@
+// The user interface of the desktop window: the switchyard's controls,
+// dialogs, console, pointer and figures, shown with Qt widgets.
+//
+// Controls are found by tag (objectName) in the main window every time. The
+// results box remembers the last String an action set and gives it back as it
+// was set (one text or a list) until the user edits the box; from then on it
+// gives the box's lines as a list. File dialogs are the real Qt dialogs,
+// unless an answer was queued with queueDialogAnswer (tests answer dialogs that
+// way).
+#pragma once
+
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/user_interface.h"
+#include "display/plot.h"
+
+class QCustomPlot;
+class QObject;
+class QWidget;
+
+namespace morvane {
+class Session;
+}
+
+namespace morvane::gui {
+
+class AxesView;
+class FigureWindow;
+class MainWindow;
+
+class QtUi : public UserInterface {
+ public:
+  // Builds the main window (hidden until openMainWindow). A QApplication must
+  // exist.
+  QtUi();
+  ~QtUi() override;
+
+  // Routes every callback string of the window to session.callback, then
+  // redraws what changed.
+  void attach(Session& session);
+
+  ControlText getString(const std::string& tag) override;
+  void setString(const std::string& tag, const ControlText& value) override;
+  double getValue(const std::string& tag) override;
+  void setValue(const std::string& tag, double value) override;
+
+  void msgbox(const std::string& text) override;
+  void errordlg(const std::string& text) override;
+
+  std::optional<FileChoice> uigetfile(const std::vector<std::string>& filters,
+                                      const std::string& title) override;
+  std::optional<FileChoice> uiputfile(const std::vector<std::string>& filters,
+                                      const std::string& title) override;
+
+  void console(const std::string& line) override;
+
+  void setPointer(Pointer p) override;
+  Pointer pointer() const override { return pointer_; }
+
+  Figures& figures() override { return figures_; }
+  void plotsChanged() override;
+  void openMainWindow() override;
+
+  void copyToClipboard(const PlotAxes& axes) override;
+  void writeEps(const PlotAxes& axes, const std::string& path) override;
+
+  // Test hook: the next file dialog returns this path (split into folder and
+  // name) without showing a dialog; std::nullopt answers "cancel". Answers
+  // are used in the order queued.
+  void queueDialogAnswer(std::optional<std::string> path);
+  std::size_t queuedDialogAnswers() const { return answers_.size(); }
+  // The title of the last file dialog asked for.
+  const std::string& lastDialogTitle() const { return lastDialogTitle_; }
+
+  // Console lines are also written to standard output (the desktop program
+  // runs in a terminal, as the console).
+  void setEchoConsole(bool on) { echoConsole_ = on; }
+
+  MainWindow* window() const { return window_.get(); }
+  // The window of figure n (n >= 2), if it was ever shown.
+  FigureWindow* figureWindow(int n) const;
+  QCustomPlot* axesWidget(int figure) const;
+
+ private:
+  QWidget* control(const std::string& tag) const;
+  std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
+                                       const std::string& title);
+  void showMessage(const std::string& text, bool error);
+  void applyCursor();
+
+  std::unique_ptr<MainWindow> window_;
+  AxesView* mainView_ = nullptr;  // owned by the window's plot
+  std::map<int, std::unique_ptr<FigureWindow>> figureWindows_;
+  std::map<int, std::uint64_t> drawnRevision_;
+
+  Figures figures_;
+  Pointer pointer_ = Pointer::Arrow;
+  bool overrideCursor_ = false;
+
+  // Text controls whose String was last set by an action and not edited since.
+  std::map<std::string, ControlText> lastSet_;
+  bool settingText_ = false;
+
+  std::deque<std::optional<std::string>> answers_;
+  std::string lastDialogTitle_;
+  bool echoConsole_ = false;
+};
+
+}  // namespace morvane::gui
