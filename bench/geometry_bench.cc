@@ -1,0 +1,135 @@
+// Speed of the geometry kernels that every bootstrap repeats: the consensus
+// and the full Procrustes distances.
+//
+// Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run geometry_bench.
+// Besides the time per call, each benchmark reports allocs_per_call, the heap
+// allocations of one call counted at malloc (Eigen allocates through malloc,
+// not operator new). For the consensus this number is the same whatever the
+// number of passes: everything the passes use is allocated before the loop.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/dload.h"
+#include "geometry/configuration.h"
+#include "geometry/consensus.h"
+#include "geometry/distance.h"
+
+// Counting malloc: the program's malloc family forwards to the C library's own
+// entry points and counts the calls that obtain memory.
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::uint64_t allocationCount = 0;
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+  ++allocationCount;
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  ++allocationCount;
+  return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+  ++allocationCount;
+  return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+
+namespace morvane {
+namespace {
+
+Matrix pooledApes() {
+  const std::string dir = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/";
+  std::vector<Matrix> parts;
+  Eigen::Index rows = 0;
+  for (const char* g : {"gorf", "gorm", "panf", "panm", "pongof", "pongom"}) {
+    parts.push_back(dload(dir + g + ".txt").value());
+    rows += parts.back().rows();
+  }
+  Matrix all(rows, parts.front().cols());
+  Eigen::Index at = 0;
+  for (const Matrix& p : parts) {
+    all.middleRows(at, p.rows()) = p;
+    at += p.rows();
+  }
+  return all;
+}
+
+// n specimens of k landmarks: a known mean shape (points on a lobed closed
+// curve) with small seeded noise, each specimen then enlarged, turned and
+// moved at random; the trailing number is its centroid size.
+Matrix synthetic(int n, int k, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> noise(0.0, 0.02);
+  std::uniform_real_distribution<double> size(50.0, 150.0);
+  std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
+  std::uniform_real_distribution<double> shift(-100.0, 100.0);
+  Matrix x(n, 2 * k + 1);
+  for (int i = 0; i < n; ++i) {
+    const std::complex<double> a = std::polar(size(random), angle(random));
+    const std::complex<double> b(shift(random), shift(random));
+    for (int j = 0; j < k; ++j) {
+      const double t = 2.0 * std::numbers::pi * j / k;
+      const std::complex<double> mean((1.0 + 0.3 * std::cos(3 * t)) * std::cos(t),
+                                      0.6 * (1.0 + 0.3 * std::cos(3 * t)) * std::sin(t));
+      const std::complex<double> z = a * (mean + std::complex<double>(noise(random), noise(random))) + b;
+      x(i, 2 * j) = z.real();
+      x(i, 2 * j + 1) = z.imag();
+    }
+    x(i, 2 * k) = 0.0;
+    x(i, 2 * k) = centsize(x.row(i))(0);
+  }
+  return x;
+}
+
+// Runs body once per iteration and reports the allocations per call.
+template <typename Body>
+void measure(benchmark::State& state, Body body) {
+  std::uint64_t allocations = 0;
+  for (auto _ : state) {
+    const std::uint64_t before = allocationCount;
+    body();
+    allocations += allocationCount - before;
+  }
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+void BM_ConsensusPooledApes(benchmark::State& state) {
+  const Matrix x = pooledApes();
+  measure(state, [&] { benchmark::DoNotOptimize(getconsensuspcafull(x)); });
+  state.SetLabel(std::to_string(x.rows()) + " x " + std::to_string(x.cols()));
+}
+BENCHMARK(BM_ConsensusPooledApes)->Unit(benchmark::kMicrosecond);
+
+void BM_ConsensusSynthetic(benchmark::State& state) {
+  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 20240601);
+  measure(state, [&] { benchmark::DoNotOptimize(getconsensuspcafull(x)); });
+}
+BENCHMARK(BM_ConsensusSynthetic)->Args({100, 60})->ArgNames({"specimens", "landmarks"})->Unit(benchmark::kMicrosecond);
+
+void BM_FullpdistSynthetic(benchmark::State& state) {
+  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 7);
+  const RowVector ref = getconsensuspcafull(x.topRows(10)).y;
+  measure(state, [&] { benchmark::DoNotOptimize(fullpdist(ref, x)); });
+}
+BENCHMARK(BM_FullpdistSynthetic)->Args({1000, 8})->Args({1000, 60})->ArgNames({"specimens", "landmarks"})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morvane

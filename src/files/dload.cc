@@ -1,5 +1,6 @@
 #include "files/dload.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>

@@ -81,7 +81,9 @@ TEST(DistanceTest, ClosedFormsForTheProcrustesAngle) {
       const Matrix partial = pdisthds(rowOf(kW, 999.0), specimen);
       EXPECT_NEAR(full(0, 0), std::sin(rho), tol);
       EXPECT_NEAR(partial(0, 0), 2.0 * std::sin(rho / 2.0), tol);
-      if (rho > 0.0) EXPECT_GT(partial(0, 0), full(0, 0));  // equal only at 0
+      if (rho > 0.0) {
+        EXPECT_GT(partial(0, 0), full(0, 0));  // equal only at distance 0
+      }
       EXPECT_EQ(full(0, 1), 42.0);
       EXPECT_EQ(partial(0, 1), 42.0);
       EXPECT_NEAR(fullpdist(2.5 * rowOf(kW, 1.0), specimen)(0, 0), 2.5 * std::sin(rho), 2.5 * tol);

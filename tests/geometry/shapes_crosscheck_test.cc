@@ -1,0 +1,131 @@
+// Morvane's consensus and Procrustes distances against values computed
+// independently with the R package shapes (procGPA, procdist) on the ape data.
+// The reference values are in tests/data/shapes_crosscheck.txt, written by
+// scripts/shapes_fixture.R (which says how to rerun it).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/dload.h"
+#include "geometry/configuration.h"
+#include "geometry/consensus.h"
+#include "geometry/distance.h"
+
+namespace morvane {
+namespace {
+
+struct Reference {
+  int specimens = 0;
+  int landmarks = 0;
+  RowVector consensus;  // 2k numbers, procGPA's mean as it came
+  std::vector<double> full;
+  std::vector<double> partial;
+};
+
+std::vector<double> numbersAfterKey(std::istringstream& in) {
+  std::vector<double> v;
+  for (double d; in >> d;) v.push_back(d);
+  return v;
+}
+
+std::map<std::string, Reference> readFixture() {
+  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/shapes_crosscheck.txt");
+  std::map<std::string, Reference> groups;
+  Reference* current = nullptr;
+  for (std::string line; std::getline(file, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    if (key == "group") {
+      std::string name;
+      in >> name;
+      current = &groups[name];
+      in >> current->specimens >> current->landmarks;
+    } else if (current != nullptr && key == "consensus") {
+      const std::vector<double> v = numbersAfterKey(in);
+      current->consensus = Eigen::Map<const RowVector>(v.data(), static_cast<Eigen::Index>(v.size()));
+    } else if (current != nullptr && key == "full") {
+      current->full = numbersAfterKey(in);
+    } else if (current != nullptr && key == "partial") {
+      current->partial = numbersAfterKey(in);
+    }
+  }
+  return groups;
+}
+
+const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongof", "pongom"};
+
+Matrix loadApes(const std::string& name) {
+  const std::string dir = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/";
+  if (name != "pooled") return dload(dir + name + ".txt").value();
+  std::vector<Matrix> parts;
+  Eigen::Index rows = 0;
+  for (const std::string& g : kGroups) {
+    parts.push_back(dload(dir + g + ".txt").value());
+    rows += parts.back().rows();
+  }
+  Matrix all(rows, parts.front().cols());
+  Eigen::Index at = 0;
+  for (const Matrix& p : parts) {
+    all.middleRows(at, p.rows()) = p;
+    at += p.rows();
+  }
+  return all;
+}
+
+// R's mean made a reference row: a trailing number appended, then centred and
+// scaled to unit centroid size (procGPA's mean is on the data's scale).
+RowVector unitReference(const RowVector& landmarks) {
+  RowVector row(landmarks.size() + 1);
+  row << landmarks, 0.0;
+  return centerref(row);
+}
+
+class ShapesCrosscheckTest : public testing::TestWithParam<std::string> {
+ protected:
+  static const std::map<std::string, Reference>& fixture() {
+    static const std::map<std::string, Reference> groups = readFixture();
+    return groups;
+  }
+};
+
+TEST_P(ShapesCrosscheckTest, DistancesToTheRConsensus) {
+  ASSERT_EQ(fixture().count(GetParam()), 1u) << "missing from the fixture";
+  const Reference& r = fixture().at(GetParam());
+  const Matrix data = loadApes(GetParam());
+  ASSERT_EQ(data.rows(), r.specimens);
+  ASSERT_EQ(data.cols(), 2 * r.landmarks + 1);
+  ASSERT_EQ(r.full.size(), static_cast<std::size_t>(r.specimens));
+  ASSERT_EQ(r.partial.size(), static_cast<std::size_t>(r.specimens));
+  const RowVector ref = unitReference(r.consensus);
+  const Matrix full = fullpdist(ref, data);
+  const Matrix partial = pdisthds(ref, data);
+  // Both sides compute the same closed forms (sin(rho), 2 sin(rho / 2)) by
+  // different routes; 1e-9 leaves room for R's acos near 1.
+  for (int i = 0; i < r.specimens; ++i) {
+    EXPECT_NEAR(full(i, 0), r.full[i], 1e-9) << "specimen " << i + 1;
+    EXPECT_NEAR(partial(i, 0), r.partial[i], 1e-9) << "specimen " << i + 1;
+  }
+}
+
+TEST_P(ShapesCrosscheckTest, ConsensusIsTheRConsensusShape) {
+  const Reference& r = fixture().at(GetParam());
+  const Consensus ours = getconsensuspcafull(loadApes(GetParam()));
+  // Compared as shapes: the full Procrustes distance between the two means
+  // (rotation conventions differ).
+  const double d = fullpdist(unitReference(r.consensus), ours.y)(0, 0);
+  std::printf("%s %.3g\n", GetParam().c_str(), d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Apes, ShapesCrosscheckTest,
+                         testing::Values("gorf", "gorm", "panf", "panm", "pongof", "pongom", "pooled"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds Morvane, and runs the bundled
+# example analysis of the great-ape skulls with the session runner.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -DMORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+
+mkdir -p examples/output
+echo "Running examples/apes_grand_mean.morvane (files written to examples/output/)"
+build/bin/morvane --batch examples/apes_grand_mean.morvane --seed 1 --plots examples/output/plots

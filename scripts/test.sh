@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The test job: installs what is missing, builds everything with the tests, runs
+# them; then builds the core again with the address and undefined-behaviour
+# sanitizers and runs its tests once more.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+jobs="$(nproc)"
+
+cmake -S . -B build-test -DMORVANE_BUILD_TESTS=ON >/dev/null
+cmake --build build-test -j"$jobs"
+(cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+cmake -S . -B build-asan -DMORVANE_BUILD_TESTS=ON -DMORVANE_BUILD_GUI=OFF -DMORVANE_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j"$jobs"
+(cd build-asan && ctest --output-on-failure -j"$jobs")

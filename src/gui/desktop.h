@@ -1,0 +1,11 @@
+// The desktop program: the application, the window, a session with a random
+// source seeded from the clock, and the event loop.
+#pragma once
+
+namespace morvane::gui {
+
+// Opens the main window, runs "init", and processes window events until the
+// last window is closed. Returns the exit status.
+int runDesktop(int argc, char** argv);
+
+}  // namespace morvane::gui

@@ -1,0 +1,57 @@
+// The C entry points of libmorvane_gui.so, which the command-line program
+// loads when it must open the window or draw figures. No exception crosses
+// this boundary: errors come back as a status and a message.
+#include "app/gui_plugin.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "gui/desktop.h"
+#include "gui/figure_export.h"
+
+namespace {
+
+int fail(const std::string& message, char* error, int errorSize) {
+  if (error != nullptr && errorSize > 0) std::snprintf(error, errorSize, "%s", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int morvane_gui_main(int argc, char** argv) {
+  try {
+    return morvane::gui::runDesktop(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "morvane: " << e.what() << std::endl;
+    return 1;
+  }
+}
+
+int morvane_export_plots(const morvane::Figures* figures, const char* dir, char* error,
+                         int errorSize) {
+  if (figures == nullptr || dir == nullptr) return fail("No figures or no folder given", error, errorSize);
+  try {
+    morvane::gui::exportFigures(*figures, dir);
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(e.what(), error, errorSize);
+  }
+}
+
+int morvane_write_eps(const morvane::PlotAxes* axes, const char* path, char* error,
+                      int errorSize) {
+  if (axes == nullptr || path == nullptr) return fail("No plot or no file name given", error, errorSize);
+  try {
+    morvane::gui::ensureApplication();
+    morvane::gui::writeEps(*axes, path);
+    return 0;
+  } catch (const std::exception& e) {
+    return fail(e.what(), error, errorSize);
+  }
+}
+
+}  // extern "C"

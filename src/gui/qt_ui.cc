@@ -1,0 +1,306 @@
+#include "gui/qt_ui.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStringList>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+
+#include <qcustomplot.h>
+
+#include "app/session.h"
+#include "gui/axes_view.h"
+#include "gui/figure_export.h"
+#include "gui/figure_window.h"
+#include "gui/fish_cursor.h"
+#include "gui/main_window.h"
+#include "platform/error.h"
+
+namespace morvane::gui {
+namespace {
+
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+QString joined(const ControlText& value) {
+  QStringList lines;
+  for (const std::string& row : value.rows) lines << qstr(row);
+  return lines.join(QLatin1Char('\n'));
+}
+
+// "*.*" means any file; other patterns are offered as written.
+QString qtFilter(const std::vector<std::string>& filters) {
+  QStringList entries;
+  for (const std::string& pattern : filters) {
+    if (pattern == "*.*" || pattern == "*") {
+      entries << QStringLiteral("All files (*)");
+    } else {
+      entries << QStringLiteral("%1 (%1)").arg(qstr(pattern));
+    }
+  }
+  if (entries.isEmpty()) entries << QStringLiteral("All files (*)");
+  return entries.join(QStringLiteral(";;"));
+}
+
+FileChoice splitPath(const std::string& path) {
+  const std::filesystem::path full = std::filesystem::absolute(path);
+  std::string folder = full.parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return FileChoice{folder, full.filename().string()};
+}
+
+}  // namespace
+
+QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
+  mainView_ = new AxesView(window_->axes());
+  for (QPlainTextEdit* box : window_->findChildren<QPlainTextEdit*>()) {
+    const std::string tag = box->objectName().toStdString();
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, tag] {
+      if (!settingText_) lastSet_.erase(tag);
+    });
+  }
+  plotsChanged();
+}
+
+QtUi::~QtUi() {
+  if (overrideCursor_) QApplication::restoreOverrideCursor();
+}
+
+void QtUi::attach(Session& session) {
+  window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
+    session.callback(text.toStdString(), sourceTag.toStdString());
+    plotsChanged();
+  });
+}
+
+QWidget* QtUi::control(const std::string& tag) const {
+  QWidget* widget = tag.empty() ? nullptr : window_->findChild<QWidget*>(qstr(tag));
+  if (widget == nullptr) throw Error("The window has no control tagged \"" + tag + "\"");
+  return widget;
+}
+
+ControlText QtUi::getString(const std::string& tag) {
+  QWidget* widget = control(tag);
+  if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
+    if (auto it = lastSet_.find(tag); it != lastSet_.end()) return it->second;
+    const QString text = box->toPlainText();
+    if (text.isEmpty()) return ControlText::text("");
+    std::vector<std::string> rows;
+    for (const QString& line : text.split(QLatin1Char('\n'))) rows.push_back(line.toStdString());
+    return ControlText::list(std::move(rows));
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return ControlText::text(edit->text().toStdString());
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < combo->count(); ++i) rows.push_back(combo->itemText(i).toStdString());
+    return ControlText::list(std::move(rows));
+  }
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    return ControlText::text(button->text().toStdString());
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget)) return ControlText::text(label->text().toStdString());
+  throw Error("The control tagged \"" + tag + "\" has no String");
+}
+
+void QtUi::setString(const std::string& tag, const ControlText& value) {
+  QWidget* widget = control(tag);
+  if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {
+    settingText_ = true;
+    box->setPlainText(joined(value));
+    settingText_ = false;
+    lastSet_[tag] = value;
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(value.rows.empty() ? QString() : qstr(value.rows.front()));
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    combo->clear();
+    combo->addItems(joined(value).split(QLatin1Char('\n')));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(joined(value));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(joined(value));
+  } else {
+    throw Error("The control tagged \"" + tag + "\" has no String");
+  }
+}
+
+double QtUi::getValue(const std::string& tag) {
+  QWidget* widget = control(tag);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentIndex() + 1;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    return button->isCheckable() && button->isChecked() ? 1.0 : 0.0;
+  }
+  return 0.0;
+}
+
+void QtUi::setValue(const std::string& tag, double value) {
+  QWidget* widget = control(tag);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    if (!(value >= 1 && value <= combo->count() && value == std::floor(value))) {
+      throw Error("The control tagged \"" + tag + "\" has items 1 to " +
+                  std::to_string(combo->count()) + "; it cannot take the Value " +
+                  QString::number(value).toStdString());
+    }
+    combo->setCurrentIndex(static_cast<int>(value) - 1);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    if (button->isCheckable()) button->setChecked(value != 0.0);
+  }
+}
+
+void QtUi::showMessage(const std::string& text, bool error) {
+  auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Information,
+                              error ? QStringLiteral("Error") : QStringLiteral("Morvane"),
+                              qstr(text), QMessageBox::Ok, window_.get());
+  box->setObjectName(error ? QStringLiteral("errordlg") : QStringLiteral("msgbox"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setModal(false);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
+void QtUi::msgbox(const std::string& text) { showMessage(text, false); }
+
+void QtUi::errordlg(const std::string& text) { showMessage(text, true); }
+
+void QtUi::queueDialogAnswer(std::optional<std::string> path) {
+  answers_.push_back(std::move(path));
+}
+
+std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::string>& filters,
+                                           const std::string& title) {
+  lastDialogTitle_ = title;
+  if (!answers_.empty()) {
+    const std::optional<std::string> answer = answers_.front();
+    answers_.pop_front();
+    if (!answer) return std::nullopt;
+    return splitPath(*answer);
+  }
+  const QString start = QDir::currentPath();
+  const QString path =
+      save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
+           : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
+  if (path.isEmpty()) return std::nullopt;
+  return splitPath(path.toStdString());
+}
+
+std::optional<FileChoice> QtUi::uigetfile(const std::vector<std::string>& filters,
+                                          const std::string& title) {
+  return fileDialog(false, filters, title);
+}
+
+std::optional<FileChoice> QtUi::uiputfile(const std::vector<std::string>& filters,
+                                          const std::string& title) {
+  return fileDialog(true, filters, title);
+}
+
+void QtUi::console(const std::string& line) {
+  QPlainTextEdit* pane = window_->console();
+  pane->appendPlainText(qstr(line));
+  pane->ensureCursorVisible();
+  if (echoConsole_) std::cout << line << std::endl;
+}
+
+void QtUi::setPointer(Pointer p) {
+  pointer_ = p;
+  applyCursor();
+}
+
+void QtUi::applyCursor() {
+  if (overrideCursor_) {
+    QApplication::restoreOverrideCursor();
+    overrideCursor_ = false;
+  }
+  switch (pointer_) {
+    case Pointer::Watch:
+      // An override covers every window of the program while an action runs;
+      // the events are processed once so that the window system shows it
+      // before the work starts (no user input is taken meanwhile).
+      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+      overrideCursor_ = true;
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      break;
+    case Pointer::Arrow:
+      window_->setCursor(Qt::ArrowCursor);
+      break;
+    case Pointer::Fish:
+      window_->setCursor(fishCursor());
+      break;
+  }
+}
+
+void QtUi::plotsChanged() {
+  // Windows of figures that no longer exist go away.
+  for (auto it = figureWindows_.begin(); it != figureWindows_.end();) {
+    if (figures_.all().count(it->first) == 0) {
+      drawnRevision_.erase(it->first);
+      it = figureWindows_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [number, axes] : figures_.all()) {
+    auto drawn = drawnRevision_.find(number);
+    if (drawn != drawnRevision_.end() && drawn->second == axes.revision()) continue;
+    if (number == 1) {
+      mainView_->draw(axes);
+    } else {
+      if (!axes.everDrawn()) continue;
+      std::unique_ptr<FigureWindow>& figure = figureWindows_[number];
+      if (!figure) figure = std::make_unique<FigureWindow>(number);
+      figure->view()->draw(axes);
+      figure->show();
+      figure->raise();
+    }
+    drawnRevision_[number] = axes.revision();
+  }
+}
+
+void QtUi::openMainWindow() {
+  MainWindow* window = window_.get();
+  const bool first = !window->isVisible();
+  if (window->isMinimized()) window->showNormal();
+  window->show();
+  // Keep the whole window on its screen, as it may have been moved off it.
+  if (QScreen* screen = window->screen()) {
+    const QRect available = screen->availableGeometry();
+    QRect frame = window->frameGeometry();
+    if (first) frame.moveCenter(available.center());
+    if (frame.width() > available.width() || frame.height() > available.height()) {
+      window->resize(std::min(window->width(), available.width() - 40),
+                     std::min(window->height(), available.height() - 60));
+      frame = window->frameGeometry();
+    }
+    frame.moveLeft(std::clamp(frame.left(), available.left(),
+                              std::max(available.left(), available.right() - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), available.top(),
+                             std::max(available.top(), available.bottom() - frame.height())));
+    window->move(frame.topLeft());
+  }
+  window->raise();
+  window->activateWindow();
+}
+
+void QtUi::copyToClipboard(const PlotAxes& axes) { gui::copyToClipboard(axes); }
+
+void QtUi::writeEps(const PlotAxes& axes, const std::string& path) { gui::writeEps(axes, path); }
+
+FigureWindow* QtUi::figureWindow(int n) const {
+  auto it = figureWindows_.find(n);
+  return it == figureWindows_.end() ? nullptr : it->second.get();
+}
+
+QCustomPlot* QtUi::axesWidget(int figure) const {
+  if (figure == 1) return window_->axes();
+  FigureWindow* window = figureWindow(figure);
+  return window == nullptr ? nullptr : window->axes();
+}
+
+}  // namespace morvane::gui

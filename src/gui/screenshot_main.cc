@@ -1,0 +1,61 @@
+// morvane_screenshot OUTPUT.png CHAIN_FILE
+//
+// Opens the window on the current display, loads the groups of CHAIN_FILE
+// through the File menu (the file dialog answered in advance), computes the
+// grand mean from the Grand mean menu and saves what the display shows of the
+// window as OUTPUT.png. scripts/screenshot.sh runs it under Xvfb.
+#include <QAction>
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <iostream>
+
+#include "app/session.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "platform/random.h"
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: morvane_screenshot OUTPUT.png CHAIN_FILE\n";
+    return 2;
+  }
+  QApplication app(argc, argv);
+  morvane::gui::QtUi ui;
+  morvane::Random random(1);
+  morvane::Session session(ui, random);
+  ui.attach(session);
+  session.start();
+
+  morvane::gui::MainWindow* window = ui.window();
+  ui.queueDialogAnswer(std::string(argv[2]));
+  for (const char* name : {"actionLoadFileList", "actionComputeGrand"}) {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    if (action == nullptr) {
+      std::cerr << "morvane_screenshot: the window has no menu entry " << name << "\n";
+      return 1;
+    }
+    action->trigger();
+  }
+
+  while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  }
+  settle();
+  const QPixmap shot = window->screen()->grabWindow(window->winId());
+  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    std::cerr << "morvane_screenshot: cannot save " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,97 @@
+// The session runner's own rules: script parsing, exit statuses, the output
+// form of messages with line breaks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "batch/batch_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("morvane-runner-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(dir_);
+  }
+  int run(const std::string& script, morvane::BatchOptions options = {}) {
+    std::ofstream(dir_ / "s.morvane", std::ios::binary) << script;
+    options.script = (dir_ / "s.morvane").string();
+    out_.str("");
+    err_.str("");
+    return morvane::runBatch(options, out_, err_);
+  }
+  fs::path saved_, dir_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(Runner, ExitStatuses) {
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    const char* errorHas;
+  };
+  const Case cases[] = {
+      {"runs to its end despite failing actions", "ComputeGrand\nListLoad\n", 0, ""},
+      {"set of an unknown control", "ListLoad\nset ResultsBox hello\n", 2, "s.morvane:2:"},
+      {"set of a value control without a number", "\n# note\nset SadlerButton on\n", 2,
+       "s.morvane:3:"},
+      {"answer with nothing to answer", "answer\n", 2, "s.morvane:1:"},
+      {"call without a name", "call\n", 2, "s.morvane:1:"},
+      {"an answer left unused", "answer nothing.txt\nListLoad\n", 3, "still queued"},
+      {"a cancel left unused", "answer cancel\n", 3, "still queued"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.script), c.status);
+    EXPECT_NE(err_.str().find(c.errorHas), std::string::npos) << err_.str();
+  }
+}
+
+TEST_F(Runner, BadLineStopsBeforeAnythingRuns) {
+  EXPECT_EQ(run("ListLoad\nset BootBox many\n"), morvane::kBatchBadScript);
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(Runner, UnreadableScript) {
+  morvane::BatchOptions options;
+  options.script = (dir_ / "none.morvane").string();
+  EXPECT_EQ(morvane::runBatch(options, out_, err_), morvane::kBatchBadScript);
+}
+
+TEST_F(Runner, ControlTextsAreSplitAtLineBreaks) {
+  // "Clear" writes "\n \n \n" (four lines: empty, blank, blank, empty) into
+  // three boxes, in the fixed order; the line is echoed without its blanks.
+  ASSERT_EQ(run("  Clear  \nnonsense\n"), 0);
+  EXPECT_EQ(out_.str(),
+            "== Clear\n-- ResultsBox\n\n \n \n\n-- end\n-- NameBox1\n\n \n \n\n-- end\n"
+            "-- NameBox2\n\n \n \n\n-- end\n"
+            "== nonsense\nmsgbox: Fell through Case statement in Switchyard\n");
+}
+
+TEST_F(Runner, WorkingFolderIsTheScriptsFolder) {
+  std::ofstream(dir_ / "g.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 2 5\n";
+  ASSERT_EQ(run("answer g.txt\nLoadData\n"), 0);
+  EXPECT_NE(out_.str().find("Successful load of File: g.txt"), std::string::npos) << out_.str();
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
+}
+
+TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
+  morvane::BatchOptions options;
+  options.plotsDir = (dir_ / "plots").string();
+  EXPECT_EQ(run("ListLoad\n", options), morvane::kBatchFailed);
+  EXPECT_NE(err_.str().find("drawing library"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Golden sessions: every folder under tests/sessions holds a session script
+// (script.morvane), the data it needs, the output it must print (expected.txt)
+// and, optionally, the files it must write (expected_files/) and the exit status
+// (expected_status). Each case runs in a fresh copy of its folder, with the
+// example data sets beside it as data/, so the sources stay untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> sessionNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(MORVANE_SESSIONS_DIR)) {
+    if (fs::exists(entry.path() / "expected.txt")) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GoldenSession : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    work_ = fs::temp_directory_path() /
+            ("morvane-session-" + GetParam() + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::remove_all(work_);
+    fs::copy(fs::path(MORVANE_SESSIONS_DIR) / GetParam(), work_, fs::copy_options::recursive);
+    // The example data sets, for the sessions that load them (as data/apes/...).
+    fs::copy(fs::path(MORVANE_EXAMPLES_DIR) / "data", work_ / "data", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(work_);
+  }
+  fs::path saved_, work_;
+};
+
+TEST_P(GoldenSession, PrintsAndWritesWhatIsExpected) {
+  std::ostringstream out, err;
+  morvane::BatchOptions options;
+  options.script = (work_ / "script.morvane").string();
+  options.seed = 1;
+  const int status = morvane::runBatch(options, out, err);
+
+  int expectedStatus = 0;
+  if (fs::exists(work_ / "expected_status")) expectedStatus = std::stoi(readFile(work_ / "expected_status"));
+  EXPECT_EQ(status, expectedStatus) << err.str();
+  EXPECT_EQ(out.str(), readFile(work_ / "expected.txt"));
+
+  const fs::path expectedFiles = work_ / "expected_files";
+  if (fs::exists(expectedFiles)) {
+    for (const auto& entry : fs::recursive_directory_iterator(expectedFiles)) {
+      if (!entry.is_regular_file()) continue;
+      const fs::path written = work_ / fs::relative(entry.path(), expectedFiles);
+      SCOPED_TRACE(written.string());
+      ASSERT_TRUE(fs::exists(written));
+      EXPECT_EQ(readFile(written), readFile(entry.path()));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSession, ::testing::ValuesIn(sessionNames()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
