@@ -33,6 +33,17 @@ std::optional<LoadedTable> mfload(UserInterface& ui) {
   return out;
 }
 
+// mfload, with the message for a file that cannot be read: a table, or nothing
+// when the dialog was cancelled or the file could not be read.
+static std::optional<LoadedTable> loadTable(UserInterface& ui) {
+  std::optional<LoadedTable> loaded = mfload(ui);
+  if (loaded && !loaded->table) {
+    ui.msgbox(sprintf(kNotLoaded, {loaded->name}));
+    return std::nullopt;
+  }
+  return loaded;
+}
+
 void MorvaneSwitch::addGroup(const Matrix& table, const std::string& name) {
   const std::size_t i = static_cast<std::size_t>(s_.count);
   auto put = [i](auto& list, auto value) {
@@ -48,12 +59,8 @@ void MorvaneSwitch::addGroup(const Matrix& table, const std::string& name) {
 }
 
 void MorvaneSwitch::LoadData() {
-  std::optional<LoadedTable> loaded = mfload(ui_);
+  std::optional<LoadedTable> loaded = loadTable(ui_);
   if (!loaded) return;
-  if (!loaded->table) {
-    ui_.msgbox(sprintf(kNotLoaded, {loaded->name}));
-    return;
-  }
   const Matrix& table = *loaded->table;
   const Eigen::Index m = table.rows(), n = table.cols();
   addGroup(table, loaded->name);
@@ -100,12 +107,8 @@ void MorvaneSwitch::LoadFileList() {
 // groups, is refused with its dialog and leaves everything as it was: taking it
 // would leave a grand mean that every later action fails on.
 void MorvaneSwitch::LoadGrandMean() {
-  std::optional<LoadedTable> loaded = mfload(ui_);
+  std::optional<LoadedTable> loaded = loadTable(ui_);
   if (!loaded) return;
-  if (!loaded->table) {
-    ui_.msgbox(sprintf(kNotLoaded, {loaded->name}));
-    return;
-  }
   const Matrix& tempdata = *loaded->table;
   const Eigen::Index mt = tempdata.rows(), nt = tempdata.cols();
   if (mt > 1) {

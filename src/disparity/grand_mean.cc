@@ -20,11 +20,16 @@ void checkWidths(const std::vector<Matrix>& groups) {
   }
 }
 
-std::vector<Matrix> fitAll(const std::vector<Matrix>& groups, const RowVector& grandmean) {
-  std::vector<Matrix> fitted;
-  fitted.reserve(groups.size());
-  for (const Matrix& g : groups) fitted.push_back(getfullpsup(g, grandmean));
-  return fitted;
+// The consensus of x, turned once more to principal axes, with every group
+// fitted onto it.
+GrandMean consensusAsGrandMean(const Matrix& x, const std::vector<Matrix>& groups) {
+  Consensus c = getconsensuspcafull(x);
+  GrandMean out;
+  out.grandmean = pcaalign(c.y);
+  out.fitted = std::move(c.xpt);
+  out.groups.reserve(groups.size());
+  for (const Matrix& g : groups) out.groups.push_back(getfullpsup(g, out.grandmean));
+  return out;
 }
 
 }  // namespace
@@ -43,12 +48,7 @@ GrandMean grandMeanOfSpecimens(const std::vector<Matrix>& groups) {
     throw Error("The grand mean needs at least two specimens in all; " + std::to_string(rows) +
                 " loaded");
   }
-  Consensus c = getconsensuspcafull(tjunk);
-  GrandMean out;
-  out.grandmean = pcaalign(c.y);
-  out.fitted = std::move(c.xpt);
-  out.groups = fitAll(groups, out.grandmean);
-  return out;
+  return consensusAsGrandMean(tjunk, groups);
 }
 
 GrandMean grandMeanOfGroupMeans(const std::vector<Matrix>& groups) {
@@ -64,12 +64,7 @@ GrandMean grandMeanOfGroupMeans(const std::vector<Matrix>& groups) {
     }
     tjunkmean.row(static_cast<Eigen::Index>(i)) = getconsensuspcafull(groups[i]).y;
   }
-  Consensus c = getconsensuspcafull(tjunkmean);
-  GrandMean out;
-  out.grandmean = pcaalign(c.y);
-  out.fitted = std::move(c.xpt);
-  out.groups = fitAll(groups, out.grandmean);
-  return out;
+  return consensusAsGrandMean(tjunkmean, groups);
 }
 
 }  // namespace morvane
