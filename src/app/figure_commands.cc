@@ -1,8 +1,6 @@
 #include "app/figure_commands.h"
 
-#include <filesystem>
-
-#include "platform/error.h"
+#include "app/dialogs.h"
 
 namespace morvane {
 namespace {
@@ -38,9 +36,7 @@ void CopyImageEPS(UserInterface& ui) {
       ui.uiputfile({"*.*"}, "Enter File Name for EPS file (end with .EPS)");
   if (!choice) return;
   ui.writeEps(axes, choice->path());
-  std::error_code ec;
-  std::filesystem::current_path(choice->folder, ec);
-  if (ec) throw Error("Cannot change to the folder " + choice->folder + ": " + ec.message());
+  enterFolderOf(*choice, false);
 }
 
 void spiffyfish(UserInterface& ui) { ui.setPointer(Pointer::Fish); }

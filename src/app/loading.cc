@@ -1,8 +1,8 @@
 // Loading groups ("LoadData", "LoadFileList") and the reference grand mean
 // ("LoadGrandMean", "SaveGrandMean").
-#include <filesystem>
 #include <fstream>
 
+#include "app/dialogs.h"
 #include "app/switchyard.h"
 #include "files/dload.h"
 #include "files/text_file.h"
@@ -17,19 +17,13 @@ namespace {
 
 const char* const kNotLoaded = "Error loading file %s-this file not loaded,please check and retry";
 
-void changeFolder(const std::string& folder) {
-  std::error_code ec;
-  std::filesystem::current_path(folder, ec);
-  if (ec) throw Error("Cannot change to the folder " + folder + ": " + ec.message());
-}
-
 }  // namespace
 
 std::optional<LoadedTable> mfload(UserInterface& ui) {
   std::optional<FileChoice> choice = ui.uigetfile({"*.*"}, "Enter file to Load?");
   if (!choice) return std::nullopt;
   LoadedTable out{dload(choice->path()), choice->name};
-  changeFolder(choice->folder);
+  enterFolderOf(*choice, false);
   return out;
 }
 
@@ -81,7 +75,7 @@ void MorvaneSwitch::LoadData() {
 void MorvaneSwitch::LoadFileList() {
   std::optional<FileChoice> choice = ui_.uigetfile({"*.txt", "*.*"}, "Enter Chain File to Load");
   if (choice) {
-    changeFolder(choice->folder);
+    enterFolderOf(*choice, false);
     std::ifstream chain(choice->path(), std::ios::binary);
     if (!chain) {
       ui_.msgbox(sprintf(kNotLoaded, {choice->name}));
@@ -149,10 +143,9 @@ void MorvaneSwitch::SaveGrandMean() {
     ui_.msgbox("Cannot Save a Grandmean form until it is calculated");
     return;
   }
-  std::optional<FileChoice> choice = ui_.uiputfile({"*.*"}, "File Name for Grand Mean Reference");
-  if (!choice) return;
-  changeFolder(choice->folder);
-  writeTextFile(choice->path(), formatTableRows(s_.grandmean));
+  std::optional<std::string> path = askForOutput(ui_, "File Name for Grand Mean Reference");
+  if (!path) return;
+  writeTextFile(*path, formatTableRows(s_.grandmean));
 }
 
 }  // namespace morvane

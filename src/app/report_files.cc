@@ -1,7 +1,6 @@
 // "Clear", and the actions that write the results box and the loaded groups to
 // text files.
-#include <filesystem>
-
+#include "app/dialogs.h"
 #include "app/switchyard.h"
 #include "files/text_file.h"
 #include "platform/error.h"
@@ -9,16 +8,6 @@
 
 namespace morvane {
 namespace {
-
-// Asks for a file to write; changes the working folder to the chosen folder.
-std::optional<std::string> askForOutput(UserInterface& ui, const std::string& title) {
-  std::optional<FileChoice> choice = ui.uiputfile({"*.*"}, title);
-  if (!choice) return std::nullopt;
-  std::error_code ec;
-  std::filesystem::current_path(choice->folder, ec);
-  if (ec) throw Error("Cannot change to the folder " + choice->folder + ": " + ec.message());
-  return choice->path();
-}
 
 // Every group stacked in group order; all must have the same width.
 Matrix stackGroups(const AnalysisState& s) {

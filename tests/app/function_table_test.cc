@@ -1,0 +1,262 @@
+// The named-function table and the dispatcher Morvane.
+#include "app/function_table.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "platform/error.h"
+
+namespace morvane::test {
+namespace {
+
+constexpr int kAny = FunctionEntry::kAny;
+
+struct Declared {
+  std::string name;
+  int inputs;
+  int outputs;
+};
+
+// The program's functions with the numbers of inputs and outputs they declare.
+TEST(FunctionTable, DeclaresEveryFunction) {
+  const std::vector<Declared> cases = {
+      {"Morvane", kAny, kAny},
+      {"MorvaneSwitch", 1, 0},
+      {"MorvaneSaveBox", 2, 0},
+      {"dload", 1, 1},
+      {"mfload", 1, 2},
+      {"showshape", 2, 1},
+      {"CopyBigImage", 1, 0},
+      {"CopyImageEPS", 1, 0},
+      {"setsymbolfill", 2, 0},
+      {"incrementsymbolsize", 2, 0},
+      {"incrementlinethickness", 2, 0},
+      {"setlinethickness", 2, 0},
+      {"spiffyfish", 0, 0},
+      {"boringcursor", 0, 0},
+      {"centsize", 1, 1},
+      {"centpos", 1, 1},
+      {"centerref", 1, 1},
+      {"vertxy", 1, 1},
+      {"growveceq", 1, 1},
+      {"sortsize", 1, 1},
+      {"getpsup", 2, 1},
+      {"getfullpsup", 2, 1},
+      {"getconsensuspcafull", 1, 2},
+      {"pcaalign", 1, 1},
+      {"fullpdist", 2, 1},
+      {"pdisthds", 2, 1},
+      {"pairwisefull", 2, 1},
+      {"standardsize", 3, 2},
+      {"standardsize2", 3, 2},
+  };
+  const FunctionTable table = FunctionTable::standard();
+  for (const Declared& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FunctionEntry* f = table.find(c.name);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->inputs, c.inputs);
+    EXPECT_EQ(f->outputs, c.outputs);
+  }
+  for (const char* name : {"openfig", "guihandles", "guidata", "movegui", "cla", "title",
+                           "isvarname", "iskeyword"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(table.find(name), nullptr);
+  }
+  EXPECT_EQ(table.find("morvaneswitch"), nullptr);  // names are case-sensitive
+}
+
+class FunctionCalls : public AppTest {
+ protected:
+  std::vector<Value> call(const std::string& name, const std::vector<Value>& args, int nargout) {
+    return session_.functions().call(session_, name, args, nargout);
+  }
+};
+
+struct BadCall {
+  std::string label;
+  std::string name;
+  std::vector<Value> args;
+  int nargout;
+};
+
+TEST_F(FunctionCalls, MoreInputsOrOutputsThanDeclaredAreErrors) {
+  const Value square = rows({{0, 0, 1, 0, 1, 1, 0, 1, 9}});
+  const std::vector<BadCall> cases = {
+      {"input to a function of none", "spiffyfish", {1.0}, 0},
+      {"second input", "MorvaneSwitch", {std::string("ListLoad"), std::string("x")}, 0},
+      {"third input", "getpsup", {square, square, square}, 0},
+      {"output of a function of none", "boringcursor", {}, 1},
+      {"second output", "centsize", {square}, 2},
+      {"third output", "getconsensuspcafull", {square}, 3},
+      {"unknown function", "nosuchfunction", {}, 0},
+      {"wrong letter case", "Centsize", {square}, 0},
+  };
+  for (const BadCall& c : cases) {
+    SCOPED_TRACE(c.label);
+    ui_.setPointer(Pointer::Watch);
+    EXPECT_THROW(call(c.name, c.args, c.nargout), Error);
+    if (c.nargout > 0) continue;  // a session script's call asks for no output
+    // Through the session the same call ends as one console line.
+    session_.call(c.name, c.args);
+    const std::vector<std::string> seen = events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("console: ", 0), 0u) << seen[0];
+    EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
+  }
+}
+
+TEST_F(FunctionCalls, KnownAnswers) {
+  // The unit square: every landmark lies sqrt(0.5) from the centroid
+  // (0.5, 0.5), so the centroid size is sqrt(4 * 0.5) = sqrt(2).
+  const Value square = rows({{0, 0, 1, 0, 1, 1, 0, 1, 9}});
+  std::vector<Value> out = call("centsize", {square}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  expectNear(asMatrix(out[0], "centsize"), rows({{std::sqrt(2.0)}}), 1e-15);
+
+  // dload gives the number -1 for a file that cannot be opened.
+  out = call("dload", {dir() + "missing.txt"}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(asNumber(out[0], "dload"), -1.0);
+
+  write("t.txt", "1 2 3\n4 5 6\n");
+  out = call("dload", {dir() + "t.txt"}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  expectNear(asMatrix(out[0], "dload"), rows({{1, 2, 3}, {4, 5, 6}}), 0);
+
+  // showshape answers 1 and draws one marker per landmark.
+  out = call("showshape", {square, std::string("r*")}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(asNumber(out[0], "showshape"), 1.0);
+  ASSERT_EQ(axes().series().size(), 1u);
+  EXPECT_EQ(axes().series()[0].x, (std::vector<double>{0, 1, 1, 0}));
+  EXPECT_EQ(axes().series()[0].y, (std::vector<double>{0, 0, 1, 1}));
+}
+
+// The dispatcher Morvane.
+class Dispatch : public AppTest {
+ protected:
+  // Two ape groups with a grand mean, and a protocol marked as loaded, so that
+  // "init" has something to reset.
+  void SetUp() override {
+    AppTest::SetUp();
+    loadApe("gorf.txt");
+    loadApe("gorm.txt");
+    session_.action("ComputeGrand");
+    state().tradmorphactive = true;
+    ASSERT_EQ(state().grandmeantype, 1);
+    events();
+  }
+
+  // "init" has run: count, grand-mean type and protocol flag are 0, the axes
+  // hidden, and the data still in memory.
+  void expectInitRan() {
+    EXPECT_EQ(state().count, 0);
+    EXPECT_EQ(state().grandmeantype, 0);
+    EXPECT_FALSE(state().tradmorphactive);
+    EXPECT_FALSE(axes().isVisible());
+    EXPECT_EQ(state().data.size(), 2u);
+    EXPECT_EQ(state().fname, (std::vector<std::string>{"gorf.txt", "gorm.txt"}));
+    EXPECT_TRUE(state().hasGrandMean());
+  }
+};
+
+TEST_F(Dispatch, StubsPrintTheirLineAndRunInit) {
+  struct Stub {
+    std::string name;
+    std::string line;
+  };
+  const std::vector<Stub> cases = {
+      {"ResultsBox_Callback", "ResultsBox Callback not implemented yet."},
+      {"LoadData_Callback", "LoadData Callback not implemented yet."},
+      {"ListRequest_Callback", "ListRequest Callback not implemented yet."},
+      {"pushbutton3_Callback", "pushbutton3 Callback not implemented yet."},
+      {"Active1Box_Callback", "Active1Box Callback not implemented yet."},
+      {"pushbutton4_Callback", "pushbutton4 Callback not implemented yet."},
+      {"edit3_Callback", "edit3 Callback not implemented yet."},
+      {"edit4_Callback", "edit4 Callback not implemented yet."},
+      {"edit5_Callback", "edit5 Callback not implemented yet."},
+      {"pushbutton5_Callback", "pushbutton5 Callback not implemented yet."},
+      {"pushbutton13_Callback", "pushbutton13 Callback not implemented yet."},
+      {"BootBox_Callback", "BootBox Callback not implemented yet."},
+      {"pushbutton16_Callback", "pushbutton16 Callback not implemented yet."},
+  };
+  EXPECT_EQ(Session::stubNames().size(), cases.size());
+  for (const Stub& c : cases) {
+    SCOPED_TRACE(c.name);
+    state().count = 2;
+    state().grandmeantype = 1;
+    state().tradmorphactive = true;
+    const std::vector<Value> out = session_.morvane(
+        {c.name, Handle{Handle::Kind::Control, "x"}, Empty{}, Handle{Handle::Kind::ControlTable, {}}},
+        0);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(events(), std::vector<std::string>{"console: " + c.line});
+    expectInitRan();
+  }
+}
+
+TEST_F(Dispatch, UnknownNamePrintsAMessageAndStillRunsInit) {
+  EXPECT_TRUE(session_.morvane({std::string("NoSuchCallback")}, 0).empty());
+  const std::vector<std::string> seen = events();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].rfind("console: ", 0), 0u);
+  EXPECT_NE(seen[0].find("NoSuchCallback"), std::string::npos) << seen[0];
+  expectInitRan();
+}
+
+TEST_F(Dispatch, ErrorOfTheCalledFunctionStaysInside) {
+  // Too many outputs asked of a table function, and an action that fails.
+  ui_.setPointer(Pointer::Watch);
+  EXPECT_TRUE(session_.morvane({std::string("centsize"), Matrix(rows({{0, 0, 1, 1, 1}}))}, 2).empty());
+  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
+  expectInitRan();
+
+  ui_.setString("Active1Box", ControlText::text("9"));
+  EXPECT_TRUE(session_.morvane({std::string("MorvaneSwitch"), std::string("ShowData1")}, 0).empty());
+  EXPECT_EQ(events().size(), 1u);
+  expectInitRan();
+}
+
+TEST_F(Dispatch, NumberFirstOnlyRunsInit) {
+  EXPECT_TRUE(session_.morvane({3.0, std::string("ListLoad")}, 1).empty());
+  EXPECT_TRUE(events().empty());
+  expectInitRan();
+}
+
+TEST_F(Dispatch, CallsTableFunctionsAndReturnsTheirOutputs) {
+  const std::vector<Value> out =
+      session_.morvane({std::string("centsize"), Matrix(rows({{0, 0, 3, 4, 7}}))}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  // Two landmarks 5 apart: each 2.5 from the centroid, size sqrt(2 * 2.5^2).
+  expectNear(asMatrix(out[0], "centsize"), rows({{std::sqrt(12.5)}}), 1e-14);
+
+  // The named action runs, then "init".
+  state().count = 2;
+  session_.morvane({std::string("MorvaneSwitch"), std::string("ListLoad")}, 0);
+  EXPECT_EQ(text("ResultsBox").substr(0, 9), "1- File: ");
+  EXPECT_TRUE(events().empty());
+  expectInitRan();
+}
+
+TEST_F(Dispatch, NoArgumentOpensTheWindowAndGivesItsHandle) {
+  std::vector<Value> out = session_.morvane({}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<Handle>(out[0]), (Handle{Handle::Kind::Figure, {}}));
+  expectInitRan();
+  EXPECT_TRUE(session_.morvane({}, 0).empty());
+
+  // The same through the table, as a callback would reach it.
+  out = session_.functions().call(session_, "Morvane", {}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(std::get<Handle>(out[0]), (Handle{Handle::Kind::Figure, {}}));
+  EXPECT_TRUE(events().empty());
+}
+
+}  // namespace
+}  // namespace morvane::test

@@ -1,0 +1,160 @@
+// A started session run without the window, in a fresh temporary folder of
+// its own, for the tests of the application layer.
+//
+// The file dialogs change the working folder, so every test gets the folder it
+// started in back at the end. Data files are written byte for byte into the
+// test's folder; the ape data come from the examples.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iomanip>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/headless_ui.h"
+#include "app/session.h"
+#include "app/switchyard.h"
+#include "platform/random.h"
+#include "platform/types.h"
+
+namespace morvane::test {
+
+namespace fs = std::filesystem;
+
+// The folder of the ape data, ending in the folder separator as a dialog
+// gives it.
+inline std::string apesFolder() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }
+
+// A matrix from rows written out in the test.
+inline Matrix rows(std::initializer_list<std::initializer_list<double>> values) {
+  const Eigen::Index m = static_cast<Eigen::Index>(values.size());
+  const Eigen::Index n = m == 0 ? 0 : static_cast<Eigen::Index>(values.begin()->size());
+  Matrix out(m, n);
+  Eigen::Index i = 0;
+  for (const auto& row : values) {
+    Eigen::Index j = 0;
+    for (double v : row) out(i, j++) = v;
+    ++i;
+  }
+  return out;
+}
+
+// A table file's bytes: values separated by blanks, every digit needed to read
+// the same doubles back, each row ended by a line feed.
+inline std::string tableBytes(const MatrixRef& table) {
+  std::ostringstream out;
+  out << std::setprecision(std::numeric_limits<double>::max_digits10);
+  for (Eigen::Index i = 0; i < table.rows(); ++i) {
+    for (Eigen::Index j = 0; j < table.cols(); ++j) out << (j ? " " : "") << table(i, j);
+    out << '\n';
+  }
+  return out.str();
+}
+
+// Matrices of the same shape whose elements differ by at most tol.
+inline void expectNear(const MatrixRef& actual, const MatrixRef& expected, double tol) {
+  ASSERT_EQ(actual.rows(), expected.rows());
+  ASSERT_EQ(actual.cols(), expected.cols());
+  for (Eigen::Index i = 0; i < actual.rows(); ++i) {
+    for (Eigen::Index j = 0; j < actual.cols(); ++j) {
+      EXPECT_NEAR(actual(i, j), expected(i, j), tol) << "at (" << i << ", " << j << ")";
+    }
+  }
+}
+
+// An event of the user interface as one line, so a whole sequence of messages
+// compares in one assertion.
+inline std::string describeEvent(const HeadlessUi::Event& e) {
+  switch (e.kind) {
+    case HeadlessUi::Event::Kind::MsgBox: return "msgbox: " + e.text;
+    case HeadlessUi::Event::Kind::ErrorDlg: return "errordlg: " + e.text;
+    case HeadlessUi::Event::Kind::Console: return "console: " + e.text;
+  }
+  return "?";
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = fs::temp_directory_path() /
+              ("morvane_app_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    session_.start();
+    ui_.takeEvents();
+    ui_.takeWrittenTexts();
+  }
+
+  void TearDown() override {
+    fs::current_path(saved_);
+    fs::remove_all(folder_);
+  }
+
+  // The test's folder as a dialog gives it (with the trailing separator).
+  std::string dir() const { return folder_.string() + "/"; }
+
+  // Writes bytes as a file of the test's folder (name may hold subfolders).
+  void write(const std::string& name, const std::string& bytes) const {
+    const fs::path path = folder_ / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // The bytes of a file; name is relative to the test's folder.
+  std::string read(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  // "LoadData" with the dialog answered by folder + name.
+  void load(const std::string& folder, const std::string& name) {
+    ui_.queueAnswer(FileChoice{folder, name});
+    session_.action("LoadData");
+  }
+  void loadApe(const std::string& name) { load(apesFolder(), name); }
+  // Writes the table into the test's folder and loads it.
+  void loadTable(const std::string& name, const MatrixRef& table) {
+    write(name, tableBytes(table));
+    load(dir(), name);
+  }
+
+  // The dialog answers an action's save dialog with a file of the test's folder.
+  void actionWithFile(const std::string& action, const std::string& name) {
+    ui_.queueAnswer(FileChoice{dir(), name});
+    session_.action(action);
+  }
+
+  std::vector<std::string> events() {
+    std::vector<std::string> out;
+    for (const HeadlessUi::Event& e : ui_.takeEvents()) out.push_back(describeEvent(e));
+    return out;
+  }
+
+  std::string text(const std::string& tag) { return ui_.getString(tag).first(); }
+  AnalysisState& state() { return session_.switchyard().state(); }
+  PlotAxes& axes() { return ui_.gca(); }
+
+  HeadlessUi ui_;
+  Random random_{1};
+  Session session_{ui_, random_};
+  fs::path saved_;
+  fs::path folder_;
+};
+
+}  // namespace morvane::test
