@@ -72,11 +72,12 @@ Matrix pooledApes() {
 }
 
 // n specimens of k landmarks: a known mean shape (points on a lobed closed
-// curve) with small seeded noise, each specimen then enlarged, turned and
-// moved at random; the trailing number is its centroid size.
-Matrix synthetic(int n, int k, std::uint64_t seed) {
+// curve of size about 1) with seeded normal noise of standard deviation
+// noiseSd, each specimen then enlarged, turned and moved at random; the
+// trailing number is its centroid size.
+Matrix synthetic(int n, int k, double noiseSd, std::uint64_t seed) {
   std::mt19937_64 random(seed);
-  std::normal_distribution<double> noise(0.0, 0.02);
+  std::normal_distribution<double> noise(0.0, noiseSd);
   std::uniform_real_distribution<double> size(50.0, 150.0);
   std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
   std::uniform_real_distribution<double> shift(-100.0, 100.0);
@@ -118,18 +119,29 @@ void BM_ConsensusPooledApes(benchmark::State& state) {
 }
 BENCHMARK(BM_ConsensusPooledApes)->Unit(benchmark::kMicrosecond);
 
+// Small noise (0.02) is the usual case; large noise (0.25) needs more passes
+// and shows that the allocations do not grow with them.
 void BM_ConsensusSynthetic(benchmark::State& state) {
-  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 20240601);
+  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                             static_cast<double>(state.range(2)) / 1000.0, 20240601);
   measure(state, [&] { benchmark::DoNotOptimize(getconsensuspcafull(x)); });
 }
-BENCHMARK(BM_ConsensusSynthetic)->Args({100, 60})->ArgNames({"specimens", "landmarks"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConsensusSynthetic)
+    ->Args({100, 60, 20})
+    ->Args({100, 60, 250})
+    ->ArgNames({"specimens", "landmarks", "noise_per_mille"})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FullpdistSynthetic(benchmark::State& state) {
-  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 7);
+  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.02, 7);
   const RowVector ref = getconsensuspcafull(x.topRows(10)).y;
   measure(state, [&] { benchmark::DoNotOptimize(fullpdist(ref, x)); });
 }
-BENCHMARK(BM_FullpdistSynthetic)->Args({1000, 8})->Args({1000, 60})->ArgNames({"specimens", "landmarks"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullpdistSynthetic)
+    ->Args({1000, 8})
+    ->Args({1000, 60})
+    ->ArgNames({"specimens", "landmarks"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvane

@@ -1,49 +1,15 @@
 #include "geometry/configuration.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
-#include <utility>
 
+#include "geometry/row_kernels.h"
 #include "platform/error.h"
 #include "platform/numeric.h"
 
 namespace morvane {
 
 namespace detail {
-
-void centposRow(const double* row, Eigen::Index k, double& cx, double& cy) {
-  if (k == 0) {
-    // No landmark: the runtime's 0 / 0.
-    cx = std::numeric_limits<double>::quiet_NaN();
-    cy = cx;
-    return;
-  }
-  double sx = 0.0;
-  double sy = 0.0;
-  for (Eigen::Index j = 0; j < k; ++j) {
-    sx += row[2 * j];
-    sy += row[2 * j + 1];
-  }
-  const double kd = static_cast<double>(k);
-  cx = sx / kd;
-  cy = sy / kd;
-}
-
-double centsizeRow(const double* row, Eigen::Index k) {
-  double cx = 0.0;
-  double cy = 0.0;
-  centposRow(row, k, cx, cy);
-  // Each landmark's squared distance is formed whole and then added, in
-  // landmark order; the order is part of the result's last bits.
-  double sum = 0.0;
-  for (Eigen::Index j = 0; j < k; ++j) {
-    const double dx = row[2 * j] - cx;
-    const double dy = row[2 * j + 1] - cy;
-    sum += dx * dx + dy * dy;
-  }
-  return std::sqrt(sum);  // the same correctly rounded value as sum^0.5
-}
 
 Eigen::Index checkedLandmarks(const MatrixRef& x, const char* what) {
   if (x.rows() == 0) {

@@ -6,6 +6,7 @@
 
 #include "geometry/configuration.h"
 #include "geometry/superimposition.h"
+#include "geometry/row_kernels.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -49,6 +50,9 @@ Moments momentsOf(const double* row, Eigen::Index k) {
 }  // namespace
 
 Consensus getconsensuspcafull(const MatrixRef& x) {
+  // One specimen has no consensus to iterate towards, and rows without a
+  // trailing number (even width) would be read with the wrong landmark lists:
+  // both are refused with a message instead of failing further in.
   if (x.rows() < 2) {
     throw Error("the consensus needs at least two specimens, got " + std::to_string(x.rows()));
   }

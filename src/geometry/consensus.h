@@ -14,10 +14,12 @@ struct Consensus {
 
 // Consensus of x (n x m, n >= 2, m = 2k + 1) by iterated full Procrustes
 // fitting: all rows are fitted onto the current mean until the mean moves by
-// less than k * 2^-26 (summed squared change), then everything is turned to
-// the consensus's principal axes (the smallest turn, |theta| < pi/4, that
-// decorrelates x and y). Throws Error for fewer than two rows, an even width,
-// or an iteration that does not settle.
+// no more than k * 2^-26 (summed squared change), then everything is turned to
+// the consensus's principal axes (the smallest turn, |theta| <= pi/4, that
+// decorrelates x and y; an isotropic mean, Sxx = Syy and Sxy = 0, is left
+// unturned). NaN or infinite coordinates end the iteration and give NaN
+// results. Throws Error for fewer than two rows, an even width, or an
+// iteration that does not settle within 10000 passes.
 Consensus getconsensuspcafull(const MatrixRef& x);
 
 // One configuration row (width m = 2k + 1) centred, scaled to unit centroid

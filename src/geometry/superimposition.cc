@@ -4,51 +4,9 @@
 #include <string>
 
 #include "geometry/configuration.h"
+#include "geometry/row_kernels.h"
 
 namespace morvane {
-
-namespace detail {
-
-void centreAndScaleRow(double* row, Eigen::Index k) {
-  double cx = 0.0;
-  double cy = 0.0;
-  centposRow(row, k, cx, cy);
-  for (Eigen::Index j = 0; j < k; ++j) {
-    row[2 * j] -= cx;
-    row[2 * j + 1] -= cy;
-  }
-  const double size = centsizeRow(row, k);
-  for (Eigen::Index j = 0; j < 2 * k; ++j) row[j] /= size;
-}
-
-void fullFitRow(double* row, const double* ref, Eigen::Index k) {
-  // b1 and b2 are each formed from two separate landmark-order sums (the x
-  // part and the y part), then combined; their rounding depends on it.
-  double xx = 0.0;  // xr . x
-  double yy = 0.0;  // yr . y
-  double yx = 0.0;  // y . xr
-  double xy = 0.0;  // x . yr
-  for (Eigen::Index j = 0; j < k; ++j) {
-    const double x = row[2 * j];
-    const double y = row[2 * j + 1];
-    xx += ref[2 * j] * x;
-    yy += ref[2 * j + 1] * y;
-    yx += y * ref[2 * j];
-    xy += x * ref[2 * j + 1];
-  }
-  const double b1 = xx + yy;
-  const double b2 = -yx + xy;
-  const double size = centsizeRow(row, k);
-  const double temp = size * size;
-  for (Eigen::Index j = 0; j < k; ++j) {
-    const double x = row[2 * j];
-    const double y = row[2 * j + 1];
-    row[2 * j] = (x * b1 - y * b2) / temp;
-    row[2 * j + 1] = (y * b1 + x * b2) / temp;
-  }
-}
-
-}  // namespace detail
 
 namespace {
 

@@ -7,6 +7,7 @@ namespace morvane::gui {
 namespace {
 
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kEdgePixels = 6.0;
 
 // A star with `arms` points around the origin, outer radius 3 (the custom
 // paths of QCPScatterStyle are drawn at size / 6 times their coordinates).
@@ -108,7 +109,8 @@ double markerPixels(char marker, double markerSize) {
 }
 
 double linePixels(double lineWidth) {
-  return std::max(0.0, lineWidth) * kPixelsPerPoint;
+  // Thinner than a pixel would only show as a faint grey.
+  return std::max(1.0, lineWidth * kPixelsPerPoint);
 }
 
 AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
@@ -120,7 +122,7 @@ AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
   }
   plot_->xAxis2->setTickLabels(false);
   plot_->yAxis2->setTickLabels(false);
-  connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitEqualAspect);
+  connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitRanges);
 }
 
 void AxesView::build(const PlotAxes& axes) {
@@ -155,6 +157,7 @@ void AxesView::build(const PlotAxes& axes) {
   const QCPRange y = usableRange(limits.ymin, limits.ymax);
   limits_ = Limits{x.lower, x.upper, y.lower, y.upper};
   equal_ = axes.isEqual();
+  fixed_ = axes.hasFixedLimits();
   plot_->xAxis->setRange(x);
   plot_->xAxis2->setRange(x);
   plot_->yAxis->setRange(y);
@@ -185,18 +188,27 @@ void AxesView::setTitle(const QString& title) {
   }
 }
 
-void AxesView::fitEqualAspect() {
-  if (!plot_ || !equal_) return;
+void AxesView::fitRanges() {
+  if (!plot_) return;
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
+  // Limits fitted to the data keep a few pixels free on every side, so that
+  // the markers on the edge show whole; fixed limits are shown as they are.
+  const double pad = fixed_ ? 0.0 : kEdgePixels;
+  const double width = std::max(1.0, rect.width() - 2.0 * pad);
+  const double height = std::max(1.0, rect.height() - 2.0 * pad);
   const double xSpan = limits_.xmax - limits_.xmin;
   const double ySpan = limits_.ymax - limits_.ymin;
-  // Units per pixel: the larger of the two, so both ranges still hold the data.
-  const double perPixel = std::max(xSpan / rect.width(), ySpan / rect.height());
+  double xPerPixel = xSpan / width;
+  double yPerPixel = ySpan / height;
+  if (equal_) {
+    // The larger of the two, so both ranges still hold the data.
+    xPerPixel = yPerPixel = std::max(xPerPixel, yPerPixel);
+  }
   const double cx = (limits_.xmin + limits_.xmax) / 2.0;
   const double cy = (limits_.ymin + limits_.ymax) / 2.0;
-  const QCPRange x(cx - perPixel * rect.width() / 2.0, cx + perPixel * rect.width() / 2.0);
-  const QCPRange y(cy - perPixel * rect.height() / 2.0, cy + perPixel * rect.height() / 2.0);
+  const QCPRange x(cx - xPerPixel * rect.width() / 2.0, cx + xPerPixel * rect.width() / 2.0);
+  const QCPRange y(cy - yPerPixel * rect.height() / 2.0, cy + yPerPixel * rect.height() / 2.0);
   plot_->xAxis->setRange(x);
   plot_->xAxis2->setRange(x);
   plot_->yAxis->setRange(y);

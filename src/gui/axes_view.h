@@ -3,9 +3,9 @@
 // An AxesView shows one PlotAxes in one QCustomPlot widget: every Series
 // becomes a QCPCurve (a curve keeps the order of its points, so a polyline is
 // drawn as given), the axes follow the model's visibility, limits, aspect and
-// title. With axis equal the view widens one range after every layout so that
-// one unit has the same length in pixels on both axes, whatever the widget's
-// shape; no data is ever cut off.
+// title. The ranges are set after every layout, for the plot's present size:
+// with axis equal one range is widened so that one unit has the same length
+// in pixels on both axes, whatever the widget's shape, and no data is cut off.
 #pragma once
 
 #include <QObject>
@@ -23,7 +23,7 @@ QCPScatterStyle::ScatterShape scatterShape(char marker);
 
 // Sizes in pixels for sizes in points (1/72 inch) at the screen's 96 dots per
 // inch. A '.' marker is drawn at a third of its size, as plot styles mean it,
-// but never smaller than two pixels.
+// but never smaller than two pixels; a line is at least one pixel wide.
 double markerPixels(char marker, double markerSize);
 double linePixels(double lineWidth);
 
@@ -43,13 +43,15 @@ class AxesView : public QObject {
   QCustomPlot* plot() const { return plot_; }
 
  private:
-  void fitEqualAspect();
+  // Sets the ranges for the axis rectangle's present size (after each layout).
+  void fitRanges();
   void setTitle(const QString& title);
 
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
   Limits limits_;
   bool equal_ = false;
+  bool fixed_ = false;
 };
 
 }  // namespace morvane::gui

@@ -46,8 +46,10 @@ void svgToEps(const std::string& svg, const std::string& path) {
       height <= 0.0) {
     throw Error("Cannot draw the plot for the EPS file " + path + ": the rendering has no size");
   }
-  width = std::ceil(width);
-  height = std::ceil(height);
+  // Whole points; the document states its size in rounded millimetres, so a
+  // hundredth of a point over a whole number is taken as that number.
+  width = std::ceil(width - 0.01);
+  height = std::ceil(height - 0.01);
 
   std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
       cairo_ps_surface_create(path.c_str(), width, height));

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QSvgGenerator>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -22,7 +24,6 @@ namespace {
 class OffscreenPlot {
  public:
   OffscreenPlot(const PlotAxes& axes, QSize size) : size_(size) {
-    ensureApplication();
     plot_.resize(size);
     plot_.setViewport(QRect(QPoint(0, 0), size));
     auto* view = new AxesView(&plot_);  // owned by plot_
@@ -60,6 +61,11 @@ class OffscreenPlot {
   }
 
  private:
+  // Widgets need the application object, so it comes first.
+  struct ApplicationReady {
+    ApplicationReady() { ensureApplication(); }
+  };
+  ApplicationReady ready_;
   QSize size_;
   QCustomPlot plot_;
 };
@@ -69,6 +75,16 @@ void writeBytes(const QByteArray& bytes, const std::string& path) {
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       file.write(bytes) != bytes.size()) {
     throw Error("Cannot write the file " + path + ": " + file.errorString().toStdString());
+  }
+}
+
+// Without a window, Qt's remarks about the machine (no runtime folder, no
+// accessibility bus) are noise on the session runner's standard error; only
+// critical messages are shown.
+void headlessMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg) std::abort();
   }
 }
 
@@ -89,6 +105,7 @@ void ensureApplication() {
   static char platformOption[] = "-platform";
   static char platform[] = "offscreen";
   static char* argv[] = {program, platformOption, platform, nullptr};
+  qInstallMessageHandler(headlessMessages);
   new QApplication(argc, argv);
 }
 

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <qcustomplot.h>
 
@@ -28,11 +29,17 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   fixed.setPointSize(ui_->ResultsBox->font().pointSize());
   ui_->ResultsBox->setFont(fixed);
   ui_->ConsoleBox->setFont(fixed);
+  // A name box shows three lines: file name, specimens, landmarks.
+  for (QPlainTextEdit* box : {ui_->NameBox1, ui_->NameBox2}) {
+    box->setFont(fixed);
+    const int margin = static_cast<int>(box->document()->documentMargin());
+    box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() + 2);
+  }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
 
   ui_->mainSplitter->setStretchFactor(0, 4);
   ui_->mainSplitter->setStretchFactor(1, 5);
-  ui_->mainSplitter->setSizes({520, 680});
+  ui_->mainSplitter->setSizes({560, 660});
   ui_->textSplitter->setStretchFactor(0, 4);
   ui_->textSplitter->setStretchFactor(1, 1);
   ui_->textSplitter->setSizes({560, 160});

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>

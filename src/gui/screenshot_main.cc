@@ -6,6 +6,7 @@
 // window as OUTPUT.png. scripts/screenshot.sh runs it under Xvfb.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  // The load changes the working folder: fix both paths first.
+  const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+  const QString chain = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
   morvane::gui::QtUi ui;
   morvane::Random random(1);
   morvane::Session session(ui, random);
@@ -38,7 +42,7 @@ int main(int argc, char** argv) {
   session.start();
 
   morvane::gui::MainWindow* window = ui.window();
-  ui.queueDialogAnswer(std::string(argv[2]));
+  ui.queueDialogAnswer(chain.toStdString());
   for (const char* name : {"actionLoadFileList", "actionComputeGrand"}) {
     auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
     if (action == nullptr) {
@@ -53,8 +57,8 @@ int main(int argc, char** argv) {
   }
   settle();
   const QPixmap shot = window->screen()->grabWindow(window->winId());
-  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::cerr << "morvane_screenshot: cannot save " << argv[1] << "\n";
+  if (shot.isNull() || !shot.save(output, "PNG")) {
+    std::cerr << "morvane_screenshot: cannot save " << output.toStdString() << "\n";
     return 1;
   }
   return 0;

@@ -117,7 +117,7 @@ TEST(CenterrefTest, EvenWidthLeavesLastLandmarkZero) {
 }
 
 TEST(VertxyTest, WidthSevenGivesTwoByThree) {
-  const auto v = vertxy(rowOf({1, 2, 3, 4, 5, 6, 7}));
+  const Eigen::Matrix<double, 2, Eigen::Dynamic> v = vertxy(rowOf({1, 2, 3, 4, 5, 6, 7}));
   ASSERT_EQ(v.cols(), 3);
   EXPECT_EQ(v.row(0), RowVector(rowOf({1, 3, 5})));
   EXPECT_EQ(v.row(1), RowVector(rowOf({2, 4, 6})));

@@ -107,7 +107,8 @@ TEST_P(ShapesCrosscheckTest, DistancesToTheRConsensus) {
   const Matrix full = fullpdist(ref, data);
   const Matrix partial = pdisthds(ref, data);
   // Both sides compute the same closed forms (sin(rho), 2 sin(rho / 2)) by
-  // different routes; 1e-9 leaves room for R's acos near 1.
+  // different routes; they agree to about 1e-14 on these data, and 1e-9
+  // leaves room for R's route through acos near 1 on other platforms.
   for (int i = 0; i < r.specimens; ++i) {
     EXPECT_NEAR(full(i, 0), r.full[i], 1e-9) << "specimen " << i + 1;
     EXPECT_NEAR(partial(i, 0), r.partial[i], 1e-9) << "specimen " << i + 1;
@@ -115,12 +116,22 @@ TEST_P(ShapesCrosscheckTest, DistancesToTheRConsensus) {
 }
 
 TEST_P(ShapesCrosscheckTest, ConsensusIsTheRConsensusShape) {
+  ASSERT_EQ(fixture().count(GetParam()), 1u) << "missing from the fixture";
   const Reference& r = fixture().at(GetParam());
+  ASSERT_EQ(r.consensus.size(), 2 * r.landmarks);
   const Consensus ours = getconsensuspcafull(loadApes(GetParam()));
-  // Compared as shapes: the full Procrustes distance between the two means
-  // (rotation conventions differ).
-  const double d = fullpdist(unitReference(r.consensus), ours.y)(0, 0);
-  std::printf("%s %.3g\n", GetParam().c_str(), d);
+  // Compared as shapes, by the full Procrustes distance between the two
+  // means (the two programs turn their means differently).
+  //
+  // R's mean is converged to about 1e-13, ours is not: our iteration stops as
+  // soon as the mean moves by at most k 2^-26 in summed squares, that is by a
+  // Euclidean step of at most sqrt(k 2^-26) (3.5e-4 for 8 landmarks). The
+  // passes contract strongly, so the remaining distance to the exact mean is
+  // below that last step, and sqrt(k 2^-26) is the tolerance the stopping rule
+  // guarantees. Measured on these data: 1.1e-8 to 4.1e-8 for the six groups,
+  // 4.3e-7 for the pooled data.
+  const double tolerance = std::sqrt(r.landmarks * 0x1p-26);
+  EXPECT_LT(fullpdist(unitReference(r.consensus), ours.y)(0, 0), tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apes, ShapesCrosscheckTest,

@@ -1,0 +1,92 @@
+// A window with its session, as the desktop program builds them, for tests
+// that drive the window through its controls and menus.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/session.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "platform/random.h"
+#include "scratch_dir.h"
+
+namespace morvane::gui::testing {
+
+inline std::string apesDir() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }
+
+template <class Ui = QtUi>
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::current_path();
+    ui_ = std::make_unique<Ui>();
+    session_ = std::make_unique<Session>(*ui_, random_);
+    ui_->attach(*session_);
+    session_->start();
+  }
+
+  void TearDown() override {
+    session_.reset();
+    ui_.reset();
+    // Dialogs change the working folder; the next test starts where this one did.
+    std::filesystem::current_path(folder_);
+  }
+
+  MainWindow* window() const { return ui_->window(); }
+
+  // The menu entry or control of the window that carries this callback string.
+  QObject* carrier(const QString& callback) const {
+    const MainWindow* w = window();
+    for (QObject* object : w->findChildren<QObject*>()) {
+      if (object->property(MainWindow::callbackProperty()).toString() == callback) return object;
+    }
+    return nullptr;
+  }
+
+  // Fires the menu entry or button that carries callback, as a click would.
+  void fire(const QString& callback) {
+    QObject* object = carrier(callback);
+    ASSERT_NE(object, nullptr) << "no control carries " << callback.toStdString();
+    if (auto* action = qobject_cast<QAction*>(object)) {
+      action->trigger();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(object)) {
+      button->click();
+    } else {
+      FAIL() << "cannot fire " << callback.toStdString();
+    }
+  }
+
+  // Loads one ape group through File > Load data file, the dialog answered.
+  void loadGroup(const std::string& file) {
+    ui_->queueDialogAnswer(apesDir() + file);
+    fire("MorvaneSwitch('LoadData')");
+    ASSERT_EQ(ui_->queuedDialogAnswers(), 0u);
+  }
+
+  QString consoleText() const { return window()->console()->toPlainText(); }
+
+  // The message boxes the window shows.
+  QList<QMessageBox*> messageBoxes() const {
+    const MainWindow* w = window();
+    return w->findChildren<QMessageBox*>();
+  }
+
+  AnalysisState& state() { return session_->switchyard().state(); }
+
+  Random random_{7};
+  std::unique_ptr<Ui> ui_;
+  std::unique_ptr<Session> session_;
+  std::filesystem::path folder_;
+};
+
+}  // namespace morvane::gui::testing

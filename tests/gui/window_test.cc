@@ -1,0 +1,325 @@
+// The window driven as a person would: menus and buttons, dialogs answered in
+// advance, with the switchyard behind it.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "gui/axes_view.h"
+#include "gui/figure_window.h"
+#include "gui/fish_cursor.h"
+#include "gui_fixture.h"
+#include "platform/error.h"
+
+namespace morvane::gui::testing {
+namespace {
+
+using Window = WindowFixture<>;
+
+std::vector<QCPCurve*> curves(QCustomPlot* plot) {
+  std::vector<QCPCurve*> out;
+  for (int i = 0; i < plot->plottableCount(); ++i) {
+    if (auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i))) out.push_back(curve);
+  }
+  return out;
+}
+
+int overrideShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor == nullptr ? -1 : cursor->shape();
+}
+
+TEST_F(Window, StartsWithOneVisibleWindowAndTheStartingControls) {
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(ui_->getString("Active1Box"), ControlText::text("1"));
+  EXPECT_EQ(ui_->getString("Active2Box"), ControlText::text("2"));
+  EXPECT_EQ(ui_->getValue("BootBox"), 1.0);
+  EXPECT_EQ(ui_->getValue("GaussianButton"), 1.0);
+  EXPECT_EQ(ui_->getValue("SadlerButton"), 0.0);
+  EXPECT_EQ(state().count, 0);
+}
+
+TEST_F(Window, OpeningAgainRaisesTheSameWindow) {
+  loadGroup("gorf.txt");
+  session_->callback("Morvane");
+  int mainWindows = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<MainWindow*>(w) != nullptr && w->isVisible()) ++mainWindows;
+  }
+  EXPECT_EQ(mainWindows, 1);
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(state().count, 0);  // "init" ran again; the data stay in memory
+  EXPECT_EQ(state().data.size(), 1u);
+}
+
+TEST_F(Window, ControlsAreReadAndSetByTag) {
+  struct Case {
+    std::string tag;
+    double value;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"BootBox", 5, 5}, {"BootBox", 20, 20}, {"SadlerButton", 1, 1},
+      {"GaussianButton", 0, 0}, {"GaussianButton", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " = " + std::to_string(c.value));
+    ui_->setValue(c.tag, c.value);
+    EXPECT_EQ(ui_->getValue(c.tag), c.expected);
+  }
+  auto* boot = window()->findChild<QComboBox*>(QStringLiteral("BootBox"));
+  ASSERT_NE(boot, nullptr);
+  EXPECT_GE(boot->count(), 20);
+  EXPECT_EQ(boot->itemText(0), QStringLiteral("100"));
+  EXPECT_EQ(boot->itemText(19), QStringLiteral("2000"));
+  EXPECT_THROW(ui_->setValue("BootBox", 0), Error);
+  EXPECT_THROW(ui_->setValue("BootBox", boot->count() + 1), Error);
+  EXPECT_THROW(ui_->getString("NoSuchBox"), Error);
+  EXPECT_THROW(ui_->getValue("NoSuchBox"), Error);
+}
+
+TEST_F(Window, ResultsBoxGivesBackWhatWasSetUntilTheUserEditsIt) {
+  const ControlText list = ControlText::list({"first line", "second line"});
+  ui_->setString("ResultsBox", list);
+  EXPECT_EQ(ui_->getString("ResultsBox"), list);
+
+  const ControlText text = ControlText::text("one text\nwith two lines");
+  ui_->setString("ResultsBox", text);
+  EXPECT_EQ(ui_->getString("ResultsBox"), text);
+
+  auto* box = window()->findChild<QPlainTextEdit*>(QStringLiteral("ResultsBox"));
+  ASSERT_NE(box, nullptr);
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClicks(box, QStringLiteral("!"));
+  EXPECT_EQ(ui_->getString("ResultsBox"),
+            ControlText::list({"one text", "with two lines!"}));
+}
+
+TEST_F(Window, LoadingThroughTheFileMenuAddsAGroupAndPlotsIt) {
+  loadGroup("gorf.txt");
+  EXPECT_EQ(state().count, 1);
+  EXPECT_EQ(state().fname.at(0), "gorf.txt");
+  EXPECT_GT(window()->axes()->plottableCount(), 0);
+  EXPECT_EQ(ui_->lastDialogTitle().empty(), false);
+}
+
+TEST_F(Window, TheActiveGroupButtonsStepAndDescribeTheGroup) {
+  loadGroup("gorf.txt");
+  loadGroup("gorm.txt");
+  ui_->setString("Active1Box", ControlText::text("1"));
+  fire("MorvaneSwitch('Active1Up')");
+  EXPECT_EQ(ui_->getString("Active1Box"), ControlText::text("2"));
+  EXPECT_NE(ui_->getString("NameBox1").first().find("gorm.txt"), std::string::npos);
+}
+
+TEST_F(Window, ChainFileAndGrandMeanDrawTheSuperimposedGroups) {
+  ui_->queueDialogAnswer(apesDir() + "groups.chain");
+  fire("MorvaneSwitch('LoadFileList')");
+  EXPECT_EQ(state().count, 6);
+  fire("MorvaneSwitch('ComputeGrand')");
+  EXPECT_EQ(state().grandmeantype, 1);
+  const std::vector<QCPCurve*> drawn = curves(window()->axes());
+  ASSERT_EQ(drawn.size(), ui_->gca().series().size());
+  EXPECT_GE(drawn.size(), 2u);
+}
+
+TEST_F(Window, GuardMessagesShowInBoxesThatAreNotModal) {
+  fire("MorvaneSwitch('GroupMtoGrandM')");
+  const QList<QMessageBox*> boxes = messageBoxes();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes.front()->isVisible());
+  EXPECT_FALSE(boxes.front()->isModal());
+  EXPECT_EQ(boxes.front()->text().toStdString(),
+            "Cannot Do this calculation until a GrandMean is calculated");
+}
+
+// A recording window: the override cursor in force right after every pointer
+// change.
+class RecordingUi : public QtUi {
+ public:
+  void setPointer(Pointer p) override {
+    QtUi::setPointer(p);
+    shapesAtPointer.push_back(overrideShape());
+  }
+  std::vector<int> shapesAtPointer;
+};
+
+using BusyPointer = WindowFixture<RecordingUi>;
+
+// The long actions that need no more than two groups and a grand mean.
+TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
+  loadGroup("gorf.txt");
+  loadGroup("gorm.txt");
+  fire("MorvaneSwitch('ComputeGrand')");
+  ui_->setValue("BootBox", 1);
+  int ran = 0;
+  for (const char* action :
+       {"GroupMtoGrandM", "DistanceWGroup", "PairDistBet", "BootMeantoGrandMean",
+        "BootPartialMean", "RarifyOne", "BootRMSMean", "BootPartialOne", "BendingEnergy",
+        "BootBending", "FooteNNModel", "FooteNNModelWithin"}) {
+    SCOPED_TRACE(action);
+    ui_->setString("Active1Box", ControlText::text("1"));
+    ui_->setString("Active2Box", ControlText::text("2"));
+    window()->console()->clear();
+    ui_->shapesAtPointer.clear();
+    fire(QStringLiteral("MorvaneSwitch('%1')").arg(QLatin1String(action)));
+    if (consoleText().contains(QStringLiteral("not available yet"))) continue;
+    ++ran;
+    EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
+    EXPECT_NE(std::find(ui_->shapesAtPointer.begin(), ui_->shapesAtPointer.end(),
+                        int(Qt::WaitCursor)),
+              ui_->shapesAtPointer.end());
+    EXPECT_EQ(overrideShape(), -1);
+    EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
+  }
+  if (ran == 0) GTEST_SKIP() << "none of these actions is in this version of the core yet";
+}
+
+TEST_F(BusyPointer, TheWatchIsAnOverrideCursorWhileItIsOn) {
+  ui_->setPointer(Pointer::Watch);
+  EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+  ui_->setPointer(Pointer::Arrow);
+  EXPECT_EQ(overrideShape(), -1);
+  EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(BusyPointer, AnActionEndingInAnErrorLeavesTheArrow) {
+  loadGroup("gorf.txt");
+  ui_->setPointer(Pointer::Watch);
+  ui_->setString("Active1Box", ControlText::text("9"));
+  fire("MorvaneSwitch('ShowData1')");
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("Active1Box")));
+  EXPECT_EQ(overrideShape(), -1);
+  EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
+}
+
+TEST_F(Window, AStubPrintsItsLineAndForgetsTheLoadedGroups) {
+  loadGroup("gorf.txt");
+  ASSERT_EQ(state().count, 1);
+  fire("Morvane('BootBox_Callback', gcbo, [], guidata(gcbo))");
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("BootBox Callback not implemented yet.")));
+  EXPECT_EQ(state().count, 0);
+  EXPECT_EQ(state().grandmeantype, 0);
+  EXPECT_FALSE(state().tradmorphactive);
+}
+
+TEST_F(Window, StylingCommandsChangeTheDrawnMarkers) {
+  loadGroup("gorf.txt");
+  QCustomPlot* plot = window()->axes();
+  const std::vector<QCPCurve*> before = curves(plot);
+  ASSERT_FALSE(before.empty());
+  std::vector<double> sizes;
+  for (QCPCurve* c : before) sizes.push_back(c->scatterStyle().size());
+
+  fire("incrementsymbolsize(gca, 1)");
+  std::vector<QCPCurve*> after = curves(plot);
+  ASSERT_EQ(after.size(), sizes.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Series& s = ui_->gca().series()[i];
+    EXPECT_GT(after[i]->scatterStyle().size(), sizes[i]);
+    EXPECT_DOUBLE_EQ(after[i]->scatterStyle().size(), markerPixels(s.marker, s.markerSize));
+  }
+
+  fire("setsymbolfill(gca, 1)");
+  for (QCPCurve* c : curves(plot)) {
+    EXPECT_EQ(c->scatterStyle().brush().style(), Qt::SolidPattern);
+    EXPECT_EQ(c->scatterStyle().brush().color(), c->scatterStyle().pen().color());
+  }
+  fire("setsymbolfill(gca, 0)");
+  for (QCPCurve* c : curves(plot)) EXPECT_EQ(c->scatterStyle().brush().style(), Qt::NoBrush);
+}
+
+TEST_F(Window, ExportAsEpsWritesAnEncapsulatedPostScriptFile) {
+  loadGroup("gorf.txt");
+  ScratchDir dir;
+  const std::string path = dir.file("plot.eps");
+  ui_->queueDialogAnswer(path);
+  fire("CopyImageEPS(gcf)");
+  EXPECT_EQ(ui_->lastDialogTitle(), "Enter File Name for EPS file (end with .EPS)");
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << consoleText().toStdString();
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u) << first;
+  bool boundingBox = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("%%BoundingBox:", 0) == 0) boundingBox = true;
+  }
+  EXPECT_TRUE(boundingBox);
+}
+
+TEST_F(Window, ExportAsEpsCancelledWritesNothing) {
+  loadGroup("gorf.txt");
+  ui_->queueDialogAnswer(std::nullopt);
+  fire("CopyImageEPS(gcf)");
+  EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
+}
+
+TEST_F(Window, CopyPutsAVectorImageAndABitmapOnTheClipboard) {
+  loadGroup("gorf.txt");
+  QApplication::clipboard()->clear();
+  fire("CopyBigImage(gcf)");
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->hasFormat(QStringLiteral("image/svg+xml")));
+  EXPECT_TRUE(data->data(QStringLiteral("image/svg+xml")).contains("<svg"));
+  EXPECT_TRUE(data->hasImage());
+}
+
+TEST_F(Window, TheFishPointerAndBack) {
+  fire("spiffyfish");
+  EXPECT_EQ(ui_->pointer(), Pointer::Fish);
+  const QCursor fish = window()->cursor();
+  EXPECT_EQ(fish.shape(), Qt::BitmapCursor);
+  const QImage image = fish.pixmap().toImage();
+  ASSERT_EQ(image.size(), QSize(16, 16));
+  EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);                  // row 1, column 1: transparent
+  EXPECT_EQ(image.pixel(0, 7), qRgba(0, 0, 0, 255));        // row 8, column 1: black
+  EXPECT_EQ(image.pixel(5, 7), qRgba(255, 255, 255, 255));  // row 8, column 6: white
+  EXPECT_EQ(fish.hotSpot(), QPoint(0, 0));
+
+  fire("boringcursor");
+  EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
+  EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Window, AfterTheFishABusyActionEndsOnTheArrow) {
+  fire("spiffyfish");
+  ui_->setPointer(Pointer::Watch);
+  ui_->setPointer(Pointer::Arrow);
+  EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Window, ASecondFigureOpensItsOwnWindow) {
+  PlotAxes& second = ui_->figures().figure(2);
+  second.plot({1, 2, 3}, {1, 4, 9}, "r-");
+  ui_->figures().figure(1);
+  ui_->plotsChanged();
+  FigureWindow* figure = ui_->figureWindow(2);
+  ASSERT_NE(figure, nullptr);
+  EXPECT_TRUE(figure->isVisible());
+  EXPECT_TRUE(figure->isWindow());
+  const std::vector<QCPCurve*> drawn = curves(figure->axes());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn.front()->lineStyle(), QCPCurve::lsLine);
+  EXPECT_EQ(drawn.front()->dataCount(), 3);
+}
+
+}  // namespace
+}  // namespace morvane::gui::testing
