@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
       "morvane"};
   morvane::BatchOptions options;
   std::uint64_t seed = 0;
-  app.add_option("--batch", options.script, "Session script to run without the window")
-      ->check(CLI::ExistingFile);
+  app.add_option("--batch", options.script, "Session script to run without the window");
   CLI::Option* seedOption =
       app.add_option("--seed", seed, "Seed for the random numbers (a reproducible run)");
   app.add_option("--plots", options.plotsDir,

@@ -85,11 +85,11 @@ constexpr double kTwoPow64 = 18446744073709551616.0;
 
 bool isWhole(double v) { return std::isfinite(v) && v == std::floor(v); }
 
-// Appends the output of snprintf(spec, value), however long it is.
+// Appends the output of snprintf(cfmt, value), however long it is.
 template <typename T>
-void appendC(std::string& out, const char* spec, T value) {
+void appendC(std::string& out, const char* cfmt, T value) {
   char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, spec, value);
+  const int n = std::snprintf(buffer, sizeof buffer, cfmt, value);
   if (n <= 0) return;
   if (static_cast<std::size_t>(n) < sizeof buffer) {
     out.append(buffer, static_cast<std::size_t>(n));
@@ -97,7 +97,7 @@ void appendC(std::string& out, const char* spec, T value) {
   }
   const std::size_t old = out.size();
   out.resize(old + static_cast<std::size_t>(n) + 1);
-  std::snprintf(out.data() + old, static_cast<std::size_t>(n) + 1, spec, value);
+  std::snprintf(out.data() + old, static_cast<std::size_t>(n) + 1, cfmt, value);
   out.resize(old + static_cast<std::size_t>(n));
 }
 
@@ -117,7 +117,7 @@ struct Conversion {
 };
 
 // Widths and precisions beyond this make a conversion malformed; no report
-// needs them, and they keep the C conversion spec within its int arguments.
+// needs them, and they keep the C conversion format within its int arguments.
 constexpr int kMaxField = 10000;
 
 // Reads a conversion from format[pos] on (pos is just past the '%'). Returns
@@ -159,7 +159,7 @@ std::size_t parseConversion(std::string_view format, std::size_t pos, Conversion
   }
 }
 
-// A C conversion spec built from a parsed conversion, e.g. "%-8.3lld".
+// A C conversion format built from a parsed conversion, e.g. "%-8.3lld".
 class CSpec {
  public:
   // precision: -1 for none. hash: whether '#' may be passed on (it is
