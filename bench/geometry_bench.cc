@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/dload.h"
+#include "platform/numeric.h"
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
@@ -57,18 +58,10 @@ namespace {
 Matrix pooledApes() {
   const std::string dir = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/";
   std::vector<Matrix> parts;
-  Eigen::Index rows = 0;
   for (const char* g : {"gorf", "gorm", "panf", "panm", "pongof", "pongom"}) {
     parts.push_back(dload(dir + g + ".txt").value());
-    rows += parts.back().rows();
   }
-  Matrix all(rows, parts.front().cols());
-  Eigen::Index at = 0;
-  for (const Matrix& p : parts) {
-    all.middleRows(at, p.rows()) = p;
-    at += p.rows();
-  }
-  return all;
+  return stackRows(parts);
 }
 
 // n specimens of k landmarks: a known mean shape (points on a lobed closed

@@ -4,6 +4,7 @@
 #include "app/switchyard.h"
 #include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/numeric.h"
 #include "platform/text.h"
 
 namespace morvane {
@@ -12,7 +13,6 @@ namespace {
 // Every group stacked in group order; all must have the same width.
 Matrix stackGroups(const AnalysisState& s) {
   if (s.count == 0) throw Error("No group is loaded: there is nothing to save");
-  Eigen::Index rows = 0;
   const Eigen::Index cols = s.data[0].cols();
   for (int i = 0; i < s.count; ++i) {
     if (s.data[i].cols() != cols) {
@@ -20,15 +20,8 @@ Matrix stackGroups(const AnalysisState& s) {
                           "widths cannot be saved in one list",
                           {i + 1, s.data[i].cols(), cols}));
     }
-    rows += s.data[i].rows();
   }
-  Matrix all(rows, cols);
-  Eigen::Index at = 0;
-  for (int i = 0; i < s.count; ++i) {
-    all.middleRows(at, s.data[i].rows()) = s.data[i];
-    at += s.data[i].rows();
-  }
-  return all;
+  return stackRows(std::vector<Matrix>(s.data.begin(), s.data.begin() + s.count));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "geometry/consensus.h"
 #include "geometry/superimposition.h"
 #include "platform/error.h"
+#include "platform/numeric.h"
 
 namespace morvane {
 namespace {
@@ -36,14 +37,8 @@ GrandMean consensusAsGrandMean(const Matrix& x, const std::vector<Matrix>& group
 
 GrandMean grandMeanOfSpecimens(const std::vector<Matrix>& groups) {
   checkWidths(groups);
-  Eigen::Index rows = 0;
-  for (const Matrix& g : groups) rows += g.rows();
-  Matrix tjunk(rows, groups[0].cols());
-  Eigen::Index at = 0;
-  for (const Matrix& g : groups) {
-    tjunk.middleRows(at, g.rows()) = g;
-    at += g.rows();
-  }
+  const Matrix tjunk = stackRows(groups);
+  const Eigen::Index rows = tjunk.rows();
   if (rows < 2) {
     throw Error("The grand mean needs at least two specimens in all; " + std::to_string(rows) +
                 " loaded");

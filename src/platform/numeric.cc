@@ -96,6 +96,25 @@ Matrix cov(const MatrixRef& x, bool byRows) {
   return c;
 }
 
+Matrix stackRows(const std::vector<Matrix>& parts) {
+  Eigen::Index rows = 0;
+  const Eigen::Index cols = parts.empty() ? 0 : parts.front().cols();
+  for (const Matrix& p : parts) {
+    if (p.cols() != cols) {
+      throw Error("cannot stack rows of " + std::to_string(p.cols()) + " and " +
+                  std::to_string(cols) + " columns");
+    }
+    rows += p.rows();
+  }
+  Matrix all(rows, cols);
+  Eigen::Index at = 0;
+  for (const Matrix& p : parts) {
+    all.middleRows(at, p.rows()) = p;
+    at += p.rows();
+  }
+  return all;
+}
+
 double trace(const MatrixRef& x) {
   requireSquare(x, "The trace");
   return x.diagonal().sum();

@@ -4,6 +4,8 @@
 // of a single row or column, as the runtime does.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 
 namespace morvane {
@@ -23,6 +25,10 @@ Matrix cov(const MatrixRef& x, bool byRows = false);
 
 // Sum of the diagonal of a square matrix (throws Error for a non-square one).
 double trace(const MatrixRef& x);
+
+// The matrices stacked on top of each other, in order. Throws Error when their
+// widths differ (callers that can name the groups check first).
+Matrix stackRows(const std::vector<Matrix>& parts);
 
 // Each column sorted ascending on its own (values only). NaN sort last. A
 // single row is a matrix of one-element columns and comes back unchanged; sort

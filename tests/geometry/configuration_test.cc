@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "geometry_test_support.h"
 #include "platform/error.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
+using testing::rowOf;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Matrix rowsOf(Eigen::Index cols, const std::vector<double>& values) {
   return Eigen::Map<const Matrix>(values.data(), static_cast<Eigen::Index>(values.size()) / cols,
                                   cols);
-}
-
-RowVector rowOf(const std::vector<double>& values) {
-  return Eigen::Map<const RowVector>(values.data(), static_cast<Eigen::Index>(values.size()));
 }
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -167,12 +167,7 @@ TEST(ConfigurationErrorsTest, TypeAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    expectError(c.call, c.message);
   }
 }
 

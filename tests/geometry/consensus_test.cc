@@ -10,36 +10,21 @@
 
 #include "geometry/configuration.h"
 #include "geometry/distance.h"
+#include "geometry_test_support.h"
 #include "platform/error.h"
 
 namespace morvane {
 namespace {
 
-using Complex = std::complex<double>;
+using testing::Complex;
+using testing::expectError;
+using testing::expectRowsNear;
+using testing::rowOf;
+using testing::similar;
 
 // Tolerance for results that are equal in exact arithmetic: rounding on
 // numbers of order 1, accumulated over a few passes.
 constexpr double kRounding = 1e-13;
-
-RowVector rowOf(const std::vector<double>& values) {
-  return Eigen::Map<const RowVector>(values.data(), static_cast<Eigen::Index>(values.size()));
-}
-
-// Landmarks z -> a z + b; the trailing number is kept.
-RowVector similar(const RowRef& row, Complex a, Complex b) {
-  RowVector out = row;
-  for (Eigen::Index j = 0; j + 1 < row.size(); j += 2) {
-    const Complex z = a * Complex(row(j), row(j + 1)) + b;
-    out(j) = z.real();
-    out(j + 1) = z.imag();
-  }
-  return out;
-}
-
-void expectRowsNear(const RowRef& a, const RowRef& b, double tol) {
-  ASSERT_EQ(a.size(), b.size());
-  for (Eigen::Index j = 0; j < a.size(); ++j) EXPECT_NEAR(a(j), b(j), tol) << "column " << j;
-}
 
 // Four specimens of six landmarks, loosely alike, with their sizes.
 Matrix group() {
@@ -227,21 +212,11 @@ TEST(ConsensusErrorsTest, TypeAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      getconsensuspcafull(c.x);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    expectError([&] { getconsensuspcafull(c.x); }, c.message);
   }
-  try {
-    pcaalign(group().row(0).head(12));
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
+  expectError([] { pcaalign(group().row(0).head(12)); },
               "turning a shape to its principal axes needs specimen rows of 2k + 1 numbers (k "
               "landmarks, then the centroid size), got rows of 12 numbers");
-  }
 }
 
 }  // namespace

@@ -10,10 +10,13 @@
 
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
+#include "geometry_test_support.h"
 #include "platform/error.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 using Complex = std::complex<double>;
 using CVector = std::vector<Complex>;
@@ -170,12 +173,7 @@ TEST(DistanceErrorsTest, TypeAndMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      c.call();
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    expectError(c.call, c.message);
   }
 }
 

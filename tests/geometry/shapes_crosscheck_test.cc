@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/dload.h"
+#include "platform/numeric.h"
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
@@ -65,18 +66,10 @@ Matrix loadApes(const std::string& name) {
   const std::string dir = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/";
   if (name != "pooled") return dload(dir + name + ".txt").value();
   std::vector<Matrix> parts;
-  Eigen::Index rows = 0;
   for (const std::string& g : kGroups) {
     parts.push_back(dload(dir + g + ".txt").value());
-    rows += parts.back().rows();
   }
-  Matrix all(rows, parts.front().cols());
-  Eigen::Index at = 0;
-  for (const Matrix& p : parts) {
-    all.middleRows(at, p.rows()) = p;
-    at += p.rows();
-  }
-  return all;
+  return stackRows(parts);
 }
 
 // R's mean made a reference row: a trailing number appended, then centred and

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "geometry_test_support.h"
 #include "platform/error.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // Tolerance for results that are equal in exact arithmetic.
 constexpr double kRounding = 1e-12;
@@ -101,21 +104,11 @@ TEST(StandardsizeTest, Errors) {
                                                                      {"standardsize2", standardsize2}};
   for (const auto& [name, standardise] : variants) {
     SCOPED_TRACE(name);
-    try {
-      standardise(data, t.head(4), 0.0);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()),
+    expectError([&] { standardise(data, t.head(4), 0.0); },
                 "size standardisation needs one log size per specimen: got 4 log sizes for 5 "
                 "specimens");
-    }
-    try {
-      standardise(Matrix(3, 0), ColVector::Zero(3), 0.0);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()),
+    expectError([&] { standardise(Matrix(3, 0), ColVector::Zero(3), 0.0); },
                 "size standardisation needs a size column, got data with no columns");
-    }
     // All specimens of one size: no line to fit (the line fit's own error).
     EXPECT_THROW(standardise(data, ColVector::Constant(5, 3.0), 3.0), Error);
   }

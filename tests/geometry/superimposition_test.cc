@@ -9,33 +9,23 @@
 #include <vector>
 
 #include "geometry/configuration.h"
+#include "geometry_test_support.h"
 #include "platform/error.h"
 
 namespace morvane {
 namespace {
 
-using Complex = std::complex<double>;
+using testing::Complex;
+using testing::expectError;
+using testing::expectRowsNear;
+using testing::rowOf;
+using testing::similar;
+
 using Fit = std::function<Matrix(const MatrixRef&, const RowRef&)>;
 
 // Tolerance for results that are equal in exact arithmetic: a few rounding
 // steps on numbers of order 1.
 constexpr double kRounding = 1e-14;
-
-RowVector rowOf(const std::vector<double>& values) {
-  return Eigen::Map<const RowVector>(values.data(), static_cast<Eigen::Index>(values.size()));
-}
-
-// Landmarks z -> a z + b (a similarity: scale |a|, turn arg a, shift b); the
-// trailing number is kept.
-RowVector similar(const RowRef& row, Complex a, Complex b) {
-  RowVector out = row;
-  for (Eigen::Index j = 0; j + 1 < row.size(); j += 2) {
-    const Complex z = a * Complex(row(j), row(j + 1)) + b;
-    out(j) = z.real();
-    out(j + 1) = z.imag();
-  }
-  return out;
-}
 
 // An irregular six-landmark shape with its size, and the same shape centred
 // and of unit centroid size (the reference in most cases below).
@@ -43,11 +33,6 @@ const RowVector kShape = rowOf({0.3, 1.9, 2.2, 0.1, 4.1, 1.2, 3.7, 3.3, 1.8, 4.4
 const RowVector kUnitShape = centerref(kShape);
 // Another shape, not similar to the first.
 const RowVector kOther = rowOf({0.0, 2.0, 2.5, 0.0, 4.0, 1.5, 4.0, 3.0, 1.5, 4.8, -1.0, 3.5, 61.0});
-
-void expectRowsNear(const RowRef& a, const RowRef& b, double tol) {
-  ASSERT_EQ(a.size(), b.size());
-  for (Eigen::Index j = 0; j < a.size(); ++j) EXPECT_NEAR(a(j), b(j), tol) << "column " << j;
-}
 
 struct FitCase {
   std::string name;
@@ -177,12 +162,7 @@ TEST(SuperimpositionTest, ErrorsNameTheProblem) {
   for (const Case& c : cases) {
     for (const auto& [what, fit] : fits) {
       SCOPED_TRACE(c.name + ", " + what);
-      try {
-        fit(c.x, c.ref);
-        ADD_FAILURE() << "no error";
-      } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), what + c.message);
-      }
+      expectError([&] { fit(c.x, c.ref); }, what + c.message);
     }
   }
 }

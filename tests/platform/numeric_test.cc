@@ -206,5 +206,16 @@ TEST(Numeric, EigSymmetricRejectsBadInput) {
   EXPECT_THROW(eigSymmetric(make(2, 2, {1, kNaN, kNaN, 1})), Error);
 }
 
+TEST(StackRows, StacksInOrderAndRefusesMixedWidths) {
+  Matrix a(2, 3), b(1, 3);
+  a << 1, 2, 3, 4, 5, 6;
+  b << 7, 8, 9;
+  Matrix expected(3, 3);
+  expected << 1, 2, 3, 4, 5, 6, 7, 8, 9;
+  EXPECT_EQ(stackRows({a, b}), expected);
+  EXPECT_EQ(stackRows({}).size(), 0);
+  EXPECT_THROW(stackRows({a, Matrix(1, 2)}), Error);
+}
+
 }  // namespace
 }  // namespace morvane

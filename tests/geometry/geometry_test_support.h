@@ -1,0 +1,49 @@
+// Small helpers shared by the geometry tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/types.h"
+
+namespace morvane::testing {
+
+using Complex = std::complex<double>;
+
+inline RowVector rowOf(const std::vector<double>& values) {
+  return Eigen::Map<const RowVector>(values.data(), static_cast<Eigen::Index>(values.size()));
+}
+
+// Landmarks z -> a z + b (a similarity: scale |a|, turn arg a, shift b); the
+// trailing number is kept.
+inline RowVector similar(const RowRef& row, Complex a, Complex b) {
+  RowVector out = row;
+  for (Eigen::Index j = 0; j + 1 < row.size(); j += 2) {
+    const Complex z = a * Complex(row(j), row(j + 1)) + b;
+    out(j) = z.real();
+    out(j + 1) = z.imag();
+  }
+  return out;
+}
+
+inline void expectRowsNear(const RowRef& a, const RowRef& b, double tol) {
+  ASSERT_EQ(a.size(), b.size());
+  for (Eigen::Index j = 0; j < a.size(); ++j) EXPECT_NEAR(a(j), b(j), tol) << "column " << j;
+}
+
+// call must throw morvane::Error with exactly this message.
+inline void expectError(const std::function<void()>& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no error; expected \"" << message << "\"";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+}
+
+}  // namespace morvane::testing
