@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libeigen3-dev libcli11-dev libgtest-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev qt6-tools-dev libqcustomplot-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   librsvg2-dev libcairo2-dev
   xvfb xauth
 )
