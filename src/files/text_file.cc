@@ -21,9 +21,14 @@ std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown error
 }  // namespace
 
 void writeTextFile(const std::string& path, std::string_view content, bool append) {
-  const fs::path target(path);
-  std::string old;
   std::error_code ec;
+  // A link is written through: the file it points to is replaced, not the link.
+  fs::path target(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path resolved = fs::weakly_canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  std::string old;
   const bool exists = fs::exists(target, ec);
   if (exists && fs::is_directory(target, ec)) {
     throw Error("Cannot write " + path + ": it is a folder");

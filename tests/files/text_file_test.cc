@@ -1,0 +1,72 @@
+#include "files/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("morvane-textfile-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, TableRowsAsTheProgramWritesThem) {
+  Matrix rows(2, 3);
+  rows << 1, 2.5, 1234567, -0.001, 0, 999;
+  EXPECT_EQ(formatTableRows(rows), "1 2.5 1.23457e+06  \n -0.001 0 999  \n ");
+}
+
+TEST_F(TextFileTest, WritesReplacesAndAppends) {
+  const fs::path f = dir_ / "out.txt";
+  writeTextFile(f.string(), "one\n");
+  writeTextFile(f.string(), "two\n");
+  EXPECT_EQ(readAll(f), "two\n");
+  writeTextFile(f.string(), "three\n", true);
+  EXPECT_EQ(readAll(f), "two\nthree\n");
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(TextFileTest, ALinkIsWrittenThrough) {
+  const fs::path real = dir_ / "real.txt";
+  const fs::path link = dir_ / "link.txt";
+  writeTextFile(real.string(), "old\n");
+  fs::create_symlink(real, link);
+  writeTextFile(link.string(), "new\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(readAll(real), "new\n");
+}
+
+TEST_F(TextFileTest, AFailedWriteNamesTheFile) {
+  const fs::path f = dir_ / "missing" / "out.txt";
+  try {
+    writeTextFile(f.string(), "x");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace morvane
