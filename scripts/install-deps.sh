@@ -8,7 +8,7 @@ packages=(
   libeigen3-dev libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   librsvg2-dev libcairo2-dev
-  xvfb xauth
+  xvfb xauth locales
 )
 
 missing=()
