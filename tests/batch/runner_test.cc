@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "batch/batch_runner.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,16 +15,8 @@ namespace {
 
 class Runner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("morvane-runner-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { saved_ = fs::current_path(); }
+  void TearDown() override { fs::current_path(saved_); }
   int run(const std::string& script, morvane::BatchOptions options = {}) {
     std::ofstream(dir_ / "s.morvane", std::ios::binary) << script;
     options.script = (dir_ / "s.morvane").string();
@@ -31,7 +24,9 @@ class Runner : public ::testing::Test {
     err_.str("");
     return morvane::runBatch(options, out_, err_);
   }
-  fs::path saved_, dir_;
+  fs::path saved_;
+  morvane::testing::ScratchFolder scratch_{"morvane-runner"};
+  const fs::path& dir_ = scratch_.path();
   std::ostringstream out_, err_;
 };
 

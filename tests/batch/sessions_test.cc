@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/batch_runner.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,19 +40,14 @@ class GoldenSession : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     saved_ = fs::current_path();
-    work_ = fs::temp_directory_path() /
-            ("morvane-session-" + GetParam() + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::remove_all(work_);
     fs::copy(fs::path(MORVANE_SESSIONS_DIR) / GetParam(), work_, fs::copy_options::recursive);
     // The example data sets, for the sessions that load them (as data/apes/...).
     fs::copy(fs::path(MORVANE_EXAMPLES_DIR) / "data", work_ / "data", fs::copy_options::recursive);
   }
-  void TearDown() override {
-    fs::current_path(saved_);
-    fs::remove_all(work_);
-  }
-  fs::path saved_, work_;
+  void TearDown() override { fs::current_path(saved_); }
+  fs::path saved_;
+  morvane::testing::ScratchFolder scratch_{"morvane-session"};
+  const fs::path work_ = scratch_.path() / "case";
 };
 
 TEST_P(GoldenSession, PrintsAndWritesWhatIsExpected) {

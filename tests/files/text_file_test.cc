@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/error.h"
+#include "scratch_folder.h"
 
 namespace morvane {
 namespace {
@@ -22,13 +23,8 @@ std::string readAll(const fs::path& p) {
 
 class TextFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("morvane-textfile-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::ScratchFolder scratch_{"morvane-textfile"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TextFileTest, TableRowsAsTheProgramWritesThem) {
