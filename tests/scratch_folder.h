@@ -12,7 +12,7 @@ namespace morvane::testing {
 
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::string& prefix) {
+  explicit ScratchFolder(const std::string& prefix = "morvane-test") {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::temp_directory_path() /
             (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -27,6 +27,7 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;
