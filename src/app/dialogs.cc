@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "files/dload.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace morvane {
 
@@ -19,6 +21,27 @@ std::optional<std::string> askForOutput(UserInterface& ui, const std::string& ti
   if (!choice) return std::nullopt;
   enterFolderOf(*choice, true);
   return choice->path();
+}
+
+std::optional<LoadedTable> mfload(UserInterface& ui) {
+  std::optional<FileChoice> choice = ui.uigetfile({"*.*"}, "Enter file to Load?");
+  if (!choice) return std::nullopt;
+  LoadedTable out{dload(choice->path()), choice->name};
+  enterFolderOf(*choice, false);
+  return out;
+}
+
+std::string notLoadedMessage(const std::string& name) {
+  return sprintf("Error loading file %s-this file not loaded,please check and retry", {name});
+}
+
+std::optional<LoadedTable> loadTable(UserInterface& ui) {
+  std::optional<LoadedTable> loaded = mfload(ui);
+  if (loaded && !loaded->table) {
+    ui.msgbox(notLoadedMessage(loaded->name));
+    return std::nullopt;
+  }
+  return loaded;
 }
 
 }  // namespace morvane

@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 
+#include "app/dialogs.h"
 #include "app/figure_commands.h"
 #include "app/session.h"
+#include "app/shape_display.h"
+#include "disparity/resampling.h"
 #include "display/styling.h"
 #include "files/dload.h"
 #include "geometry/configuration.h"
@@ -14,6 +17,7 @@
 #include "geometry/size_standardisation.h"
 #include "geometry/superimposition.h"
 #include "platform/error.h"
+#include "traditional/length_protocol.h"
 
 namespace morvane {
 
@@ -221,6 +225,22 @@ FunctionTable FunctionTable::standard() {
   };
   t.add(sizeEntry("standardsize", standardsize));
   t.add(sizeEntry("standardsize2", standardsize2));
+  // One residual-bootstrap replicate of a group, drawn from the session's
+  // random source: [y, xset2].
+  auto bootEntry = [](const std::string& name,
+                      Consensus (*f)(const MatrixRef&, double, Random&)) {
+    return FunctionEntry{name, 2, 2, [name, f](Session& s, const Args& a, int) -> Args {
+                           Consensus c = f(matrixArg(a, 0, name),
+                                           asNumber(arg(a, 1, name), name + " argument 2"),
+                                           s.random());
+                           return {Matrix(c.y), c.xpt};
+                         }};
+  };
+  t.add(bootEntry("BootMeanatXT2", BootMeanatXT2));
+  t.add(bootEntry("BootMeanatXT3", BootMeanatXT3));
+  t.add({"formtrad2", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {formtrad2(matrixArg(a, 0, "formtrad2"), matrixArg(a, 1, "formtrad2"))};
+         }});
 
   // The window functions of the platform.
   t.add({"openfig", any, 1, [](Session& s, const Args&, int) -> Args {

@@ -1,5 +1,6 @@
-// showshape, "ShowData1" and "ShowData2".
-#include "app/switchyard.h"
+#include "app/shape_display.h"
+
+#include <vector>
 
 namespace morvane {
 
@@ -21,18 +22,6 @@ double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style) {
   axes.axisAuto();
   axes.axisEqual();
   return 1.0;
-}
-
-void MorvaneSwitch::ShowData1() { showActive("Active1Box", "bo"); }
-void MorvaneSwitch::ShowData2() { showActive("Active2Box", "ro"); }
-
-void MorvaneSwitch::showActive(const std::string& tag, const char* style) {
-  const int n = activeGroup(tag);
-  PlotAxes& axes = ui_.gca();
-  showshape(axes, s_.data[n - 1], style);
-  axes.axisAuto();
-  axes.axisEqual();
-  ui_.plotsChanged();
 }
 
 }  // namespace morvane

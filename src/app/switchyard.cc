@@ -1,227 +1,103 @@
-// The case table, the shared patterns of every action and "init". The actions
-// themselves live beside the subjects they deal with (group_list.cc,
-// report_files.cc, loading.cc, grand_mean_actions.cc, shape_display.cc).
+// The case table, the dispatch and "init".
 #include "app/switchyard.h"
 
-#include <cmath>
-
-#include "platform/error.h"
-#include "platform/text.h"
+#include "app/actions/actions.h"
 
 namespace morvane {
+namespace {
 
-bool AnalysisState::hasGrandMean() const {
-  return grandmean.size() > 0 && (grandmean.array() != 0.0).any();
+// "init": no groups, the axes' decorations hidden, no length protocol and no
+// kind of grand mean. Everything else is kept.
+void init(ActionContext& c) {
+  c.state.count = 0;
+  c.ui.gca().axisOff();
+  c.state.tradmorphactive = false;
+  c.state.grandmeantype = 0;
+  c.ui.plotsChanged();
 }
+
+struct Case {
+  const char* name;
+  void (*run)(ActionContext&);
+};
+
+// The cases in the order they are compared.
+constexpr Case kCases[] = {
+    {"LoadData", actions::LoadData},
+    {"LoadFileList", actions::LoadFileList},
+    {"LoadTargets", actions::LoadTargets},
+    {"LoadProtocol", actions::LoadProtocol},
+    {"init", init},
+    {"ListLoad", actions::ListLoad},
+    {"ComputeGrand", actions::ComputeGrand},
+    {"ComputeGrandGroup", actions::ComputeGrandGroup},
+    {"FooteNNModel", actions::FooteNNModel},
+    {"FooteNNModelWithin", actions::FooteNNModelWithin},
+    {"FooteNNSize", actions::FooteNNSize},
+    {"LoadSubClade", actions::LoadSubClade},
+    {"CalcHD", actions::CalcHD},
+    {"BootCalcHD", actions::BootCalcHD},
+    {"LoadGrandMean", actions::LoadGrandMean},
+    {"SaveGrandMean", actions::SaveGrandMean},
+    {"GroupMtoGrandM", actions::GroupMtoGrandM},
+    {"TradGroup", actions::TradGroup},
+    {"BootMeantoGrandMean", actions::BootMeantoGrandMean},
+    {"BootPartialMean", actions::BootPartialMean},
+    {"CompareTrad", actions::CompareTrad},
+    {"SaveAllSizeTrad", actions::SaveAllSizeTrad},
+    {"BootTradMean", actions::BootTradMean},
+    {"SizeMeanstoGrand", actions::SizeMeanstoGrand},
+    {"BootSizeMean", actions::BootSizeMean},
+    {"BootSizePartial", actions::BootSizePartial},
+    {"BootSizeMeanTrad", actions::BootSizeMeanTrad},
+    {"BootDualSizeTrad", actions::BootDualSizeTrad},
+    {"RarifyOne", actions::RarifyOne},
+    {"BootRMSMean", actions::BootRMSMean},
+    {"BootPartialOne", actions::BootPartialOne},
+    {"DistanceWGroup", actions::DistanceWGroup},
+    {"PairDistBet", actions::PairDistBet},
+    {"Clear", actions::Clear},
+    {"AppendResults", actions::AppendResults},
+    {"SaveResults", actions::SaveResults},
+    {"SaveAllGroups", actions::SaveAllGroups},
+    {"SaveGroupList", actions::SaveGroupList},
+    {"BendingEnergy", actions::BendingEnergy},
+    {"BootBending", actions::BootBending},
+    {"ShowData1", actions::ShowData1},
+    {"ShowData2", actions::ShowData2},
+    {"Active1Up", actions::Active1Up},
+    {"Active2Up", actions::Active2Up},
+    {"Active1Down", actions::Active1Down},
+    {"Active2Down", actions::Active2Down},
+};
+
+}  // namespace
 
 MorvaneSwitch::MorvaneSwitch(UserInterface& ui, Random& random) : ui_(ui), random_(random) {}
-
-const std::vector<MorvaneSwitch::Case>& MorvaneSwitch::cases() {
-  static const std::vector<Case> kCases = {
-      {"LoadData", &MorvaneSwitch::LoadData},
-      {"LoadFileList", &MorvaneSwitch::LoadFileList},
-      {"LoadTargets", &MorvaneSwitch::LoadTargets},
-      {"LoadProtocol", &MorvaneSwitch::LoadProtocol},
-      {"init", &MorvaneSwitch::init},
-      {"ListLoad", &MorvaneSwitch::ListLoad},
-      {"ComputeGrand", &MorvaneSwitch::ComputeGrand},
-      {"ComputeGrandGroup", &MorvaneSwitch::ComputeGrandGroup},
-      {"FooteNNModel", &MorvaneSwitch::FooteNNModel},
-      {"FooteNNModelWithin", &MorvaneSwitch::FooteNNModelWithin},
-      {"FooteNNSize", &MorvaneSwitch::FooteNNSize},
-      {"LoadSubClade", &MorvaneSwitch::LoadSubClade},
-      {"CalcHD", &MorvaneSwitch::CalcHD},
-      {"BootCalcHD", &MorvaneSwitch::BootCalcHD},
-      {"LoadGrandMean", &MorvaneSwitch::LoadGrandMean},
-      {"SaveGrandMean", &MorvaneSwitch::SaveGrandMean},
-      {"GroupMtoGrandM", &MorvaneSwitch::GroupMtoGrandM},
-      {"TradGroup", &MorvaneSwitch::TradGroup},
-      {"BootMeantoGrandMean", &MorvaneSwitch::BootMeantoGrandMean},
-      {"BootPartialMean", &MorvaneSwitch::BootPartialMean},
-      {"CompareTrad", &MorvaneSwitch::CompareTrad},
-      {"SaveAllSizeTrad", &MorvaneSwitch::SaveAllSizeTrad},
-      {"BootTradMean", &MorvaneSwitch::BootTradMean},
-      {"SizeMeanstoGrand", &MorvaneSwitch::SizeMeanstoGrand},
-      {"BootSizeMean", &MorvaneSwitch::BootSizeMean},
-      {"BootSizePartial", &MorvaneSwitch::BootSizePartial},
-      {"BootSizeMeanTrad", &MorvaneSwitch::BootSizeMeanTrad},
-      {"BootDualSizeTrad", &MorvaneSwitch::BootDualSizeTrad},
-      {"RarifyOne", &MorvaneSwitch::RarifyOne},
-      {"BootRMSMean", &MorvaneSwitch::BootRMSMean},
-      {"BootPartialOne", &MorvaneSwitch::BootPartialOne},
-      {"DistanceWGroup", &MorvaneSwitch::DistanceWGroup},
-      {"PairDistBet", &MorvaneSwitch::PairDistBet},
-      {"Clear", &MorvaneSwitch::Clear},
-      {"AppendResults", &MorvaneSwitch::AppendResults},
-      {"SaveResults", &MorvaneSwitch::SaveResults},
-      {"SaveAllGroups", &MorvaneSwitch::SaveAllGroups},
-      {"SaveGroupList", &MorvaneSwitch::SaveGroupList},
-      {"BendingEnergy", &MorvaneSwitch::BendingEnergy},
-      {"BootBending", &MorvaneSwitch::BootBending},
-      {"ShowData1", &MorvaneSwitch::ShowData1},
-      {"ShowData2", &MorvaneSwitch::ShowData2},
-      {"Active1Up", &MorvaneSwitch::Active1Up},
-      {"Active2Up", &MorvaneSwitch::Active2Up},
-      {"Active1Down", &MorvaneSwitch::Active1Down},
-      {"Active2Down", &MorvaneSwitch::Active2Down},
-  };
-  return kCases;
-}
 
 const std::vector<std::string>& MorvaneSwitch::actions() {
   static const std::vector<std::string> kNames = [] {
     std::vector<std::string> names;
-    for (const Case& c : cases()) names.emplace_back(c.name);
+    for (const Case& c : kCases) names.emplace_back(c.name);
     return names;
   }();
   return kNames;
 }
 
 void MorvaneSwitch::operator()(const std::string& actionString) {
-  for (const Case& c : cases()) {
+  for (const Case& c : kCases) {
     if (actionString == c.name) {
-      (this->*c.run)();
+      ActionContext context{s_, ui_, random_};
+      c.run(context);
       return;
     }
   }
   ui_.msgbox("Fell through Case statement in Switchyard");
 }
 
-// ---- shared patterns -------------------------------------------------------
-
-bool MorvaneSwitch::grandMeanGuard() {
-  if (s_.hasGrandMean()) return true;
-  ui_.msgbox("Cannot Do this calculation until a GrandMean is calculated");
-  return false;
+void MorvaneSwitch::MorvaneSaveBox(const std::string& boxtag, bool append) {
+  ActionContext context{s_, ui_, random_};
+  actions::MorvaneSaveBox(context, boxtag, append);
 }
-
-bool MorvaneSwitch::protocolGuard() {
-  if (s_.tradmorphactive) return true;
-  ui_.errordlg(
-      "Sorry, no traditional length protocol is currently loaded.  Load a set of length "
-      "protocols");
-  return false;
-}
-
-bool MorvaneSwitch::targetGuard() {
-  if (s_.targetactive) return true;
-  ui_.errordlg(
-      "Sorry, no target sizes currently loaded.  Please use the File menu to load a set of "
-      "target sizes");
-  return false;
-}
-
-int MorvaneSwitch::activeGroup(const std::string& tag) {
-  const std::string text = ui_.getString(tag).first();
-  std::optional<double> n = parseNumber(text);
-  if (!n || *n != std::floor(*n)) {
-    throw Error(tag + " holds \"" + text + "\", which is not a group number");
-  }
-  if (s_.count == 0) throw Error("No group is loaded: load a data file first");
-  if (*n < 1 || *n > s_.count) {
-    throw Error(tag + " holds " + num2str(*n) + ", but only groups 1 to " + num2str(s_.count) +
-                " are loaded");
-  }
-  return static_cast<int>(*n);
-}
-
-void MorvaneSwitch::report(const std::string& text) {
-  ui_.setString("ResultsBox", ControlText::text(text));
-}
-
-void MorvaneSwitch::busy() { ui_.setPointer(Pointer::Watch); }
-void MorvaneSwitch::done() { ui_.setPointer(Pointer::Arrow); }
-
-void MorvaneSwitch::notAvailableYet(const std::string& action) {
-  ui_.console(action + " is not available yet in this version of Morvane.");
-}
-
-// ---- "init" ----------------------------------------------------------------
-
-void MorvaneSwitch::init() {
-  s_.count = 0;
-  ui_.gca().axisOff();
-  s_.tradmorphactive = false;
-  s_.grandmeantype = 0;
-  ui_.plotsChanged();
-}
-
-// ---- actions of the analyses still to come ----------------------------------
-
-void MorvaneSwitch::LoadTargets() { notAvailableYet("LoadTargets"); }
-void MorvaneSwitch::LoadProtocol() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("LoadProtocol");
-}
-void MorvaneSwitch::FooteNNModel() { notAvailableYet("FooteNNModel"); }
-void MorvaneSwitch::FooteNNModelWithin() { notAvailableYet("FooteNNModelWithin"); }
-void MorvaneSwitch::FooteNNSize() { notAvailableYet("FooteNNSize"); }
-void MorvaneSwitch::LoadSubClade() { notAvailableYet("LoadSubClade"); }
-void MorvaneSwitch::CalcHD() { notAvailableYet("CalcHD"); }
-void MorvaneSwitch::BootCalcHD() { notAvailableYet("BootCalcHD"); }
-void MorvaneSwitch::GroupMtoGrandM() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("GroupMtoGrandM");
-}
-void MorvaneSwitch::TradGroup() {
-  if (!protocolGuard()) return;
-  notAvailableYet("TradGroup");
-}
-void MorvaneSwitch::BootMeantoGrandMean() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("BootMeantoGrandMean");
-}
-void MorvaneSwitch::BootPartialMean() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("BootPartialMean");
-}
-void MorvaneSwitch::CompareTrad() {
-  if (!protocolGuard()) return;
-  notAvailableYet("CompareTrad");
-}
-void MorvaneSwitch::SaveAllSizeTrad() {
-  if (!protocolGuard() || !targetGuard()) return;
-  notAvailableYet("SaveAllSizeTrad");
-}
-void MorvaneSwitch::BootTradMean() {
-  if (!protocolGuard()) return;
-  notAvailableYet("BootTradMean");
-}
-void MorvaneSwitch::SizeMeanstoGrand() {
-  if (!grandMeanGuard() || !targetGuard()) return;
-  notAvailableYet("SizeMeanstoGrand");
-}
-void MorvaneSwitch::BootSizeMean() {
-  if (!grandMeanGuard() || !targetGuard()) return;
-  notAvailableYet("BootSizeMean");
-}
-void MorvaneSwitch::BootSizePartial() {
-  if (!grandMeanGuard() || !targetGuard()) return;
-  notAvailableYet("BootSizePartial");
-}
-void MorvaneSwitch::BootSizeMeanTrad() {
-  if (!protocolGuard() || !targetGuard()) return;
-  notAvailableYet("BootSizeMeanTrad");
-}
-void MorvaneSwitch::BootDualSizeTrad() {
-  if (!protocolGuard() || !targetGuard()) return;
-  notAvailableYet("BootDualSizeTrad");
-}
-void MorvaneSwitch::RarifyOne() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("RarifyOne");
-}
-void MorvaneSwitch::BootRMSMean() { notAvailableYet("BootRMSMean"); }
-void MorvaneSwitch::BootPartialOne() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("BootPartialOne");
-}
-void MorvaneSwitch::DistanceWGroup() {
-  if (!grandMeanGuard()) return;
-  notAvailableYet("DistanceWGroup");
-}
-void MorvaneSwitch::PairDistBet() { notAvailableYet("PairDistBet"); }
-void MorvaneSwitch::BendingEnergy() { notAvailableYet("BendingEnergy"); }
-void MorvaneSwitch::BootBending() { notAvailableYet("BootBending"); }
 
 }  // namespace morvane

@@ -212,6 +212,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
       ui.queueAnswer(answer->answer);
       continue;
     }
+    // A control's block is printed when the instruction changed its text, not
+    // merely wrote it again.
+    std::vector<ControlText> before;
+    for (const std::string& tag : HeadlessUi::textTags()) before.push_back(ui.getString(tag));
     if (const CallLine* call = std::get_if<CallLine>(&ins.what)) {
       session.call(call->name, call->args);
     } else {
@@ -225,7 +229,12 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         case HeadlessUi::Event::Kind::Console: printEvent(out, "console: ", e.text); break;
       }
     }
-    for (const std::string& tag : ui.takeWrittenTexts()) printControl(out, tag, ui.getString(tag));
+    ui.takeWrittenTexts();
+    const std::vector<std::string>& tags = HeadlessUi::textTags();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      const ControlText now = ui.getString(tags[i]);
+      if (!(now == before[i])) printControl(out, tags[i], now);
+    }
   }
   out.flush();
 

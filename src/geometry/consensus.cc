@@ -50,6 +50,13 @@ Moments momentsOf(const double* row, Eigen::Index k) {
 }  // namespace
 
 Consensus getconsensuspcafull(const MatrixRef& x) {
+  Consensus result;
+  RowVector previous;
+  getconsensuspcafullInto(x, result, previous);
+  return result;
+}
+
+void getconsensuspcafullInto(const MatrixRef& x, Consensus& out, RowVector& previous) {
   // One specimen has no consensus to iterate towards, and rows without a
   // trailing number (even width) would be read with the wrong landmark lists:
   // both are refused with a message instead of failing further in.
@@ -60,14 +67,14 @@ Consensus getconsensuspcafull(const MatrixRef& x) {
   const Eigen::Index n = x.rows();
   const Eigen::Index m = x.cols();
 
-  // Everything the passes touch is allocated here, once: the working copy of
-  // the specimens and the two reference rows, swapped by pointer each pass.
-  Matrix xw = x;
-  RowVector refA(m);
-  RowVector refB(m);
-  double* xref = refA.data();
-  double* xrefold = refB.data();
-  double* const rows = xw.data();  // row-major and contiguous: row i at rows + i * m
+  // Everything the passes touch is sized here, once: the working copy of the
+  // specimens and the two reference rows, swapped by pointer each pass.
+  if (x.data() != out.xpt.data()) out.xpt = x;
+  out.y.resize(m);
+  previous.resize(m);
+  double* xref = out.y.data();
+  double* xrefold = previous.data();
+  double* const rows = out.xpt.data();  // row-major and contiguous: row i at rows + i * m
 
   for (Eigen::Index i = 0; i < n; ++i) detail::centreAndScaleRow(rows + i * m, k);
   for (Eigen::Index j = 0; j < m; ++j) xref[j] = rows[j];
@@ -125,11 +132,8 @@ Consensus getconsensuspcafull(const MatrixRef& x) {
   turnRow(xref, k, ct, st);
   for (Eigen::Index i = 0; i < n; ++i) turnRow(rows + i * m, k, ct, st);
   xref[m - 1] = kConsensusMarker;
-
-  Consensus result;
-  result.y = Eigen::Map<const RowVector>(xref, m);
-  result.xpt = std::move(xw);
-  return result;
+  // After an odd number of passes the final mean sits in the scratch row.
+  if (xref != out.y.data()) out.y.swap(previous);
 }
 
 RowVector pcaalign(const RowRef& reference) {

@@ -22,6 +22,11 @@ struct Consensus {
 // iteration that does not settle within 10000 passes.
 Consensus getconsensuspcafull(const MatrixRef& x);
 
+// The same into out, with previous as a scratch row. Storage already of the
+// right size is reused, so repeated calls on sets of one shape (bootstrap
+// replicates) allocate nothing. x may be out.xpt itself.
+void getconsensuspcafullInto(const MatrixRef& x, Consensus& out, RowVector& previous);
+
 // One configuration row (width m = 2k + 1) centred, scaled to unit centroid
 // size and turned to its principal axes; the trailing number is kept (divided
 // by the final centroid size, which is 1 up to rounding). Throws Error for an

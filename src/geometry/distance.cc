@@ -11,22 +11,27 @@ namespace morvane {
 
 namespace {
 
-// Distance table of the fitted rows y against xref as passed: the square root
-// of the summed squared differences over the 2k coordinates (summed in
-// column order), then the specimen's own trailing number from x.
+// The distance of fitted row i of y to xref as passed: the square root of the
+// summed squared differences over the 2k coordinates, summed in column order.
+double rowDistance(const Matrix& y, Eigen::Index i, const RowRef& xref) {
+  const double* ref = xref.data();
+  const double* row = y.row(i).data();
+  double sum = 0.0;
+  for (Eigen::Index j = 0; j + 1 < y.cols(); ++j) {
+    const double d = row[j] - ref[j];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// Distance table of the fitted rows y against xref, with the specimen's own
+// trailing number from x.
 Matrix distanceTable(const Matrix& y, const RowRef& xref, const MatrixRef& x) {
   const Eigen::Index n = y.rows();
   const Eigen::Index m = y.cols();
-  const double* ref = xref.data();
   Matrix p(n, 2);
   for (Eigen::Index i = 0; i < n; ++i) {
-    const double* row = y.row(i).data();
-    double sum = 0.0;
-    for (Eigen::Index j = 0; j + 1 < m; ++j) {
-      const double d = row[j] - ref[j];
-      sum += d * d;
-    }
-    p(i, 0) = std::sqrt(sum);
+    p(i, 0) = rowDistance(y, i, xref);
     p(i, 1) = x(i, m - 1);
   }
   return p;
@@ -36,6 +41,12 @@ Matrix distanceTable(const Matrix& y, const RowRef& xref, const MatrixRef& x) {
 
 Matrix fullpdist(const RowRef& xref, const MatrixRef& x) {
   return distanceTable(getfullpsup(x, xref), xref, x);
+}
+
+void fullpdistInto(const RowRef& xref, const MatrixRef& x, Matrix& fitted, ColVector& d) {
+  getfullpsupInto(x, xref, fitted);
+  d.resize(fitted.rows());
+  for (Eigen::Index i = 0; i < fitted.rows(); ++i) d(i) = rowDistance(fitted, i, xref);
 }
 
 Matrix pdisthds(const RowRef& xref, const MatrixRef& x) {

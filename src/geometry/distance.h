@@ -14,6 +14,10 @@ namespace morvane {
 // centroid size s this is s sin(rho). Throws what getfullpsup throws.
 Matrix fullpdist(const RowRef& xref, const MatrixRef& x);
 
+// Column 0 of fullpdist into d, with fitted as scratch for the fitted rows;
+// storage of the right size is reused, so repeated calls allocate nothing.
+void fullpdistInto(const RowRef& xref, const MatrixRef& x, Matrix& fitted, ColVector& d);
+
 // Distances after the partial fit (getpsup). For a centred unit-size
 // reference this is 2 sin(rho / 2). Throws what getpsup throws.
 Matrix pdisthds(const RowRef& xref, const MatrixRef& x);

@@ -2,18 +2,17 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/numeric.h"
 
 namespace morvane {
 
-namespace {
-
-// Both variants: every variable regressed on t - tfixed, every specimen moved
-// along the line by slope * (t_i - tfixed). Only the size column differs,
-// which the callers fill in.
-SizeStandardised standardise(const MatrixRef& data, const ColRef& t, double tfixed) {
+// Every variable regressed on t - tfixed, every specimen moved along the line
+// by slope * (t_i - tfixed).
+void standardiseInto(const MatrixRef& data, const ColRef& t, double tfixed, SizeColumn size,
+                     Matrix& y, StandardiseBuffers& work) {
   const Eigen::Index m = data.rows();
   const Eigen::Index n = data.cols();
   if (n == 0) {
@@ -24,33 +23,39 @@ SizeStandardised standardise(const MatrixRef& data, const ColRef& t, double tfix
                 std::to_string(t.size()) + " log sizes for " + std::to_string(m) +
                 " specimens");
   }
-  const ColVector x = t.array() - tfixed;
-  SizeStandardised r;
-  r.tvect.resize(n - 1, 2);
+  work.shifted = t.array() - tfixed;
+  const ColVector& x = work.shifted;
+  work.tvect.resize(n - 1, 2);
   for (Eigen::Index j = 0; j < n - 1; ++j) {
-    const ColVector column = data.col(j);
-    const Line line = polyfit1(x, column);
-    r.tvect(j, 0) = line.slope;
-    r.tvect(j, 1) = line.intercept;
+    work.column = data.col(j);
+    const Line line = polyfit1(x, work.column);
+    work.tvect(j, 0) = line.slope;
+    work.tvect(j, 1) = line.intercept;
   }
-  r.y.resize(m, n);
+  y.resize(m, n);
   for (Eigen::Index i = 0; i < m; ++i) {
-    for (Eigen::Index j = 0; j < n - 1; ++j) r.y(i, j) = data(i, j) - r.tvect(j, 0) * x(i);
+    for (Eigen::Index j = 0; j < n - 1; ++j) y(i, j) = data(i, j) - work.tvect(j, 0) * x(i);
   }
-  return r;
+  if (size == SizeColumn::Own) {
+    y.col(n - 1) = data.col(n - 1);
+  } else {
+    y.col(n - 1).setConstant(std::exp(tfixed));
+  }
 }
 
-}  // namespace
-
 SizeStandardised standardsize(const MatrixRef& data, const ColRef& t, double tfixed) {
-  SizeStandardised r = standardise(data, t, tfixed);
-  r.y.col(data.cols() - 1) = data.col(data.cols() - 1);
+  SizeStandardised r;
+  StandardiseBuffers work;
+  standardiseInto(data, t, tfixed, SizeColumn::Own, r.y, work);
+  r.tvect = std::move(work.tvect);
   return r;
 }
 
 SizeStandardised standardsize2(const MatrixRef& data, const ColRef& t, double tfixed) {
-  SizeStandardised r = standardise(data, t, tfixed);
-  r.y.col(data.cols() - 1).setConstant(std::exp(tfixed));
+  SizeStandardised r;
+  StandardiseBuffers work;
+  standardiseInto(data, t, tfixed, SizeColumn::Target, r.y, work);
+  r.tvect = std::move(work.tvect);
   return r;
 }
 

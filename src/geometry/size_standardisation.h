@@ -22,4 +22,23 @@ SizeStandardised standardsize(const MatrixRef& data, const ColRef& t, double tfi
 // As standardsize, but column n-1 of y is exp(tfixed) in every row.
 SizeStandardised standardsize2(const MatrixRef& data, const ColRef& t, double tfixed);
 
+// What the size column of a standardised group holds.
+enum class SizeColumn {
+  Own,     // each specimen's own size (standardsize)
+  Target,  // exp(tfixed) in every row (standardsize2)
+};
+
+// Working storage of standardiseInto, reused between calls.
+struct StandardiseBuffers {
+  ColVector shifted;  // t - tfixed
+  ColVector column;   // one variable
+  Matrix tvect;       // (n-1) x 2: slope and intercept of each variable
+};
+
+// standardsize or standardsize2 into y (which must not be data); storage of the
+// right size is reused, so repeated calls on groups of one shape allocate
+// nothing. Throws what standardsize throws.
+void standardiseInto(const MatrixRef& data, const ColRef& t, double tfixed, SizeColumn size,
+                     Matrix& y, StandardiseBuffers& work);
+
 }  // namespace morvane

@@ -36,26 +36,33 @@ void partialFitRow(double* row, const double* ref, Eigen::Index k) {
 }
 
 template <typename Fit>
-Matrix superimpose(const MatrixRef& x, const RowRef& xref, const char* what, Fit fit) {
+void superimpose(const MatrixRef& x, const RowRef& xref, const char* what, Fit fit, Matrix& y) {
   const Eigen::Index k = detail::checkedLandmarks(x, what);
   detail::checkReference(xref, k, what);
-  Matrix y = x;
+  if (x.data() != y.data()) y = x;
   for (Eigen::Index i = 0; i < y.rows(); ++i) {
     double* row = y.row(i).data();
     detail::centreAndScaleRow(row, k);
     fit(row, xref.data(), k);
   }
-  return y;
 }
 
 }  // namespace
 
 Matrix getpsup(const MatrixRef& x, const RowRef& xref) {
-  return superimpose(x, xref, "the partial Procrustes fit", partialFitRow);
+  Matrix y;
+  superimpose(x, xref, "the partial Procrustes fit", partialFitRow, y);
+  return y;
 }
 
 Matrix getfullpsup(const MatrixRef& x, const RowRef& xref) {
-  return superimpose(x, xref, "the full Procrustes fit", detail::fullFitRow);
+  Matrix y;
+  getfullpsupInto(x, xref, y);
+  return y;
+}
+
+void getfullpsupInto(const MatrixRef& x, const RowRef& xref, Matrix& y) {
+  superimpose(x, xref, "the full Procrustes fit", detail::fullFitRow, y);
 }
 
 }  // namespace morvane

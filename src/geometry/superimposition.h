@@ -21,4 +21,8 @@ Matrix getpsup(const MatrixRef& x, const RowRef& xref);
 // A fitted row's centroid size is |xref| cos(rho), not 1. Returns n x m.
 Matrix getfullpsup(const MatrixRef& x, const RowRef& xref);
 
+// The same into y; storage of the right size is reused, so repeated fits of
+// sets of one shape allocate nothing. x may be y itself.
+void getfullpsupInto(const MatrixRef& x, const RowRef& xref, Matrix& y);
+
 }  // namespace morvane

@@ -46,6 +46,16 @@ void Random::seed(std::uint64_t seed) {
   spare_ = 0.0;
 }
 
+// The run seed and the stream number are mixed through splitmix64's finaliser
+// (a bijection) twice, so that nearby numbers give seeds far apart; seed()
+// then spreads the result over the state.
+Random Random::stream(std::uint64_t runSeed, std::uint64_t number) {
+  std::uint64_t x = number;
+  const std::uint64_t n = splitmix64(x);
+  x = runSeed ^ n;
+  return Random(splitmix64(x));
+}
+
 // xoshiro256** 1.0 (Blackman and Vigna).
 std::uint64_t Random::next() {
   const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;

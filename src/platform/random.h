@@ -18,6 +18,15 @@ class Random {
 
   void seed(std::uint64_t seed);
 
+  // The source of one numbered stream of a run: the same run seed and number
+  // always give the same draws, and different numbers give unrelated ones.
+  // Bootstraps give each replicate its own stream, so a replicate's draws do
+  // not depend on which replicates ran before it.
+  static Random stream(std::uint64_t runSeed, std::uint64_t number);
+
+  // 64 random bits (a run seed, for instance).
+  std::uint64_t bits() { return next(); }
+
   // Uniform on the open interval (0, 1): never 0, never 1, so that
   // ceil(n * uniform()) is always a valid 1-based index 1..n.
   double uniform();

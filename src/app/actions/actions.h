@@ -1,0 +1,77 @@
+// Every action of the switchyard, by family. Each is a free function over the
+// action context; the switchyard's case table names them in case order. A
+// family's helpers stay inside its own file.
+#pragma once
+
+#include <string>
+
+#include "app/actions/context.h"
+
+namespace morvane::actions {
+
+// loading.cc: groups and the reference grand mean.
+void LoadData(ActionContext& c);
+void LoadFileList(ActionContext& c);
+void LoadGrandMean(ActionContext& c);
+void SaveGrandMean(ActionContext& c);
+
+// group_list.cc: the group list, the active groups and their display.
+void ListLoad(ActionContext& c);
+void Active1Up(ActionContext& c);
+void Active2Up(ActionContext& c);
+void Active1Down(ActionContext& c);
+void Active2Down(ActionContext& c);
+void ShowData1(ActionContext& c);
+void ShowData2(ActionContext& c);
+
+// report_files.cc: the results box and the files of the loaded groups.
+void Clear(ActionContext& c);
+void AppendResults(ActionContext& c);
+void SaveResults(ActionContext& c);
+void SaveAllGroups(ActionContext& c);
+void SaveGroupList(ActionContext& c);
+// Writes a text control to a file chosen in the save dialog, or appends it.
+void MorvaneSaveBox(ActionContext& c, const std::string& boxtag, bool append);
+
+// grand_mean.cc
+void ComputeGrand(ActionContext& c);
+void ComputeGrandGroup(ActionContext& c);
+
+// distances.cc: distance reports without resampling.
+void GroupMtoGrandM(ActionContext& c);
+void DistanceWGroup(ActionContext& c);
+void PairDistBet(ActionContext& c);
+void SizeMeanstoGrand(ActionContext& c);
+
+// bootstraps.cc: bootstrapped disparity of the group means.
+void BootMeantoGrandMean(ActionContext& c);
+void BootPartialMean(ActionContext& c);
+void BootSizeMean(ActionContext& c);
+void BootSizePartial(ActionContext& c);
+
+// traditional.cc: target sizes, length protocols and length disparity.
+void LoadTargets(ActionContext& c);
+void LoadProtocol(ActionContext& c);
+void TradGroup(ActionContext& c);
+void CompareTrad(ActionContext& c);
+void SaveAllSizeTrad(ActionContext& c);
+void BootTradMean(ActionContext& c);
+void BootSizeMeanTrad(ActionContext& c);
+void BootDualSizeTrad(ActionContext& c);
+
+// morphospace.cc: nearest-neighbour models, subclades, one-group bootstraps.
+void FooteNNModel(ActionContext& c);
+void FooteNNModelWithin(ActionContext& c);
+void FooteNNSize(ActionContext& c);
+void LoadSubClade(ActionContext& c);
+void CalcHD(ActionContext& c);
+void BootCalcHD(ActionContext& c);
+void RarifyOne(ActionContext& c);
+void BootRMSMean(ActionContext& c);
+void BootPartialOne(ActionContext& c);
+
+// splines.cc: bending energy between group means.
+void BendingEnergy(ActionContext& c);
+void BootBending(ActionContext& c);
+
+}  // namespace morvane::actions

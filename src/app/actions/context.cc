@@ -1,0 +1,74 @@
+#include "app/actions/context.h"
+
+#include <cmath>
+
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane {
+
+bool AnalysisState::hasGrandMean() const {
+  return grandmean.size() > 0 && (grandmean.array() != 0.0).any();
+}
+
+bool ActionContext::grandMeanGuard() {
+  if (state.hasGrandMean()) return true;
+  ui.msgbox("Cannot Do this calculation until a GrandMean is calculated");
+  return false;
+}
+
+bool ActionContext::protocolGuard() {
+  if (state.tradmorphactive) return true;
+  ui.errordlg(
+      "Sorry, no traditional length protocol is currently loaded.  Load a set of length "
+      "protocols");
+  return false;
+}
+
+bool ActionContext::targetGuard() {
+  if (state.targetactive) return true;
+  ui.errordlg(
+      "Sorry, no target sizes currently loaded.  Please use the File menu to load a set of "
+      "target sizes");
+  return false;
+}
+
+int ActionContext::activeGroup(const std::string& tag) {
+  const std::string text = ui.getString(tag).first();
+  std::optional<double> n = parseNumber(text);
+  if (!n || *n != std::floor(*n)) {
+    throw Error(tag + " holds \"" + text + "\", which is not a group number");
+  }
+  if (state.count == 0) throw Error("No group is loaded: load a data file first");
+  if (*n < 1 || *n > state.count) {
+    throw Error(tag + " holds " + num2str(*n) + ", but only groups 1 to " +
+                num2str(state.count) + " are loaded");
+  }
+  return static_cast<int>(*n);
+}
+
+int ActionContext::replicates() {
+  // The window offers 1 to 20; the bound only keeps the count a whole number
+  // that the program can hold.
+  constexpr double kMostHundreds = 1e7;
+  const double v = ui.getValue("BootBox");
+  if (!(v >= 1) || v > kMostHundreds || v != std::floor(v)) {
+    throw Error("BootBox holds " + num2str(v) +
+                ": the number of bootstrap replicates is 100 times a whole number from 1 to " +
+                num2str(kMostHundreds));
+  }
+  return 100 * static_cast<int>(v);
+}
+
+void ActionContext::report(const std::string& text) {
+  ui.setString("ResultsBox", ControlText::text(text));
+}
+
+void ActionContext::busy() { ui.setPointer(Pointer::Watch); }
+void ActionContext::done() { ui.setPointer(Pointer::Arrow); }
+
+void ActionContext::notAvailableYet(const std::string& action) {
+  ui.console(action + " is not available yet in this version of Morvane.");
+}
+
+}  // namespace morvane

@@ -1,0 +1,57 @@
+// What an action works with: the analysis state, the user interface and the
+// random source, with the patterns every action shares (the guards, the busy
+// pointer, reading the active groups and the replicate count, writing the
+// report).
+//
+// An action is a free function over this context: it guards, reads controls,
+// calls pure functions of the analysis folders and writes the report. Errors
+// that end an action are thrown as morvane::Error and caught at the action
+// boundary (Session), which writes them to the console.
+#pragma once
+
+#include <string>
+
+#include "app/analysis_state.h"
+#include "app/user_interface.h"
+#include "disparity/bootstrap.h"
+#include "platform/random.h"
+
+namespace morvane {
+
+struct ActionContext {
+  AnalysisState& state;
+  UserInterface& ui;
+  Random& random;
+
+  // The guards: each shows its message and returns false when it fails.
+  // Grand mean (message box), length protocol and target sizes (error dialogs).
+  bool grandMeanGuard();
+  bool protocolGuard();
+  bool targetGuard();
+
+  // The loaded group number 1..count held by a control ("Active1Box",
+  // "Active2Box"); throws Error naming the control for anything else.
+  int activeGroup(const std::string& tag);
+
+  // The number of bootstrap replicates: 100 times the Value of "BootBox".
+  // Throws Error unless that Value is a whole number of at least 1 (a script
+  // can set any number).
+  int replicates();
+
+  // A seed for one bootstrap run, drawn from the random source, and the
+  // progress callback of its replicates.
+  std::uint64_t runSeed() { return random.bits(); }
+  ReplicateProgress progress() { return {}; }
+
+  // Replaces the whole text of "ResultsBox".
+  void report(const std::string& text);
+
+  // The busy pointer, and back to the arrow.
+  void busy();
+  void done();
+
+  // For the actions of analyses this version does not have yet.
+  void notAvailableYet(const std::string& action);
+};
+
+}  // namespace morvane

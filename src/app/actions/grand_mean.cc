@@ -1,0 +1,34 @@
+// "ComputeGrand" and "ComputeGrandGroup".
+#include "app/actions/actions.h"
+#include "app/shape_display.h"
+#include "disparity/grand_mean.h"
+
+namespace morvane::actions {
+namespace {
+
+// Everything is computed before the state changes, so a failure leaves the
+// groups as they were.
+void adoptGrandMean(ActionContext& c, GrandMean g, int type) {
+  AnalysisState& s = c.state;
+  s.grandmean = g.grandmean;
+  for (int i = 0; i < s.count; ++i) s.data[i] = std::move(g.groups[i]);
+  PlotAxes& axes = c.ui.gca();
+  axes.cla();
+  showshape(axes, g.fitted, "g.");
+  showshape(axes, s.grandmean, "m+");
+  axes.setTitle("GrandMean");
+  c.ui.plotsChanged();
+  s.grandmeantype = type;
+}
+
+}  // namespace
+
+void ComputeGrand(ActionContext& c) {
+  adoptGrandMean(c, grandMeanOfSpecimens(c.state.groups()), 1);
+}
+
+void ComputeGrandGroup(ActionContext& c) {
+  adoptGrandMean(c, grandMeanOfGroupMeans(c.state.groups()), 2);
+}
+
+}  // namespace morvane::actions

@@ -1,0 +1,84 @@
+// The group list ("ListLoad"), the stepping of the two active group numbers,
+// and the display of an active group ("ShowData1", "ShowData2").
+#include <algorithm>
+#include <cmath>
+
+#include "app/actions/actions.h"
+#include "app/shape_display.h"
+#include "platform/text.h"
+
+namespace morvane::actions {
+namespace {
+
+// With no group loaded, or a box that holds no whole number, stepping does
+// nothing. The stepped number is kept within the loaded groups on both sides,
+// so that a number typed out of range steps back into it.
+void step(ActionContext& c, const std::string& numberTag, int direction,
+          const std::string& nameTag) {
+  const AnalysisState& s = c.state;
+  if (s.count == 0) return;
+  std::optional<double> read = parseNumber(c.ui.getString(numberTag).first());
+  if (!read || !std::isfinite(*read) || *read != std::floor(*read)) return;
+  const double n = std::clamp(*read + direction, 1.0, static_cast<double>(s.count));
+  const int g = static_cast<int>(n) - 1;
+  c.ui.setString(numberTag, ControlText::text(num2str(n)));
+  c.ui.setString(nameTag,
+                 ControlText::text(sprintf("File: %s \n  %3.0f Specimens  \n  %3.0f Landmarks",
+                                           {s.fname[g], s.datam[g], (s.datan[g] - 1) / 2.0})));
+}
+
+void showActive(ActionContext& c, const std::string& tag, const char* style) {
+  const int n = c.activeGroup(tag);
+  PlotAxes& axes = c.ui.gca();
+  showshape(axes, c.state.data[n - 1], style);
+  axes.axisAuto();
+  axes.axisEqual();
+  c.ui.plotsChanged();
+}
+
+}  // namespace
+
+void ListLoad(ActionContext& c) {
+  const AnalysisState& st = c.state;
+  std::string s;
+  if (st.count == 0) {
+    s = sprintf("No files loaded \n \n \n");
+  } else {
+    auto target = [&st](int i) {
+      return i < static_cast<int>(st.sizetarget.size()) ? st.sizetarget[i] : 0.0;
+    };
+    if (target(0) != 0) {
+      s = sprintf("1- File: %20s  %3.0i Specimens %2.4f =SizeT",
+                  {st.fname[0], st.datam[0], target(0)});
+    } else {
+      s = sprintf("1- File: %20s  %3.0i Specimens", {st.fname[0], st.datam[0]});
+    }
+    for (int i = 1; i < st.count; ++i) {
+      if (target(i) != 0) {
+        s = sprintf("%s \n%2.0i- File: %20s  %3.0i Specimens %2.4f =SizeT",
+                    {s, i + 1, st.fname[i], st.datam[i], target(i)});
+      } else {
+        s = sprintf("%s \n%2.0i- File: %20s  %3.0i Specimens",
+                    {s, i + 1, st.fname[i], st.datam[i]});
+      }
+    }
+  }
+  static const char* const kStatus[] = {
+      "\n\nNo grand mean currently active",
+      "\n\nGrand Mean of all specimens",
+      "\n\nGrand Mean from all group means",
+      "\n\nUser loaded Grand Mean",
+  };
+  const int type = std::clamp(st.grandmeantype, 0, 3);
+  c.report(strcat({s, sprintf(kStatus[type])}));
+}
+
+void Active1Up(ActionContext& c) { step(c, "Active1Box", +1, "NameBox1"); }
+void Active1Down(ActionContext& c) { step(c, "Active1Box", -1, "NameBox1"); }
+void Active2Up(ActionContext& c) { step(c, "Active2Box", +1, "NameBox2"); }
+void Active2Down(ActionContext& c) { step(c, "Active2Box", -1, "NameBox2"); }
+
+void ShowData1(ActionContext& c) { showActive(c, "Active1Box", "bo"); }
+void ShowData2(ActionContext& c) { showActive(c, "Active2Box", "ro"); }
+
+}  // namespace morvane::actions

@@ -1,0 +1,126 @@
+// Loading groups ("LoadData", "LoadFileList") and the reference grand mean
+// ("LoadGrandMean", "SaveGrandMean").
+#include <fstream>
+
+#include "app/actions/actions.h"
+#include "app/dialogs.h"
+#include "app/shape_display.h"
+#include "disparity/grand_mean.h"
+#include "files/dload.h"
+#include "files/text_file.h"
+#include "platform/error.h"
+#include "platform/numeric.h"
+#include "platform/text.h"
+
+namespace morvane::actions {
+namespace {
+
+// Appends a group at count + 1 (over any stale entry left there by "init");
+// its target size is 0, none.
+void addGroup(AnalysisState& s, const Matrix& table, const std::string& name) {
+  const std::size_t i = static_cast<std::size_t>(s.count);
+  auto put = [i](auto& list, auto value) {
+    if (list.size() <= i) list.resize(i + 1);
+    list[i] = std::move(value);
+  };
+  put(s.fname, name);
+  put(s.data, table);
+  put(s.datan, static_cast<int>(table.cols()));
+  put(s.datam, static_cast<int>(table.rows()));
+  put(s.sizetarget, 0.0);
+  s.count += 1;
+}
+
+}  // namespace
+
+void LoadData(ActionContext& c) {
+  std::optional<LoadedTable> loaded = loadTable(c.ui);
+  if (!loaded) return;
+  const Matrix& table = *loaded->table;
+  const Eigen::Index m = table.rows(), n = table.cols();
+  addGroup(c.state, table, loaded->name);
+
+  PlotAxes& axes = c.ui.gca();
+  axes.cla();
+  showshape(axes, table, "bo");
+  showshape(axes, mean(table), "k+");
+  axes.axisAuto();
+  axes.axisEqual();
+  c.ui.plotsChanged();
+
+  c.report(sprintf("Successful load of File: %s \n %3.0f Specimens \n %3.0f Landmarks",
+                   {loaded->name, m, (n - 1) / 2.0}));
+  c.state.grandmean = RowVector::Zero(1);
+}
+
+void LoadFileList(ActionContext& c) {
+  std::optional<FileChoice> choice = c.ui.uigetfile({"*.txt", "*.*"}, "Enter Chain File to Load");
+  if (choice) {
+    enterFolderOf(*choice, false);
+    std::ifstream chain(choice->path(), std::ios::binary);
+    if (!chain) {
+      c.ui.msgbox(notLoadedMessage(choice->name));
+    } else {
+      std::string line;
+      while (std::getline(chain, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // text-mode line ends
+        if (line.empty()) break;
+        std::optional<Matrix> table = dload(line);
+        if (!table) {
+          c.ui.msgbox(notLoadedMessage(line));
+          continue;
+        }
+        addGroup(c.state, *table, line);
+      }
+    }
+  }
+  c.state.grandmeantype = 0;
+  ListLoad(c);
+}
+
+// A reference of more than one row, or of another width than the loaded
+// groups, is refused with its dialog and leaves everything as it was: taking it
+// would leave a grand mean that every later action fails on.
+void LoadGrandMean(ActionContext& c) {
+  std::optional<LoadedTable> loaded = loadTable(c.ui);
+  if (!loaded) return;
+  const Matrix& tempdata = *loaded->table;
+  const Eigen::Index mt = tempdata.rows(), nt = tempdata.cols();
+  if (mt > 1) {
+    c.ui.errordlg("There was more than one specimen in the Reference File");
+    return;
+  }
+  const GroupsRef groups = c.state.groups();
+  bool widthMatches = !groups.empty();
+  for (const Matrix& g : groups) widthMatches = widthMatches && g.cols() == nt;
+  if (!widthMatches) {
+    c.ui.errordlg(
+        "The number of landmarks in the reference does not match the number of landmarks in "
+        "data set 1.  Make sure data is loaded before reference");
+    return;
+  }
+  GrandMean g = grandMeanOfReference(tempdata.row(0), groups);
+
+  c.state.grandmeantype = 3;
+  PlotAxes& axes = c.ui.gca();
+  showshape(axes, tempdata, "m+");
+  axes.setTitle("GrandMean");
+  c.ui.plotsChanged();
+  c.report(sprintf("Successful load of Reference Specimen \nFile: %s \n %3.0f Specimens \n %3.0f "
+                   "Landmarks",
+                   {loaded->name, mt, (nt - 1) / 2.0}));
+  c.state.grandmean = std::move(g.grandmean);
+  for (int i = 0; i < c.state.count; ++i) c.state.data[i] = std::move(g.groups[i]);
+}
+
+void SaveGrandMean(ActionContext& c) {
+  if (!c.state.hasGrandMean()) {
+    c.ui.msgbox("Cannot Save a Grandmean form until it is calculated");
+    return;
+  }
+  std::optional<std::string> path = askForOutput(c.ui, "File Name for Grand Mean Reference");
+  if (!path) return;
+  writeTextFile(*path, formatTableRows(c.state.grandmean));
+}
+
+}  // namespace morvane::actions

@@ -1,0 +1,57 @@
+#include "disparity/groups.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/error.h"
+
+namespace morvane {
+
+void checkOneWidth(GroupsRef groups, std::string_view consequence) {
+  for (std::size_t i = 1; i < groups.size(); ++i) {
+    if (groups[i].cols() != groups[0].cols()) {
+      throw Error("Group " + std::to_string(i + 1) + " has " + std::to_string(groups[i].cols()) +
+                  " columns where group 1 has " + std::to_string(groups[0].cols()) + "; " +
+                  std::string(consequence));
+    }
+  }
+}
+
+void checkTwoSpecimens(GroupsRef groups, std::string_view what) {
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].rows() < 2) {
+      throw Error(std::string(what) + " needs at least two specimens in every group; group " +
+                  std::to_string(i + 1) + " has " + std::to_string(groups[i].rows()));
+    }
+  }
+}
+
+void checkSizesForRegression(const MatrixRef& group, int g) {
+  const Eigen::Index n = group.cols();
+  for (Eigen::Index i = 0; n > 0 && i < group.rows(); ++i) {
+    const double s = group(i, n - 1);
+    if (!(s > 0.0) || !std::isfinite(s)) {
+      throw Error("Specimen " + std::to_string(i + 1) + " of group " + std::to_string(g) +
+                  " has the centroid size " + std::to_string(s) +
+                  "; sizes must be positive numbers to regress shape on log size");
+    }
+  }
+  bool differ = false;
+  for (Eigen::Index i = 1; n > 0 && i < group.rows() && !differ; ++i) {
+    differ = group(i, n - 1) != group(0, n - 1);
+  }
+  if (!differ) {
+    throw Error("The specimens of group " + std::to_string(g) +
+                " are all of one centroid size, so shape cannot be regressed on size for it");
+  }
+}
+
+ColVector logSizes(const MatrixRef& group) {
+  const Eigen::Index n = group.cols();
+  if (n == 0) throw Error("the data have no size column");
+  ColVector t(group.rows());
+  for (Eigen::Index i = 0; i < group.rows(); ++i) t(i) = std::log(group(i, n - 1));
+  return t;
+}
+
+}  // namespace morvane

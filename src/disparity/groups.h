@@ -1,0 +1,33 @@
+// The loaded groups as the analyses see them, and the checks they share.
+//
+// A group is a matrix of specimen rows (x1 y1 ... xk yk s, s the centroid
+// size); the groups are passed as one span, group 1 first.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace morvane {
+
+using GroupsRef = std::span<const Matrix>;
+
+// Throws Error naming the first group whose width differs from group 1's;
+// consequence ends the message ("all groups need the same landmarks").
+void checkOneWidth(GroupsRef groups, std::string_view consequence);
+
+// Throws Error naming the first group with fewer than two specimens (a group
+// of one has no mean shape); what names the analysis in the message.
+void checkTwoSpecimens(GroupsRef groups, std::string_view what);
+
+// Throws Error when shape cannot be regressed on log size in the group: a
+// centroid size that is not a positive finite number, or fewer than two
+// different sizes. g is the group's number (1-based) for the message.
+void checkSizesForRegression(const MatrixRef& group, int g);
+
+// The natural logarithm of the last column of every row (m x 1), element by
+// element with the C library's log, so every caller gets the same bits.
+ColVector logSizes(const MatrixRef& group);
+
+}  // namespace morvane

@@ -1,0 +1,357 @@
+#include "disparity/mean_disparity.h"
+
+#include <string>
+
+#include "disparity/distance_reports.h"
+#include "disparity/resampling.h"
+#include "geometry/consensus.h"
+#include "geometry/distance.h"
+#include "geometry/size_standardisation.h"
+#include "geometry/superimposition.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane {
+namespace {
+
+void checkDomain(GroupsRef groups, const char* what) {
+  if (groups.size() < 2) {
+    throw Error(std::string(what) + " needs at least two groups; " +
+                std::to_string(groups.size()) + " loaded");
+  }
+  checkOneWidth(groups, "all groups need the same landmarks");
+  checkTwoSpecimens(groups, what);
+}
+
+void checkTargets(GroupsRef groups, std::span<const double> targets) {
+  if (targets.size() < groups.size()) {
+    throw Error("There are target sizes for " + std::to_string(targets.size()) +
+                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    checkSizesForRegression(groups[g], static_cast<int>(g + 1));
+  }
+}
+
+// How a replicate's group means meet their grand mean.
+enum class ReplicateGrandMean {
+  Own,         // the consensus of the replicate's means
+  Fixed,       // the observed grand mean, the means as they are
+  FixedRefit,  // the observed grand mean, the means first fitted onto it
+};
+
+// What every replicate does once its group means are in means: find its grand
+// mean, measure each mean's full distance to it and write
+// [D, d_1^2, ..., d_count^2] to out. Its buffers are sized by the first
+// replicate and reused after.
+class ReplicateMeasure {
+ public:
+  ReplicateMeasure(Eigen::Index count, Eigen::Index width, RowVector grandmean,
+                   ReplicateGrandMean mode)
+      : grandmean_(std::move(grandmean)), mode_(mode), means(count, width) {}
+
+  void measure(Eigen::Ref<RowVector> out) {
+    const RowVector* bgrandmean = &grandmean_;
+    const Matrix* btjunkmean = &means;
+    switch (mode_) {
+      case ReplicateGrandMean::Own:
+        getconsensuspcafullInto(means, grand_, previous_);
+        bgrandmean = &grand_.y;
+        btjunkmean = &grand_.xpt;
+        break;
+      case ReplicateGrandMean::FixedRefit:
+        getfullpsupInto(means, grandmean_, refit_);
+        btjunkmean = &refit_;
+        break;
+      case ReplicateGrandMean::Fixed:
+        break;
+    }
+    fullpdistInto(*bgrandmean, *btjunkmean, fitted_, d_);
+    double sum = 0.0;
+    for (Eigen::Index g = 0; g < d_.size(); ++g) {
+      const double sq = d_(g) * d_(g);
+      sum += sq;
+      out(1 + g) = sq;
+    }
+    out(0) = sum / static_cast<double>(d_.size() - 1);
+  }
+
+  RowVector& previous() { return previous_; }
+
+ private:
+  RowVector grandmean_;
+  ReplicateGrandMean mode_;
+  Consensus grand_;
+  RowVector previous_;
+  Matrix refit_;
+  Matrix fitted_;
+  ColVector d_;
+
+ public:
+  Matrix means;  // the replicate's group means, row g for group g
+};
+
+// A replicate of the raw group means: every group resampled with replacement,
+// in group order.
+class ResampledMeans {
+ public:
+  ResampledMeans(GroupsRef groups, RowVector grandmean, ReplicateGrandMean mode)
+      : groups_(groups),
+        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
+                 std::move(grandmean), mode),
+        resampled_(groups.size()),
+        consensus_(groups.size()) {}
+
+  void operator()(Random& random, Eigen::Ref<RowVector> out) {
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      resampleRows(groups_[g], random, resampled_[g]);
+      getconsensuspcafullInto(resampled_[g], consensus_[g], measure_.previous());
+      measure_.means.row(static_cast<Eigen::Index>(g)) = consensus_[g].y;
+    }
+    measure_.measure(out);
+  }
+
+ private:
+  GroupsRef groups_;
+  ReplicateMeasure measure_;
+  std::vector<Matrix> resampled_;
+  std::vector<Consensus> consensus_;
+};
+
+// A replicate of the size-corrected group means: every group drawn by the
+// residual bootstrap at its target size, in group order.
+class ResidualMeans {
+ public:
+  ResidualMeans(GroupsRef groups, std::span<const double> targets, RowVector grandmean,
+                ReplicateGrandMean mode)
+      : measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
+                 std::move(grandmean), mode),
+        consensus_(groups.size()) {
+    prepared_.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      prepared_.emplace_back(groups[g], targets[g], SizeColumn::Own);
+    }
+  }
+
+  void operator()(Random& random, Eigen::Ref<RowVector> out) {
+    for (std::size_t g = 0; g < prepared_.size(); ++g) {
+      prepared_[g].draw(random, consensus_[g]);
+      measure_.means.row(static_cast<Eigen::Index>(g)) = consensus_[g].y;
+    }
+    measure_.measure(out);
+  }
+
+ private:
+  ReplicateMeasure measure_;
+  std::vector<ResidualBootstrap> prepared_;
+  std::vector<Consensus> consensus_;
+};
+
+template <class Statistic>
+MeanDisparity summarise(MeansAboutGrandMean observed, Statistic& statistic, int count,
+                        int nboots, std::uint64_t runSeed, const ReplicateProgress& progress) {
+  const Matrix values = runReplicates(
+      nboots, count + 1, runSeed,
+      [&statistic](Random& random, Eigen::Ref<RowVector> out) { statistic(random, out); },
+      progress);
+  MeanDisparity r;
+  r.observed = std::move(observed);
+  r.summary = summariseReplicates(values.col(0));
+  r.groupStdev.resize(count);
+  for (int g = 0; g < count; ++g) r.groupStdev(g) = replicateStdev(values.col(1 + g));
+  return r;
+}
+
+}  // namespace
+
+Matrix groupMeans(GroupsRef groups) {
+  checkTwoSpecimens(groups, "A group mean");
+  checkOneWidth(groups, "all groups need the same landmarks");
+  Matrix means(static_cast<Eigen::Index>(groups.size()), groups.empty() ? 0 : groups[0].cols());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    means.row(static_cast<Eigen::Index>(g)) = getconsensuspcafull(groups[g]).y;
+  }
+  return means;
+}
+
+Matrix sizeCorrectedGroupMeans(GroupsRef groups, std::span<const double> targets) {
+  checkTwoSpecimens(groups, "A size-corrected group mean");
+  checkOneWidth(groups, "all groups need the same landmarks");
+  checkTargets(groups, targets);
+  Matrix means(static_cast<Eigen::Index>(groups.size()), groups.empty() ? 0 : groups[0].cols());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Matrix x = standardsize(groups[g], logSizes(groups[g]), targets[g]).y;
+    means.row(static_cast<Eigen::Index>(g)) = getconsensuspcafull(x).y;
+  }
+  return means;
+}
+
+MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef& grandmean,
+                                        int grandmeantype, FitOrder order, DistanceKind kind) {
+  if (tjunkmean.rows() < 2) {
+    throw Error("The disparity among group means needs at least two groups; " +
+                std::to_string(tjunkmean.rows()) + " loaded");
+  }
+  if (grandmean.size() != tjunkmean.cols()) {
+    throw Error("The grand mean has " + std::to_string(grandmean.size()) +
+                " numbers where the groups have " + std::to_string(tjunkmean.cols()) +
+                ": compute or load the grand mean again");
+  }
+  RowVector gm;
+  Matrix means;
+  if (grandmeantype != 3) {
+    Consensus c = getconsensuspcafull(tjunkmean);
+    gm = std::move(c.y);
+    means = std::move(c.xpt);
+  } else {
+    gm = grandmean;
+    means = getfullpsup(tjunkmean, gm);
+  }
+  if (order == FitOrder::FitThenAlign) {
+    means = getfullpsup(means, gm);
+    gm = pcaalign(gm);
+  } else {
+    gm = pcaalign(gm);
+    means = getfullpsup(means, gm);
+  }
+  MeansAboutGrandMean out;
+  out.distances = (kind == DistanceKind::Full ? fullpdist(gm, means) : pdisthds(gm, means)).col(0);
+  out.disparity = footeDisparity(out.distances);
+  out.grandmean = std::move(gm);
+  return out;
+}
+
+MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int grandmeantype,
+                                  int nboots, std::uint64_t runSeed,
+                                  const ReplicateProgress& progress) {
+  checkDomain(groups, "The bootstrapped disparity of group means");
+  MeansAboutGrandMean observed = meansAboutGrandMean(
+      groupMeans(groups), grandmean, grandmeantype, FitOrder::AlignThenFit, DistanceKind::Full);
+  ResampledMeans statistic(groups, observed.grandmean,
+                           grandmeantype == 2 ? ReplicateGrandMean::Fixed : ReplicateGrandMean::Own);
+  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
+                   runSeed, progress);
+}
+
+MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const double> targets,
+                                          const RowRef& grandmean, int grandmeantype, int nboots,
+                                          std::uint64_t runSeed,
+                                          const ReplicateProgress& progress) {
+  checkDomain(groups, "The bootstrapped size-corrected disparity");
+  checkTargets(groups, targets);
+  MeansAboutGrandMean observed =
+      meansAboutGrandMean(sizeCorrectedGroupMeans(groups, targets), grandmean, grandmeantype,
+                          FitOrder::AlignThenFit, DistanceKind::Partial);
+  ResidualMeans statistic(
+      groups, targets, observed.grandmean,
+      grandmeantype == 3 ? ReplicateGrandMean::FixedRefit : ReplicateGrandMean::Own);
+  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
+                   runSeed, progress);
+}
+
+// ---- reports ---------------------------------------------------------------
+
+namespace {
+
+const char* const kContributions = "Contributions to the disparity for each species, stdev";
+
+// The group lines of the partial reports, appended without trimming: each
+// group's partial disparity d_g^2 / (count - 1) and its standard error
+// bmstd_g / (count - 1).
+std::string withContributions(std::string text, const MeanDisparity& r,
+                              const std::vector<std::string>& names) {
+  const Eigen::Index count = r.observed.distances.size();
+  if (static_cast<Eigen::Index>(names.size()) < count) {
+    throw Error("A group of the report has no file name");
+  }
+  const double divisor = static_cast<double>(count - 1);
+  for (Eigen::Index g = 0; g < count; ++g) {
+    const double d = r.observed.distances(g);
+    const char* format = g == 0 ? "%s \n\n%2.0i- File: %20s \t  pd=%2.5g \tSE=%2.5g "
+                                : "%s \n %2.0i- File: %20s \t  pd=%2.5g \tSE=%2.5g ";
+    text = sprintf(format, {text, g + 1, names[static_cast<std::size_t>(g)], d * d / divisor,
+                            r.groupStdev(g) / divisor});
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string groupMeansReport(const MeanDisparity& r) {
+  return strcat({
+      sprintf("Working with all Loaded Groups  \n------------------- \n "),
+      sprintf("\n \n The Distance-based Disparity based on the Group Means was \n : %2.4g ",
+              {r.observed.disparity}),
+      sprintf("\n The 95 percent confidence interval for the distance-based disparity over the "
+              "bootstraps was \n :  %2.4g to %2.4g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n The Standard Error for the distance-based disparity over the bootstraps was "
+              "\n :  %2.4g \n \n",
+              {r.summary.standard}),
+  });
+}
+
+std::string groupMeansPartialReport(const MeanDisparity& r,
+                                    const std::vector<std::string>& names) {
+  const std::string text = strcat({
+      sprintf("Working with all Loaded Groups  \n------------------- \n "),
+      sprintf("\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
+              {r.observed.disparity}),
+      sprintf("\n The 95 percent confidence interval for the distance-based disparity over the "
+              "bootstraps was \n :  %2.5g to %2.5g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n The Stanard Error for the distance-based disparity over the bootstraps was \n "
+              ":   %2.5g \n \n",
+              {r.summary.standard}),
+      sprintf("\n%s", {kContributions}),
+  });
+  return withContributions(text, r, names);
+}
+
+namespace {
+
+std::string sizeCorrectedHead(double disparity) {
+  return strcat({
+      sprintf("Working with all Loaded Groups-Bootstrapped Size Correction  \n------------------- "
+              "\n "),
+      sprintf("\n \n The Foote Distance-based Disparity was \n : %2.4g ", {disparity}),
+  });
+}
+
+}  // namespace
+
+std::string sizeCorrectedMeansReport(const MeanDisparity& r) {
+  return strcat({
+      sizeCorrectedHead(r.observed.disparity),
+      sprintf("\n\n The 95 percent confidence interval for this disparity over the bootstraps "
+              "was \n :  %2.4g to %2.4g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n\n The Standard Error for this disparity over the bootstraps was \n :  %2.4g \n "
+              "\n",
+              {r.summary.standard}),
+  });
+}
+
+std::string sizeCorrectedPartialReport(const MeanDisparity& r,
+                                       const std::vector<std::string>& names) {
+  const std::string text = strcat({
+      sizeCorrectedHead(r.observed.disparity),
+      sprintf("\n\n The 95 percent confidence interval for this disparity over the bootstraps "
+              "was \n :  %2.4g to %2.4f \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n\n The Standard Error for this disparity over the bootstraps was \n :   %2.4g "
+              "\n \n",
+              {r.summary.standard}),
+      sprintf("\n%s", {kContributions}),
+  });
+  return withContributions(text, r, names);
+}
+
+std::string sizeCorrectedDisparityReport(double disparity) {
+  return strcat({
+      sprintf("Working with all Loaded Groups-Size Corrected  \n------------------- \n "),
+      sprintf("\n \n The Distance-based Disparity was \n : %2.4g ", {disparity}),
+  });
+}
+
+}  // namespace morvane

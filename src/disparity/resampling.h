@@ -1,0 +1,57 @@
+// The two ways a group is resampled in a bootstrap replicate.
+//
+// Ordinary resampling draws N specimens of a group of N with replacement. The
+// residual bootstrap keeps every specimen's size and allometric (fitted)
+// shape and gives it the residual of a specimen drawn with replacement, then
+// moves every specimen along the replicate's own regression to a target size.
+// Draws come from the random source passed in, in the order stated, one
+// uniform number u per specimen giving specimen ceil(u N).
+#pragma once
+
+#include "geometry/consensus.h"
+#include "geometry/size_standardisation.h"
+#include "platform/random.h"
+#include "platform/types.h"
+
+namespace morvane {
+
+// Rows t1 = ceil(N u_i), i = 1..N, of group (N x w), in drawn order, into out
+// (resized to N x w; no allocation when it has that size).
+void resampleRows(const MatrixRef& group, Random& random, Matrix& out);
+
+// A group prepared for residual-bootstrap replicates at one target log size
+// (BootMeanatXT2 with SizeColumn::Own, BootMeanatXT3 with SizeColumn::Target).
+// What does not depend on the draws (the order by size, the regression of each
+// coordinate on log size, fitted values and residuals) is computed once here;
+// each draw() then costs m draws, one regression and one consensus, and after
+// the first call allocates nothing.
+class ResidualBootstrap {
+ public:
+  // x: m x n group (last column the centroid size), m >= 2 with at least two
+  // different sizes; XT: the target log size. Throws Error otherwise.
+  ResidualBootstrap(const MatrixRef& x, double XT, SizeColumn size);
+
+  // One replicate: out.y the consensus of the resampled, size-corrected group
+  // (width n, trailing 999); out.xpt its m specimens fitted onto it, in
+  // ascending order of size.
+  void draw(Random& random, Consensus& out);
+
+ private:
+  double XT_;
+  SizeColumn size_;
+  Matrix xbase_;   // fitted values; last column the sizes
+  Matrix xresid_;  // residuals; last column 0
+  ColVector t_;    // log sizes of the sorted specimens
+  Matrix xset1_;
+  Matrix xset2_;
+  StandardiseBuffers standardise_;
+  RowVector previous_;
+};
+
+// One residual-bootstrap replicate of x at target log size XT: {y, xset2}.
+// BootMeanatXT2 keeps each specimen's size in xset2's last column;
+// BootMeanatXT3 (standardsize2) puts exp(XT) there.
+Consensus BootMeanatXT2(const MatrixRef& x, double XT, Random& random);
+Consensus BootMeanatXT3(const MatrixRef& x, double XT, Random& random);
+
+}  // namespace morvane
