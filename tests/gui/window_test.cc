@@ -186,7 +186,7 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
     EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
   }
-  if (ran == 0) GTEST_SKIP() << "none of these actions is in this version of the core yet";
+  EXPECT_GE(ran, 3) << "the distance actions show the busy pointer";
 }
 
 TEST_F(BusyPointer, TheWatchIsAnOverrideCursorWhileItIsOn) {

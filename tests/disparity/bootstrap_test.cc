@@ -1,0 +1,114 @@
+// The bootstrap engine and the summary of replicates.
+#include "disparity/bootstrap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+// The values 1..n in a shuffled order, so the summary must sort them.
+ColVector shuffledRanks(int n) {
+  Random random(7);
+  const std::vector<int> p = random.permutation(n);
+  ColVector v(n);
+  for (int i = 0; i < n; ++i) v(i) = p[static_cast<std::size_t>(i)] + 1.0;
+  return v;
+}
+
+TEST(BootstrapSummary, RangeEndsAtTheRoundedPositions) {
+  struct Case {
+    int n, lower, upper;
+  };
+  // floor(0.025 n) and ceil(0.975 n), worked out by hand.
+  for (const Case& c : std::vector<Case>{{100, 2, 98}, {200, 5, 195}, {300, 7, 293},
+                                         {1000, 25, 975}, {40, 1, 39}, {2000, 50, 1950}}) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(lowerRangePosition(c.n), c.lower);
+    EXPECT_EQ(upperRangePosition(c.n), c.upper);
+    const BootstrapSummary s = summariseReplicates(shuffledRanks(c.n));
+    EXPECT_EQ(s.replicates, c.n);
+    EXPECT_EQ(s.lower, c.lower);  // the value at a position of 1..n is the position
+    EXPECT_EQ(s.upper, c.upper);
+  }
+}
+
+TEST(BootstrapSummary, StandardErrorIsTheStandardDeviationWithDivisorNMinusOne) {
+  // 1..n: variance n (n + 1) / 12 with divisor n - 1.
+  const BootstrapSummary s = summariseReplicates(shuffledRanks(100));
+  EXPECT_NEAR(s.standard, std::sqrt(100.0 * 101.0 / 12.0), 1e-12);
+}
+
+TEST(BootstrapSummary, IdenticalReplicatesHaveNoSpread) {
+  // 0.1 added 100 times is not 10 in binary; the spread must still be 0.
+  for (const double v : {0.1, 0.004147, 1.0 / 3.0, 12345.678}) {
+    SCOPED_TRACE(v);
+    const BootstrapSummary s = summariseReplicates(ColVector::Constant(100, v));
+    EXPECT_EQ(s.standard, 0.0);
+    EXPECT_EQ(s.lower, v);
+    EXPECT_EQ(s.upper, v);
+  }
+}
+
+TEST(BootstrapSummary, TooFewReplicatesForARangeAreRefused) {
+  EXPECT_THROW(summariseReplicates(ColVector::Constant(39, 1.0)), Error);
+  EXPECT_EQ(replicateStdev(ColVector::Constant(1, 5.0)), 0.0);
+  EXPECT_THROW(replicateStdev(ColVector()), Error);
+}
+
+// A statistic that records its first draw, so each replicate shows its stream.
+ReplicateStatistic firstDraws() {
+  return [](Random& random, Eigen::Ref<RowVector> out) {
+    out(0) = random.uniform();
+    out(1) = random.uniform();
+  };
+}
+
+TEST(BootstrapEngine, EachReplicateHasItsOwnStream) {
+  const Matrix a = runReplicates(200, 2, 42, firstDraws());
+  const Matrix b = runReplicates(200, 2, 42, firstDraws());
+  EXPECT_EQ(a, b);  // the same run seed repeats
+  // Replicate b's draws depend on the run seed and b only, not on how many
+  // replicates the run has.
+  const Matrix c = runReplicates(100, 2, 42, firstDraws());
+  EXPECT_EQ(c, a.topRows(100));
+  // Another seed, other draws; within a run, no two replicates alike.
+  EXPECT_NE(runReplicates(200, 2, 43, firstDraws()), a);
+  std::vector<double> firsts;
+  for (Eigen::Index i = 0; i < a.rows(); ++i) firsts.push_back(a(i, 0));
+  std::sort(firsts.begin(), firsts.end());
+  EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end());
+}
+
+TEST(BootstrapEngine, ProgressCountsEveryReplicateAndCanStopTheRun) {
+  std::vector<int> seen;
+  runReplicates(100, 2, 1, firstDraws(), [&](int done, int total) {
+    EXPECT_EQ(total, 100);
+    seen.push_back(done);
+    return true;
+  });
+  std::vector<int> expected(100);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(seen, expected);
+
+  int calls = 0;
+  EXPECT_THROW(runReplicates(100, 2, 1, firstDraws(),
+                             [&](int done, int) {
+                               ++calls;
+                               return done < 30;
+                             }),
+               Cancelled);
+  EXPECT_EQ(calls, 30);
+}
+
+TEST(BootstrapEngine, RefusesAnEmptyRun) {
+  EXPECT_THROW(runReplicates(0, 2, 1, firstDraws()), Error);
+  EXPECT_THROW(runReplicates(10, 0, 1, firstDraws()), Error);
+}
+
+}  // namespace
+}  // namespace morvane
