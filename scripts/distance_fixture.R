@@ -51,9 +51,10 @@
 #   raw_contributions c1 ... c6 d_g^2 / 5 (they add up to D)
 #   corrected_full_distances,   the same for the size-corrected group means,
 #   corrected_full_disparity,   with C their own mean
-#   corrected_contributions
-#   corrected_partial_distances the same with partial distances
-#   corrected_partial_disparity
+#   corrected_full_contributions
+#   corrected_partial_distances, the same with partial distances
+#   corrected_partial_disparity,
+#   corrected_partial_contributions
 #
 # Why cos(rho_iM) in the pairwise values: before measuring pairs Morvane fits
 # the first group's specimens onto its mean by the full fit, which leaves
@@ -219,9 +220,10 @@ lines <- c(
   paste("raw_contributions", fmt(raw_d^2 / (ngroups - 1))),
   paste("corrected_full_distances", fmt(corrected_full)),
   paste("corrected_full_disparity", fmt(sum(corrected_full^2) / (ngroups - 1))),
-  paste("corrected_contributions", fmt(corrected_full^2 / (ngroups - 1))),
+  paste("corrected_full_contributions", fmt(corrected_full^2 / (ngroups - 1))),
   paste("corrected_partial_distances", fmt(corrected_partial)),
-  paste("corrected_partial_disparity", fmt(sum(corrected_partial^2) / (ngroups - 1))))
+  paste("corrected_partial_disparity", fmt(sum(corrected_partial^2) / (ngroups - 1))),
+  paste("corrected_partial_contributions", fmt(corrected_partial^2 / (ngroups - 1))))
 
 writeLines(lines, out_path)
 cat("wrote", out_path, "\n")

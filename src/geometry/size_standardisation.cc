@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/numeric.h"
 
 namespace morvane {
 
@@ -25,12 +24,38 @@ void standardiseInto(const MatrixRef& data, const ColRef& t, double tfixed, Size
   }
   work.shifted = t.array() - tfixed;
   const ColVector& x = work.shifted;
+  bool distinct = false;
+  for (Eigen::Index i = 1; i < m && !distinct; ++i) distinct = x(i) != x(0);
+  if (!distinct) {
+    throw Error("size standardisation needs at least two different sizes to fit a line");
+  }
+  // Every variable's least-squares line on x at once, row by row over the
+  // row-major data: slope_j = sum((x - xm)(y_j - ym_j)) / sum((x - xm)^2) with
+  // centred sums (no digits lost when the log sizes are large and close
+  // together), intercept_j = ym_j - slope_j xm. Sums run in row order.
+  const double md = static_cast<double>(m);
+  double xm = 0.0;
+  for (Eigen::Index i = 0; i < m; ++i) xm += x(i);
+  xm /= md;
   work.tvect.resize(n - 1, 2);
+  work.column.setZero(n - 1);  // the variables' means
+  double* const ym = work.column.data();
+  for (Eigen::Index i = 0; i < m; ++i) {
+    const double* row = data.data() + i * data.outerStride();
+    for (Eigen::Index j = 0; j < n - 1; ++j) ym[j] += row[j];
+  }
+  for (Eigen::Index j = 0; j < n - 1; ++j) ym[j] /= md;
+  double sxx = 0.0;
+  work.tvect.col(0).setZero();
+  for (Eigen::Index i = 0; i < m; ++i) {
+    const double dx = x(i) - xm;
+    sxx += dx * dx;
+    const double* row = data.data() + i * data.outerStride();
+    for (Eigen::Index j = 0; j < n - 1; ++j) work.tvect(j, 0) += dx * (row[j] - ym[j]);
+  }
   for (Eigen::Index j = 0; j < n - 1; ++j) {
-    work.column = data.col(j);
-    const Line line = polyfit1(x, work.column);
-    work.tvect(j, 0) = line.slope;
-    work.tvect(j, 1) = line.intercept;
+    work.tvect(j, 0) /= sxx;
+    work.tvect(j, 1) = ym[j] - work.tvect(j, 0) * xm;
   }
   y.resize(m, n);
   for (Eigen::Index i = 0; i < m; ++i) {

@@ -31,7 +31,7 @@ enum class SizeColumn {
 // Working storage of standardiseInto, reused between calls.
 struct StandardiseBuffers {
   ColVector shifted;  // t - tfixed
-  ColVector column;   // one variable
+  ColVector column;   // the variables' means
   Matrix tvect;       // (n-1) x 2: slope and intercept of each variable
 };
 

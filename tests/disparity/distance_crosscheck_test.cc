@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -32,24 +31,41 @@ namespace {
 
 const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongof", "pongom"};
 
-// How far ours may be from R's, relative to R's value.
+// How far ours may be from R's, relative to R's value: ten to twenty times
+// the largest gap measured on these data for each kind of quantity. The
+// margin is for other compilers and platforms, where different rounding can
+// stop the consensus one pass earlier or later.
 //
-// R's means are converged to about 1e-13. Ours are not: the consensus stops
-// as soon as the mean moves by at most k 2^-26 in summed squares (k = 8
-// landmarks), which leaves each mean some 1e-8 (a group) to 4e-7 (all 167
-// specimens pooled) from the exact mean in full Procrustes distance. A
-// distance to such a mean moves by at most that much, and the disparities and
-// summaries built from the distances inherit it. The largest gaps measured on
-// these data (relative to the value):
-//   to the grand mean (specimens, group mean)      2.6e-7
-//   to the group mean, Foote disparity             6.9e-8
-//   pairs within group 1, group 1 against group 3  9.8e-10
-//   raw group means: distances, D, contributions   5.7e-8
-//   size-corrected means, full and partial         5.4e-8
-// 2e-6 is ten times the largest of these with room to spare. The reports
-// print four significant digits (five for the contributions), so agreement
-// at 2e-6 is far beyond anything a report shows.
-constexpr double kTolerance = 2e-6;
+// The gaps are ours, not R's: the script checks R's means against the exact
+// (eigenvector) mean to 1e-11, and distances to the exact means agree with
+// the fixture to about 1e-11. Our consensus stops as soon as the mean moves
+// by at most k 2^-26 in summed squares (k = 8 landmarks); on these data that
+// leaves the consensus of a group 1e-8 to 5e-8 from the exact mean in full
+// Procrustes distance, the grand mean of all 167 specimens 4.3e-7, and the
+// consensus of the six group means 2.7e-7 (raw) and 6.1e-7 (size-corrected).
+//
+// A distance to a mean is off by at most the mean's own error: largest gap
+// 5.6e-7 absolute, 1.1e-5 relative (the size-corrected group means to their
+// consensus; specimens to the grand mean reach 8e-6).
+constexpr double kToAMean = 2e-4;
+// A group's contribution d^2 / (count - 1) doubles that relative gap: 2.2e-5.
+constexpr double kSquaredToAMean = 4e-4;
+// A pairwise distance is measured to a fitted specimen, whose size
+// cos(rho_iM) is the only inexact factor: the specimens sit on the
+// last-but-one mean of the iteration. Largest gap 7.3e-7.
+constexpr double kPairs = 1e-5;
+// A sum of squared distances about a consensus is stationary at the exact
+// consensus, so that consensus's error enters only to second order (the
+// Foote disparity within group 1 agrees to 4e-14); what is left comes from
+// the errors of the group means themselves. Largest gap 1.2e-7.
+constexpr double kDisparity = 2e-6;
+//
+// The reports print summaries and disparities to four or five significant
+// digits, coarser than these tolerances, and none of those printed here
+// differs from R's. The partial reports print each group's contribution to
+// five digits, which is about the size of its gap: the last digit printed can
+// differ from the exactly converged value, and on these data does for one
+// raw group and three size-corrected ones.
 
 struct Fixture {
   std::vector<std::string> groups;
@@ -102,29 +118,29 @@ const std::vector<Matrix>& apes() {
   return groups;
 }
 
-void expectClose(double ours, double theirs) {
-  EXPECT_NEAR(ours, theirs, kTolerance * std::abs(theirs));
+void expectClose(double ours, double theirs, double tolerance) {
+  EXPECT_NEAR(ours, theirs, tolerance * std::abs(theirs));
 }
 
-void expectScalar(const std::string& key, double ours) {
+void expectScalar(const std::string& key, double ours, double tolerance) {
   SCOPED_TRACE(key);
   const std::vector<double>& r = reference(key);
   ASSERT_EQ(r.size(), 1u);
-  expectClose(ours, r[0]);
+  expectClose(ours, r[0], tolerance);
 }
 
-void expectEach(const std::string& key, const ColVector& ours) {
+void expectEach(const std::string& key, const ColVector& ours, double tolerance) {
   SCOPED_TRACE(key);
   const std::vector<double>& r = reference(key);
   ASSERT_EQ(static_cast<std::size_t>(ours.size()), r.size());
   for (std::size_t i = 0; i < r.size(); ++i) {
     SCOPED_TRACE("value " + std::to_string(i + 1));
-    expectClose(ours(static_cast<Eigen::Index>(i)), r[i]);
+    expectClose(ours(static_cast<Eigen::Index>(i)), r[i], tolerance);
   }
 }
 
 // Mean, smallest, largest and RMS, as the reports print them.
-void expectSummary(const std::string& key, const ColVector& d) {
+void expectSummary(const std::string& key, const ColVector& d, double tolerance) {
   SCOPED_TRACE(key);
   const std::vector<double>& r = reference(key);
   ASSERT_EQ(r.size(), 4u);
@@ -135,7 +151,7 @@ void expectSummary(const std::string& key, const ColVector& d) {
   } table[] = {{"mean", s.mean}, {"min", s.min}, {"max", s.max}, {"rms", s.rms}};
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(table[i].name);
-    expectClose(table[i].ours, r[i]);
+    expectClose(table[i].ours, r[i], tolerance);
   }
 }
 
@@ -143,12 +159,6 @@ void expectSummary(const std::string& key, const ColVector& d) {
 // print it.
 ColVector contributions(const ColVector& d) {
   return d.array().square() / static_cast<double>(d.size() - 1);
-}
-
-std::vector<double> targets() {
-  const std::vector<double>& t = reference("targets");
-  EXPECT_EQ(t.size(), kGroups.size());
-  return t;
 }
 
 TEST(DistanceCrosscheck, FixtureIsForTheseGroups) {
@@ -163,24 +173,24 @@ TEST(DistanceCrosscheck, FixtureIsForTheseGroups) {
 TEST(DistanceCrosscheck, GroupAgainstTheGrandMean) {
   const RowVector grand = grandMeanOfSpecimens(apes()).grandmean;
   const GroupToGrandMean d = groupToGrandMean(apes()[0], grand);
-  expectScalar("mean_to_grand", d.meanToGrand);
-  expectEach("to_grand", d.toGrand);
-  expectSummary("to_grand_summary", d.toGrand);
-  expectEach("to_group", d.toGroup);
-  expectSummary("to_group_summary", d.toGroup);
-  expectScalar("within_disparity", footeDisparity(d.toGroup));
+  expectScalar("mean_to_grand", d.meanToGrand, kToAMean);
+  expectEach("to_grand", d.toGrand, kToAMean);
+  expectSummary("to_grand_summary", d.toGrand, kToAMean);
+  expectEach("to_group", d.toGroup, kToAMean);
+  expectSummary("to_group_summary", d.toGroup, kToAMean);
+  expectScalar("within_disparity", footeDisparity(d.toGroup), kDisparity);
 }
 
 TEST(DistanceCrosscheck, PairsWithinAGroup) {
   const ColVector d = withinGroupDistances(apes()[0]);
-  expectEach("within", d);
-  expectSummary("within_summary", d);
+  expectEach("within", d, kPairs);
+  expectSummary("within_summary", d, kPairs);
 }
 
 TEST(DistanceCrosscheck, PairsBetweenTwoGroups) {
   const ColVector d = betweenGroupDistances(apes()[0], apes()[2]);
-  expectEach("between", d);
-  expectSummary("between_summary", d);
+  expectEach("between", d, kPairs);
+  expectSummary("between_summary", d, kPairs);
 }
 
 TEST(DistanceCrosscheck, RawGroupMeans) {
@@ -189,14 +199,17 @@ TEST(DistanceCrosscheck, RawGroupMeans) {
   const RowVector stored = grandMeanOfSpecimens(apes()).grandmean;
   const MeansAboutGrandMean r = meansAboutGrandMean(groupMeans(apes()), stored, 1,
                                                     FitOrder::AlignThenFit, DistanceKind::Full);
-  expectEach("raw_distances", r.distances);
-  expectScalar("raw_disparity", r.disparity);
-  expectEach("raw_contributions", contributions(r.distances));
+  expectEach("raw_distances", r.distances, kToAMean);
+  expectScalar("raw_disparity", r.disparity, kDisparity);
+  expectEach("raw_contributions", contributions(r.distances), kSquaredToAMean);
 }
 
 TEST(DistanceCrosscheck, SizeCorrectedGroupMeans) {
-  const std::vector<double> t = targets();
+  const std::vector<double>& t = reference("targets");
+  ASSERT_EQ(t.size(), kGroups.size());
   const Matrix means = sizeCorrectedGroupMeans(apes(), t);
+  // As above, the stored grand mean of all specimens is not used: the means
+  // are measured against their own consensus.
   const RowVector stored = grandMeanOfSpecimens(apes()).grandmean;
   // Full distances in the order of the unresampled action, partial ones in
   // the order of the bootstrapped action's observed value.
@@ -210,12 +223,11 @@ TEST(DistanceCrosscheck, SizeCorrectedGroupMeans) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string key = c.name;
     const MeansAboutGrandMean r = meansAboutGrandMean(means, stored, 1, c.order, c.kind);
-    expectEach(std::string(c.name) + "_distances", r.distances);
-    expectScalar(std::string(c.name) + "_disparity", r.disparity);
-    if (c.kind == DistanceKind::Full) {
-      expectEach("corrected_contributions", contributions(r.distances));
-    }
+    expectEach(key + "_distances", r.distances, kToAMean);
+    expectScalar(key + "_disparity", r.disparity, kDisparity);
+    expectEach(key + "_contributions", contributions(r.distances), kSquaredToAMean);
   }
 }
 
