@@ -9,5 +9,5 @@ cmake -S . -B build -DMORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 
 mkdir -p examples/output
-echo "Running examples/apes_grand_mean.morvane (files written to examples/output/)"
-build/bin/morvane --batch examples/apes_grand_mean.morvane --seed 1 --plots examples/output/plots
+echo "Running examples/apes_disparity.morvane (files written to examples/output/)"
+build/bin/morvane --batch examples/apes_disparity.morvane --seed 1 --plots examples/output/plots
