@@ -277,74 +277,79 @@ std::string withContributions(std::string text, const MeanDisparity& r,
 
 }  // namespace
 
+namespace {
+
+// The four pieces of a bootstrap report: a head, the observed disparity, the
+// 95 percent range and the standard error.
+struct SummaryFormats {
+  const char* head;
+  const char* disparity;  // formats D
+  const char* range;      // formats rdlower, rdupper
+  const char* error;      // formats rdstandard
+};
+
+std::string summaryReport(const SummaryFormats& f, const MeanDisparity& r) {
+  return strcat({sprintf(f.head), sprintf(f.disparity, {r.observed.disparity}),
+                 sprintf(f.range, {r.summary.lower, r.summary.upper}),
+                 sprintf(f.error, {r.summary.standard})});
+}
+
+// A bootstrap report followed by every group's contribution.
+std::string partialReport(const SummaryFormats& f, const MeanDisparity& r,
+                          const std::vector<std::string>& names) {
+  return withContributions(strcat({summaryReport(f, r), sprintf("\n%s", {kContributions})}), r,
+                           names);
+}
+
+constexpr const char* kGroupMeansHead = "Working with all Loaded Groups  \n------------------- \n ";
+constexpr const char* kSizeCorrectedHead =
+    "Working with all Loaded Groups-Bootstrapped Size Correction  \n------------------- \n ";
+constexpr const char* kSizeCorrectedDisparity =
+    "\n \n The Foote Distance-based Disparity was \n : %2.4g ";
+
+}  // namespace
+
 std::string groupMeansReport(const MeanDisparity& r) {
-  return strcat({
-      sprintf("Working with all Loaded Groups  \n------------------- \n "),
-      sprintf("\n \n The Distance-based Disparity based on the Group Means was \n : %2.4g ",
-              {r.observed.disparity}),
-      sprintf("\n The 95 percent confidence interval for the distance-based disparity over the "
-              "bootstraps was \n :  %2.4g to %2.4g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n The Standard Error for the distance-based disparity over the bootstraps was "
-              "\n :  %2.4g \n \n",
-              {r.summary.standard}),
-  });
+  return summaryReport(
+      {kGroupMeansHead,
+       "\n \n The Distance-based Disparity based on the Group Means was \n : %2.4g ",
+       "\n The 95 percent confidence interval for the distance-based disparity over the "
+       "bootstraps was \n :  %2.4g to %2.4g \n \n",
+       "\n The Standard Error for the distance-based disparity over the bootstraps was \n :  "
+       "%2.4g \n \n"},
+      r);
 }
 
 std::string groupMeansPartialReport(const MeanDisparity& r,
                                     const std::vector<std::string>& names) {
-  const std::string text = strcat({
-      sprintf("Working with all Loaded Groups  \n------------------- \n "),
-      sprintf("\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
-              {r.observed.disparity}),
-      sprintf("\n The 95 percent confidence interval for the distance-based disparity over the "
-              "bootstraps was \n :  %2.5g to %2.5g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n The Stanard Error for the distance-based disparity over the bootstraps was \n "
-              ":   %2.5g \n \n",
-              {r.summary.standard}),
-      sprintf("\n%s", {kContributions}),
-  });
-  return withContributions(text, r, names);
+  return partialReport(
+      {kGroupMeansHead,
+       "\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
+       "\n The 95 percent confidence interval for the distance-based disparity over the "
+       "bootstraps was \n :  %2.5g to %2.5g \n \n",
+       "\n The Stanard Error for the distance-based disparity over the bootstraps was \n :   "
+       "%2.5g \n \n"},
+      r, names);
 }
-
-namespace {
-
-std::string sizeCorrectedHead(double disparity) {
-  return strcat({
-      sprintf("Working with all Loaded Groups-Bootstrapped Size Correction  \n------------------- "
-              "\n "),
-      sprintf("\n \n The Foote Distance-based Disparity was \n : %2.4g ", {disparity}),
-  });
-}
-
-}  // namespace
 
 std::string sizeCorrectedMeansReport(const MeanDisparity& r) {
-  return strcat({
-      sizeCorrectedHead(r.observed.disparity),
-      sprintf("\n\n The 95 percent confidence interval for this disparity over the bootstraps "
-              "was \n :  %2.4g to %2.4g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n\n The Standard Error for this disparity over the bootstraps was \n :  %2.4g \n "
-              "\n",
-              {r.summary.standard}),
-  });
+  return summaryReport(
+      {kSizeCorrectedHead, kSizeCorrectedDisparity,
+       "\n\n The 95 percent confidence interval for this disparity over the bootstraps was \n "
+       ":  %2.4g to %2.4g \n \n",
+       "\n\n The Standard Error for this disparity over the bootstraps was \n :  %2.4g \n \n"},
+      r);
 }
 
+// The upper end with %2.4f, and three blanks before the standard error.
 std::string sizeCorrectedPartialReport(const MeanDisparity& r,
                                        const std::vector<std::string>& names) {
-  const std::string text = strcat({
-      sizeCorrectedHead(r.observed.disparity),
-      sprintf("\n\n The 95 percent confidence interval for this disparity over the bootstraps "
-              "was \n :  %2.4g to %2.4f \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n\n The Standard Error for this disparity over the bootstraps was \n :   %2.4g "
-              "\n \n",
-              {r.summary.standard}),
-      sprintf("\n%s", {kContributions}),
-  });
-  return withContributions(text, r, names);
+  return partialReport(
+      {kSizeCorrectedHead, kSizeCorrectedDisparity,
+       "\n\n The 95 percent confidence interval for this disparity over the bootstraps was \n "
+       ":  %2.4g to %2.4f \n \n",
+       "\n\n The Standard Error for this disparity over the bootstraps was \n :   %2.4g \n \n"},
+      r, names);
 }
 
 std::string sizeCorrectedDisparityReport(double disparity) {
