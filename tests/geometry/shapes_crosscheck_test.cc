@@ -86,7 +86,10 @@ Matrix specimensOf(const std::string& name, const Reference& r) {
   if (!r.rows.empty()) {
     Matrix x(static_cast<Eigen::Index>(r.rows.size()), static_cast<Eigen::Index>(r.rows[0].size()));
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
-      EXPECT_EQ(r.rows[i].size(), r.rows[0].size()) << "specimen " << i + 1;
+      if (r.rows[i].size() != r.rows[0].size()) {
+        ADD_FAILURE() << "specimen " << i + 1 << " of " << name << " has another width";
+        return Matrix();
+      }
       x.row(static_cast<Eigen::Index>(i)) = rowVector(r.rows[i]);
     }
     return x;
