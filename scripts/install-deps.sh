@@ -8,7 +8,10 @@ packages=(
   libeigen3-dev libcli11-dev libgtest-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
   librsvg2-dev libcairo2-dev
-  xvfb xauth locales
+  xvfb xauth
+  # localedef and the locale sources, for the test that makes a decimal-comma
+  # locale in the build folder (libc-bin is always there; listed for the record)
+  libc-bin locales
 )
 
 missing=()

@@ -1,11 +1,62 @@
 #!/bin/sh
-# Runs the README's example through the real command and checks that it drew
-# its figure as PNG and SVG. Usage: example_with_plots.sh MORVANE SCRIPT
+# Plays the README's example as scripts/run.sh plays it, through the real
+# command, but in a copy of examples/ in a scratch folder, so that the source
+# tree stays untouched and old results left in examples/output/ cannot hide a
+# save that failed. Fails when the command exits with a non-zero status, when
+# its output or its error stream shows an error (a file it could not write, or
+# a message that an action sent to the console or to an error box: in a
+# finished example, every one of those is an error), or when the figures were
+# not drawn as PNG and SVG.
+#
+# Usage: example_with_plots.sh MORVANE SOURCE_DIR
 set -u
-dir=$(mktemp -d)
-"$1" --batch "$2" --seed 1 --plots "$dir" >/dev/null
+morvane=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source_dir=$(cd "$2" && pwd)
+
+# The command line of run.sh with its program left out, e.g.
+# "--batch examples/apes_grand_mean.morvane --seed 1 --plots examples/output/plots".
+args=$(sed -n 's|^build/bin/morvane  *||p' "$source_dir/scripts/run.sh")
+if [ -z "$args" ] || [ "$(printf '%s\n' "$args" | wc -l)" -ne 1 ]; then
+  echo "cannot find the one line of scripts/run.sh that plays the example" >&2
+  exit 1
+fi
+plots=$(printf '%s\n' "$args" | sed -n 's|.*--plots  *\([^ ]*\).*|\1|p')
+if [ -z "$plots" ]; then
+  echo "scripts/run.sh plays the example without --plots: $args" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R "$source_dir/examples" "$work/examples" || exit 1
+rm -rf "$work/examples/output"
+mkdir "$work/examples/output"  # as run.sh makes it
+
+cd "$work" || exit 1
+set -f  # the arguments are split on spaces, never expanded
+# shellcheck disable=SC2086
+"$morvane" $args >"$work/out.txt" 2>"$work/err.txt"
 status=$?
-[ $status -eq 0 ] && [ -s "$dir/figure1.png" ] && [ -s "$dir/figure1.svg" ]
-ok=$?
-rm -rf "$dir"
-exit $ok
+set +f
+
+failed=0
+if [ $status -ne 0 ]; then
+  echo "the example ended with status $status" >&2
+  failed=1
+fi
+if grep -n -e 'Cannot write' -e '^console: ' -e '^msgbox: ' -e '^errordlg: ' \
+    "$work/out.txt" "$work/err.txt" >&2; then
+  echo "the example reported the errors above" >&2
+  failed=1
+fi
+for f in figure1.png figure1.svg; do
+  if [ ! -s "$plots/$f" ]; then
+    echo "no $f in $plots" >&2
+    failed=1
+  fi
+done
+if [ $failed -ne 0 ]; then
+  echo "--- what the example printed:" >&2
+  cat "$work/out.txt" "$work/err.txt" >&2
+fi
+exit $failed

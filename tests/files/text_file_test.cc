@@ -54,6 +54,43 @@ TEST_F(TextFileTest, ALinkIsWrittenThrough) {
   EXPECT_EQ(readAll(real), "new\n");
 }
 
+// Saving writes a new file and renames it over the old name, so whoever holds
+// the old file under another name (a hard link, or a reader that has it open)
+// keeps its old content whole. Rewriting the file in place, or copying the new
+// content over it, would change it under them.
+TEST_F(TextFileTest, AHardLinkToTheOldFileKeepsTheOldContent) {
+  const fs::path f = dir_ / "out.txt";
+  const fs::path other = dir_ / "other_name.txt";
+  writeTextFile(f.string(), "old\n");
+  fs::create_hard_link(f, other);
+  writeTextFile(f.string(), "new\n");
+  EXPECT_EQ(readAll(f), "new\n");
+  EXPECT_EQ(readAll(other), "old\n");
+  writeTextFile(f.string(), "more\n", true);
+  EXPECT_EQ(readAll(f), "new\nmore\n");
+  EXPECT_EQ(readAll(other), "old\n");
+}
+
+// A replaced file keeps its permissions. Two modes, so that a writer that
+// lost them is caught whatever the umask gives a new file (0644 under 022,
+// 0664 under 002, 0600 under 077).
+TEST_F(TextFileTest, AReplacedFileKeepsItsPermissions) {
+  using P = fs::perms;
+  const P readWrite = P::owner_read | P::owner_write;
+  for (const P mode : {readWrite, readWrite | P::group_read | P::group_write | P::others_read}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<int>(mode));
+    const fs::path f = dir_ / "kept.txt";
+    writeTextFile(f.string(), "old\n");
+    fs::permissions(f, mode);
+    writeTextFile(f.string(), "new\n");
+    EXPECT_EQ(fs::status(f).permissions(), mode);
+    writeTextFile(f.string(), "more\n", true);
+    EXPECT_EQ(fs::status(f).permissions(), mode);
+    EXPECT_EQ(readAll(f), "new\nmore\n");
+    fs::remove(f);
+  }
+}
+
 TEST_F(TextFileTest, AFailedWriteNamesTheFile) {
   const fs::path f = dir_ / "missing" / "out.txt";
   try {

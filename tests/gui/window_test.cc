@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -266,9 +267,17 @@ TEST_F(Window, ExportAsEpsWritesAnEncapsulatedPostScriptFile) {
 
 TEST_F(Window, ExportAsEpsCancelledWritesNothing) {
   loadGroup("gorf.txt");
+  // The dialog opens in the working folder: an empty one, which must stay
+  // empty, and stay the working folder.
+  ScratchDir dir;
+  std::filesystem::current_path(dir.path());
   ui_->queueDialogAnswer(std::nullopt);
   fire("CopyImageEPS(gcf)");
   EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
+  EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), dir.path()));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    ADD_FAILURE() << "written after a cancel: " << entry.path();
+  }
 }
 
 TEST_F(Window, CopyPutsAVectorImageAndABitmapOnTheClipboard) {

@@ -2,6 +2,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -114,6 +117,26 @@ TEST(Sprintf, GFormatRoundTripsThroughParser) {
   }
 }
 
+// Why no decimal-comma locale could be set: what localedef said when the
+// make_decimal_comma_locale step ran (it writes that into LOCPATH).
+std::string whyNoDecimalCommaLocale() {
+  std::string why =
+      "no decimal-comma locale (de_DE or fr_FR, UTF-8) can be set. The test step "
+      "make_decimal_comma_locale makes de_DE.UTF-8 in the build folder with localedef, from the "
+      "locales package that scripts/install-deps.sh installs";
+  const char* locpath = std::getenv("LOCPATH");
+  if (locpath == nullptr) return why + "; LOCPATH is not set (run the test through ctest)";
+  std::ifstream log(std::string(locpath) + "/localedef.log");
+  const std::string said((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  return why + (said.empty() ? std::string() : "; localedef said:\n" + said);
+}
+
+// CI sets CI (to true); there a test that cannot run is a failure.
+bool underCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
 // A window toolkit may switch the process to the user's locale; the texts must
 // still use a decimal point.
 TEST(Sprintf, IndependentOfDecimalCommaLocale) {
@@ -125,7 +148,10 @@ TEST(Sprintf, IndependentOfDecimalCommaLocale) {
       break;
     }
   }
-  if (chosen == nullptr) GTEST_SKIP() << "no decimal-comma locale installed";
+  if (chosen == nullptr) {
+    if (underCi()) FAIL() << whyNoDecimalCommaLocale();
+    GTEST_SKIP() << whyNoDecimalCommaLocale();
+  }
   const std::string text = sprintf("%2.4f %g", {3.14159, 2.5});
   const std::string number = num2str(1.5);
   const std::optional<double> parsed = parseNumber("1.5e400");
