@@ -2,9 +2,11 @@
 # values that tests/disparity/distance_crosscheck_test.cc compares Morvane's
 # distance analyses with: one group against the grand mean, the pairwise
 # distances within a group and between two groups, and the disparity of the
-# group means, raw and size-corrected. The mean shapes come from the R package
-# `shapes` (Dryden) and the distances from its procdist; the regressions and
-# the sums are plain R. None of it goes through Morvane's own algorithms.
+# group means, raw and size-corrected (from the coordinates of the files and
+# from the specimens fitted onto the grand mean). The mean shapes come from the
+# R package `shapes` (Dryden) and the distances from its procdist; the
+# regressions, the fits onto the grand mean and the sums are plain R. None of
+# it goes through Morvane's own algorithms.
 #
 # Rerun from the top of the source tree, with R and the package installed
 # (Debian: r-base-core and r-cran-shapes; a warning about rgl and the X11
@@ -55,6 +57,12 @@
 #   corrected_partial_distances, the same with partial distances
 #   corrected_partial_disparity,
 #   corrected_partial_contributions
+#   fitted_corrected_full_distances,    the six lines above again, but with
+#   fitted_corrected_full_disparity,    every specimen first fitted onto G
+#   fitted_corrected_full_contributions (see below)
+#   fitted_corrected_partial_distances,
+#   fitted_corrected_partial_disparity,
+#   fitted_corrected_partial_contributions
 #
 # Why cos(rho_iM) in the pairwise values: before measuring pairs Morvane fits
 # the first group's specimens onto its mean by the full fit, which leaves
@@ -66,6 +74,15 @@
 # group's target) and every specimen moved along the line to the target,
 # y_ij = x_ij - slope_j (t_i - T_g). The group's mean is the full Procrustes
 # mean of the moved specimens.
+#
+# The fitted_ lines are the size correction as Morvane runs it after the grand
+# mean of all specimens has been computed, which replaces every group by its
+# specimens fitted onto G: each specimen centred and scaled to unit centroid
+# size, then rotated and scaled by least squares onto the centred, unit-size
+# G (in complex notation z * (z* w) / (z* z)), which leaves it at size
+# cos(rho), rho its Procrustes angle to G. Those coordinates, not centred or
+# scaled again, are x above; t is still the log of the size column of the
+# file.
 
 suppressMessages(library(shapes))
 
@@ -184,8 +201,7 @@ raw_means <- lapply(seq_along(shapes), function(g) full_mean(shapes[[g]], names(
 raw_d <- about_their_mean(raw_means, full, "the raw group means")
 ngroups <- length(shapes)
 
-size_corrected <- function(g) {
-  x <- coords[[g]]
+size_corrected <- function(g, x = coords[[g]]) {
   t <- log(rows[[g]][, ncoord + 1])
   u <- t - targets[g]
   slopes <- sapply(seq_len(ncoord), function(j) coef(lm(x[, j] ~ u))[[2]])
@@ -196,6 +212,35 @@ corrected_means <- lapply(seq_along(shapes), function(g) {
 })
 corrected_full <- about_their_mean(corrected_means, full, "the size-corrected means")
 corrected_partial <- about_their_mean(corrected_means, partial, "the size-corrected means")
+
+# ---- size correction of the specimens fitted onto the grand mean --------------
+
+# Row of 2k coordinates (x1 y1 x2 y2 ...) fully fitted onto the grand mean:
+# centred and scaled to unit size, then rotated and scaled by least squares
+# onto the centred, unit-size grand mean; its size becomes cos(rho).
+grand_w <- complex(real = grand[, 1], imaginary = grand[, 2])
+grand_w <- grand_w - mean(grand_w)
+grand_w <- grand_w / sqrt(sum(Mod(grand_w)^2))
+fit_onto_grand <- function(row) {
+  m <- matrix(row, ncol = 2, byrow = TRUE)
+  z <- complex(real = m[, 1], imaginary = m[, 2])
+  z <- z - mean(z)
+  z <- z / sqrt(sum(Mod(z)^2))
+  f <- z * sum(Conj(z) * grand_w) / sum(Conj(z) * z)
+  as.vector(rbind(Re(f), Im(f)))
+}
+fitted_coords <- lapply(coords, function(x) t(apply(x, 1, fit_onto_grand)))
+
+# The fitted coordinates as they are (not centred or scaled again), with the
+# logs of the sizes of the file, through the same regression and move.
+fitted_corrected_means <- lapply(seq_along(shapes), function(g) {
+  x <- fitted_coords[[g]]
+  full_mean(as_array(size_corrected(g, x)), paste("fitted size-corrected", names(rows)[g]))
+})
+fitted_corrected_full <- about_their_mean(fitted_corrected_means, full,
+                                          "the fitted size-corrected means")
+fitted_corrected_partial <- about_their_mean(fitted_corrected_means, partial,
+                                             "the fitted size-corrected means")
 
 # ---- output ------------------------------------------------------------------
 
@@ -223,7 +268,15 @@ lines <- c(
   paste("corrected_full_contributions", fmt(corrected_full^2 / (ngroups - 1))),
   paste("corrected_partial_distances", fmt(corrected_partial)),
   paste("corrected_partial_disparity", fmt(sum(corrected_partial^2) / (ngroups - 1))),
-  paste("corrected_partial_contributions", fmt(corrected_partial^2 / (ngroups - 1))))
+  paste("corrected_partial_contributions", fmt(corrected_partial^2 / (ngroups - 1))),
+  paste("fitted_corrected_full_distances", fmt(fitted_corrected_full)),
+  paste("fitted_corrected_full_disparity", fmt(sum(fitted_corrected_full^2) / (ngroups - 1))),
+  paste("fitted_corrected_full_contributions", fmt(fitted_corrected_full^2 / (ngroups - 1))),
+  paste("fitted_corrected_partial_distances", fmt(fitted_corrected_partial)),
+  paste("fitted_corrected_partial_disparity",
+        fmt(sum(fitted_corrected_partial^2) / (ngroups - 1))),
+  paste("fitted_corrected_partial_contributions",
+        fmt(fitted_corrected_partial^2 / (ngroups - 1))))
 
 writeLines(lines, out_path)
 cat("wrote", out_path, "\n")

@@ -1,7 +1,8 @@
 // Morvane's distance analyses against values computed independently in R on
 // the ape data: one group against the grand mean, the pairwise distances
 // within a group and between two groups, and the distance-based disparity of
-// the group means, raw and size-corrected. The reference values are in
+// the group means, raw and size-corrected (from the specimens as read and from
+// the specimens fitted onto the grand mean). The reference values are in
 // tests/data/distance_crosscheck.txt, written by scripts/distance_fixture.R
 // (which describes every line and says how to rerun it); its means come from
 // the package shapes (procGPA, converged far beyond ours) and its distances
@@ -46,9 +47,11 @@ const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongo
 //
 // A distance to a mean is off by at most the mean's own error: largest gap
 // 5.6e-7 absolute, 1.1e-5 relative (the size-corrected group means to their
-// consensus; specimens to the grand mean reach 8e-6).
+// consensus; the size-corrected means of the fitted specimens 4.8e-7 and
+// 9.5e-6; specimens to the grand mean reach 8e-6).
 constexpr double kToAMean = 2e-4;
-// A group's contribution d^2 / (count - 1) doubles that relative gap: 2.2e-5.
+// A group's contribution d^2 / (count - 1) doubles that relative gap: 2.2e-5
+// (1.9e-5 for the fitted specimens).
 constexpr double kSquaredToAMean = 4e-4;
 // A pairwise distance is measured to a fitted specimen, whose size
 // cos(rho_iM) is the only inexact factor: the specimens sit on the
@@ -57,7 +60,8 @@ constexpr double kPairs = 1e-5;
 // A sum of squared distances about a consensus is stationary at the exact
 // consensus, so that consensus's error enters only to second order (the
 // Foote disparity within group 1 agrees to 4e-14); what is left comes from
-// the errors of the group means themselves. Largest gap 1.2e-7.
+// the errors of the group means themselves. Largest gap 1.2e-7 (7.4e-8 for
+// the fitted specimens).
 constexpr double kDisparity = 2e-6;
 //
 // The reports print summaries and disparities to four or five significant
@@ -65,7 +69,9 @@ constexpr double kDisparity = 2e-6;
 // differs from R's. The partial reports print each group's contribution to
 // five digits, which is about the size of its gap: the last digit printed can
 // differ from the exactly converged value, and on these data does for one
-// raw group and three size-corrected ones.
+// raw group and three size-corrected ones, and for four of the six when the
+// specimens are first fitted onto the grand mean (the bootstrapped partial
+// report of the sessions prints ours).
 
 struct Fixture {
   std::vector<std::string> groups;
@@ -225,6 +231,34 @@ TEST(DistanceCrosscheck, SizeCorrectedGroupMeans) {
     SCOPED_TRACE(c.name);
     const std::string key = c.name;
     const MeansAboutGrandMean r = meansAboutGrandMean(means, stored, 1, c.order, c.kind);
+    expectEach(key + "_distances", r.distances, kToAMean);
+    expectScalar(key + "_disparity", r.disparity, kDisparity);
+    expectEach(key + "_contributions", contributions(r.distances), kSquaredToAMean);
+  }
+}
+
+// As the sessions run it after the grand mean of all specimens: every group
+// replaced by its specimens fitted onto that grand mean (full fit, so each is
+// left at size cos(rho) to it), the trailing sizes of the files kept as the
+// regressor.
+TEST(DistanceCrosscheck, SizeCorrectedFittedGroupMeans) {
+  const std::vector<double>& t = reference("targets");
+  ASSERT_EQ(t.size(), kGroups.size());
+  const GrandMean grand = grandMeanOfSpecimens(apes());
+  ASSERT_EQ(grand.groups.size(), kGroups.size());
+  const Matrix means = sizeCorrectedGroupMeans(grand.groups, t);
+  const struct {
+    const char* name;
+    FitOrder order;
+    DistanceKind kind;
+  } cases[] = {
+      {"fitted_corrected_full", FitOrder::FitThenAlign, DistanceKind::Full},
+      {"fitted_corrected_partial", FitOrder::AlignThenFit, DistanceKind::Partial},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string key = c.name;
+    const MeansAboutGrandMean r = meansAboutGrandMean(means, grand.grandmean, 1, c.order, c.kind);
     expectEach(key + "_distances", r.distances, kToAMean);
     expectScalar(key + "_disparity", r.disparity, kDisparity);
     expectEach(key + "_contributions", contributions(r.distances), kSquaredToAMean);
