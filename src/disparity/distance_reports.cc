@@ -1,6 +1,7 @@
 #include "disparity/distance_reports.h"
 
 #include <cmath>
+#include <string>
 
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
@@ -32,6 +33,14 @@ double footeDisparity(const ColRef& d) {
 }
 
 GroupToGrandMean groupToGrandMean(const MatrixRef& group, const RowRef& grandmean) {
+  // A chain file loaded after the grand mean can add groups of another width
+  // while the grand mean stays valid; measuring them would read the wrong
+  // landmarks.
+  if (grandmean.size() != group.cols()) {
+    throw Error("The grand mean has " + std::to_string(grandmean.size()) +
+                " numbers where the group has " + std::to_string(group.cols()) +
+                ": compute or load the grand mean again");
+  }
   const Consensus c = getconsensuspcafull(group);
   GroupToGrandMean out;
   out.meanToGrand = fullpdist(grandmean, c.y)(0, 0);

@@ -32,7 +32,8 @@ struct GroupToGrandMean {
   ColVector toGrand;   // each specimen (fitted onto the group consensus) to the grand mean
   ColVector toGroup;   // each specimen to the group consensus
 };
-// group: m x (2k+1), m >= 2; grandmean: one row of the same width.
+// group: m x (2k+1), m >= 2; grandmean: one row of the same width. Throws
+// Error for a grand mean of another width.
 GroupToGrandMean groupToGrandMean(const MatrixRef& group, const RowRef& grandmean);
 
 // The report of one group against the grand mean. n: the group number;

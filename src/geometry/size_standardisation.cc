@@ -68,20 +68,25 @@ void standardiseInto(const MatrixRef& data, const ColRef& t, double tfixed, Size
   }
 }
 
-SizeStandardised standardsize(const MatrixRef& data, const ColRef& t, double tfixed) {
+namespace {
+
+SizeStandardised standardised(const MatrixRef& data, const ColRef& t, double tfixed,
+                              SizeColumn size) {
   SizeStandardised r;
   StandardiseBuffers work;
-  standardiseInto(data, t, tfixed, SizeColumn::Own, r.y, work);
+  standardiseInto(data, t, tfixed, size, r.y, work);
   r.tvect = std::move(work.tvect);
   return r;
 }
 
+}  // namespace
+
+SizeStandardised standardsize(const MatrixRef& data, const ColRef& t, double tfixed) {
+  return standardised(data, t, tfixed, SizeColumn::Own);
+}
+
 SizeStandardised standardsize2(const MatrixRef& data, const ColRef& t, double tfixed) {
-  SizeStandardised r;
-  StandardiseBuffers work;
-  standardiseInto(data, t, tfixed, SizeColumn::Target, r.y, work);
-  r.tvect = std::move(work.tvect);
-  return r;
+  return standardised(data, t, tfixed, SizeColumn::Target);
 }
 
 }  // namespace morvane

@@ -34,6 +34,8 @@ TEST(GroupDistances, AGroupOfTwoHasOnePairAndTheSumOfItsSquares) {
   RowVector reference(17);
   reference << baseShape(), 999;
   const GroupToGrandMean d = groupToGrandMean(pair, pcaalign(reference));
+  // A grand mean of other landmarks is refused, not read in part.
+  EXPECT_THROW(groupToGrandMean(pair.leftCols(15), pcaalign(reference)), Error);
   ASSERT_EQ(d.toGroup.size(), 2);
   EXPECT_DOUBLE_EQ(footeDisparity(d.toGroup),
                    d.toGroup(0) * d.toGroup(0) + d.toGroup(1) * d.toGroup(1));
