@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 #include "app/dialogs.h"
 #include "app/figure_commands.h"
+#include "app/rarefaction_plot.h"
 #include "app/session.h"
 #include "app/shape_display.h"
 #include "disparity/resampling.h"
@@ -16,7 +18,10 @@
 #include "geometry/distance.h"
 #include "geometry/size_standardisation.h"
 #include "geometry/superimposition.h"
+#include "morphospace/nearest_neighbour.h"
+#include "morphospace/subclades.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane {
@@ -66,6 +71,17 @@ const Value& arg(const Args& a, std::size_t i, const std::string& fn) {
 
 Matrix matrixArg(const Args& a, std::size_t i, const std::string& fn) {
   return asMatrix(arg(a, i, fn), fn + " argument " + std::to_string(i + 1));
+}
+
+// A whole number from least to most.
+int wholeArg(const Args& a, std::size_t i, const std::string& fn, double least, double most) {
+  const std::string what = fn + " argument " + std::to_string(i + 1);
+  const double v = asNumber(arg(a, i, fn), what);
+  if (!(v >= least && v <= most) || v != std::floor(v)) {
+    throw Error(what + " must be a whole number from " + num2str(least) + " to " +
+                num2str(most));
+  }
+  return static_cast<int>(v);
 }
 
 RowVector rowArg(const Args& a, std::size_t i, const std::string& fn) {
@@ -238,6 +254,34 @@ FunctionTable FunctionTable::standard() {
   };
   t.add(bootEntry("BootMeanatXT2", BootMeanatXT2));
   t.add(bootEntry("BootMeanatXT3", BootMeanatXT3));
+  // Morphospace occupation.
+  t.add({"nndist", 3, 1, [](Session&, const Args& a, int) -> Args {
+           return {Matrix(nndist(matrixArg(a, 0, "nndist"), matrixArg(a, 1, "nndist"),
+                                 asNumber(arg(a, 2, "nndist"), "nndist argument 3") != 0.0))};
+         }});
+  t.add({"scdisparity", 3, 2, [](Session&, const Args& a, int) -> Args {
+           const Matrix list = matrixArg(a, 1, "scdisparity");
+           std::vector<int> sclist;
+           for (Eigen::Index i = 0; i < list.size(); ++i) {
+             const double v = list.data()[i];
+             sclist.push_back(v == std::floor(v) && std::fabs(v) < 1e9 ? static_cast<int>(v) : 0);
+           }
+           const int sccount = wholeArg(a, 2, "scdisparity", 1, 1e6);
+           SubcladeDisparity d = scdisparity(matrixArg(a, 0, "scdisparity"), sclist, sccount);
+           Matrix dcount(1, static_cast<Eigen::Index>(d.dcount.size()));
+           for (std::size_t i = 0; i < d.dcount.size(); ++i) {
+             dcount(0, static_cast<Eigen::Index>(i)) = d.dcount[i];
+           }
+           return {d.dblock, dcount};
+         }});
+  // onegrouprarify(data, agroup, nboots): agroup is not read.
+  t.add({"onegrouprarify", 3, 0, [](Session& s, const Args& a, int) -> Args {
+           const Matrix data = matrixArg(a, 0, "onegrouprarify");
+           const int nboots = wholeArg(a, 2, "onegrouprarify", 40, 1e9);
+           onegrouprarify(s.ui().figures(), data, nboots, s.random().bits());
+           s.ui().plotsChanged();
+           return {};
+         }});
   t.add({"formtrad2", 2, 1, [](Session&, const Args& a, int) -> Args {
            return {formtrad2(matrixArg(a, 0, "formtrad2"), matrixArg(a, 1, "formtrad2"))};
          }});

@@ -22,9 +22,14 @@ const std::vector<std::string>& Session::stubNames() {
 
 // The action boundary: an error ends the action, its message goes to the
 // console, the pointer goes back to the arrow, and the session goes on.
+//
+// Every entry point is a callback of the main window, and a click in a window
+// makes it the current figure: so whatever figure an earlier action left
+// current (figure 2 after the rarefaction plot), figure 1 is current again.
 template <class F>
 void Session::guarded(F&& body) {
   try {
+    ui_.figures().figure(1);
     body();
   } catch (const std::exception& e) {
     ui_.console(e.what());

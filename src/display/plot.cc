@@ -183,4 +183,10 @@ PlotAxes& Figures::figure(int n) {
   return figures_[n];
 }
 
+void Figures::close(int n) {
+  if (n == 1) return;
+  figures_.erase(n);
+  if (current_ == n) current_ = 1;
+}
+
 }  // namespace morvane

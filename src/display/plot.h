@@ -113,6 +113,11 @@ class Figures {
   // Makes figure n current, creating it if needed. Throws Error for n < 1.
   PlotAxes& figure(int n);
   PlotAxes& current() { return figures_[current_]; }
+  // The main window's axes, figure 1, without making it current.
+  PlotAxes& main() { return figures_[1]; }
+  // Closes figure n (its content and hold state go); the main window's figure
+  // stays. When n was current, figure 1 becomes current.
+  void close(int n);
   int currentNumber() const { return current_; }
   const std::map<int, PlotAxes>& all() const { return figures_; }
   std::map<int, PlotAxes>& all() { return figures_; }

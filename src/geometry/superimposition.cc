@@ -51,8 +51,12 @@ void superimpose(const MatrixRef& x, const RowRef& xref, const char* what, Fit f
 
 Matrix getpsup(const MatrixRef& x, const RowRef& xref) {
   Matrix y;
-  superimpose(x, xref, "the partial Procrustes fit", partialFitRow, y);
+  getpsupInto(x, xref, y);
   return y;
+}
+
+void getpsupInto(const MatrixRef& x, const RowRef& xref, Matrix& y) {
+  superimpose(x, xref, "the partial Procrustes fit", partialFitRow, y);
 }
 
 Matrix getfullpsup(const MatrixRef& x, const RowRef& xref) {

@@ -15,6 +15,9 @@ namespace morvane {
 // Partial fit: each row centred, scaled to unit centroid size and rotated by
 // the angle that minimises its summed squared distance to xref. Returns n x m.
 Matrix getpsup(const MatrixRef& x, const RowRef& xref);
+// The same into y; storage of the right size is reused, so repeated fits of
+// sets of one shape allocate nothing. x may be y itself.
+void getpsupInto(const MatrixRef& x, const RowRef& xref, Matrix& y);
 
 // Full fit: each row centred, scaled to unit centroid size, then rotated and
 // rescaled by least squares onto xref (in complex notation z (z* w)/(z* z)).

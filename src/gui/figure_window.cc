@@ -1,5 +1,6 @@
 #include "gui/figure_window.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -18,6 +19,11 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(plot_);
   resize(560, 420);
+}
+
+void FigureWindow::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) emit closed(number_);
 }
 
 }  // namespace morvane::gui

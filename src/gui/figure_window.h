@@ -20,6 +20,13 @@ class FigureWindow : public QWidget {
   QCustomPlot* axes() const { return plot_; }
   AxesView* view() const { return view_; }
 
+ signals:
+  // The user closed the window: the figure's content and hold state go.
+  void closed(int number);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   int number_;
   QCustomPlot* plot_;

@@ -255,7 +255,15 @@ void QtUi::plotsChanged() {
     } else {
       if (!axes.everDrawn()) continue;
       std::unique_ptr<FigureWindow>& figure = figureWindows_[number];
-      if (!figure) figure = std::make_unique<FigureWindow>(number);
+      if (!figure) {
+        figure = std::make_unique<FigureWindow>(number);
+        // Closing the window closes the figure; the window itself goes at the
+        // next redraw, outside its own event.
+        QObject::connect(figure.get(), &FigureWindow::closed, [this](int n) {
+          figures_.close(n);
+          drawnRevision_.erase(n);
+        });
+      }
       figure->view()->draw(axes);
       figure->show();
       figure->raise();

@@ -98,7 +98,9 @@ TEST_F(AnalysisTest, AProtocolThatCannotBeUsedChangesNothing) {
     session_.action("LoadProtocol");
     const std::vector<std::string> said = events();
     EXPECT_EQ(said.size(), c.bytes ? 1u : 0u);
-    if (!said.empty()) EXPECT_EQ(said[0].rfind("console: ", 0), 0u) << said[0];
+    if (!said.empty()) {
+      EXPECT_EQ(said[0].rfind("console: ", 0), 0u) << said[0];
+    }
     EXPECT_FALSE(state().tradmorphactive);
     EXPECT_TRUE(state().traddata.empty());
     EXPECT_EQ(ui_.getString("ResultsBox"), before);

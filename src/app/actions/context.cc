@@ -47,17 +47,22 @@ int ActionContext::activeGroup(const std::string& tag) {
   return static_cast<int>(*n);
 }
 
-int ActionContext::replicates() {
-  // The window offers 1 to 20; the bound only keeps the count a whole number
-  // that the program can hold.
-  constexpr double kMostHundreds = 1e7;
+int ActionContext::bootBoxValue(double most, const char* rule) {
   const double v = ui.getValue("BootBox");
-  if (!(v >= 1) || v > kMostHundreds || v != std::floor(v)) {
-    throw Error("BootBox holds " + num2str(v) +
-                ": the number of bootstrap replicates is 100 times a whole number from 1 to " +
-                num2str(kMostHundreds));
+  if (!(v >= 1) || v > most || v != std::floor(v)) {
+    throw Error("BootBox holds " + num2str(v) + ": the number of bootstrap replicates is " + rule +
+                " a whole number from 1 to " + num2str(most));
   }
-  return 100 * static_cast<int>(v);
+  return static_cast<int>(v);
+}
+
+// The window offers 1 to 20; the bounds only keep the counts whole numbers
+// that the program can hold.
+int ActionContext::replicates() { return 100 * bootBoxValue(1e7, "100 times"); }
+
+int ActionContext::squaredReplicates() {
+  const int v = bootBoxValue(1000, "100 times the square of");
+  return 100 * v * v;
 }
 
 void ActionContext::report(const std::string& text) {

@@ -37,6 +37,9 @@ struct ActionContext {
   // Throws Error unless that Value is a whole number of at least 1 (a script
   // can set any number).
   int replicates();
+  // 100 times the square of that Value (the hierarchical bootstrap's count:
+  // 1 gives 100 sets, 3 gives 900), with the same checks.
+  int squaredReplicates();
 
   // A seed for one bootstrap run, drawn from the random source, and the
   // progress callback of its replicates.
@@ -52,6 +55,11 @@ struct ActionContext {
 
   // For the actions of analyses this version does not have yet.
   void notAvailableYet(const std::string& action);
+
+ private:
+  // The Value of "BootBox", a whole number from 1 to most, else Error
+  // saying how the count follows from it (rule).
+  int bootBoxValue(double most, const char* rule);
 };
 
 }  // namespace morvane

@@ -1,23 +1,203 @@
-// Nearest-neighbour models, subclades and one-group bootstraps: they come in a
-// later version; their guards are already those they will have.
+// Morphospace occupation: the nearest-neighbour models, subclades and
+// hierarchical disparity, and the bootstraps and rarefaction of one group.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "app/actions/actions.h"
+#include "app/dialogs.h"
+#include "app/rarefaction_plot.h"
+#include "disparity/mean_disparity.h"
+#include "geometry/consensus.h"
+#include "morphospace/nearest_neighbour.h"
+#include "morphospace/one_group.h"
+#include "morphospace/subclades.h"
+#include "platform/error.h"
 
 namespace morvane::actions {
+namespace {
 
-void FooteNNModel(ActionContext& c) { c.notAvailableYet("FooteNNModel"); }
-void FooteNNModelWithin(ActionContext& c) { c.notAvailableYet("FooteNNModelWithin"); }
-void FooteNNSize(ActionContext& c) { c.notAvailableYet("FooteNNSize"); }
-void LoadSubClade(ActionContext& c) { c.notAvailableYet("LoadSubClade"); }
-void CalcHD(ActionContext& c) { c.notAvailableYet("CalcHD"); }
-void BootCalcHD(ActionContext& c) { c.notAvailableYet("BootCalcHD"); }
+NNOptions nnOptions(ActionContext& c) {
+  NNOptions options;
+  options.sadler = c.ui.getValue("SadlerButton") != 0.0;
+  options.gaussian = c.ui.getValue("GaussianButton") != 0.0;
+  return options;
+}
+
+void requireGroups(const AnalysisState& s, int least, const std::string& what) {
+  if (s.count < least) {
+    throw Error(what + " needs at least " + std::to_string(least) + " loaded groups; " +
+                std::to_string(s.count) + " loaded");
+  }
+}
+
+// The subclades of the state, checked against the loaded groups.
+void requireSubclades(const AnalysisState& s) {
+  if (s.SCcount < 1) {
+    throw Error("Hierarchical disparity needs subclades: load a subclade file first");
+  }
+  if (static_cast<int>(s.SubCladeMember.size()) < s.count) {
+    throw Error("The subclade file places " + std::to_string(s.SubCladeMember.size()) +
+                " groups, but " + std::to_string(s.count) +
+                " are loaded: load a subclade file with a line for every group");
+  }
+}
+
+std::vector<std::string> subcladeNames(const AnalysisState& s) {
+  return std::vector<std::string>(s.SCname.begin(),
+                                  s.SCname.begin() + std::min<std::size_t>(s.SCname.size(),
+                                                                           s.SCcount));
+}
+
+// The group of Active1Box (its number in n), which must have two specimens.
+const Matrix& activeSpecimens(ActionContext& c, int& n, const std::string& what) {
+  n = c.activeGroup("Active1Box");
+  const Matrix& group = c.state.data[static_cast<std::size_t>(n - 1)];
+  if (group.rows() < 2) {
+    throw Error(what + " needs at least two specimens; group " + std::to_string(n) + " has " +
+                std::to_string(group.rows()));
+  }
+  return group;
+}
+
+std::optional<std::string> readWholeFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return text.str();
+}
+
+}  // namespace
+
+void FooteNNModel(ActionContext& c) {
+  AnalysisState& s = c.state;
+  requireGroups(s, 2, "The nearest-neighbour model of the group means");
+  const Matrix tjunkmean = groupMeans(s.groups());
+  const NNOptions options = nnOptions(c);
+  const int nboots = c.replicates();
+  c.busy();
+  const NNSimulation r =
+      simulateNearestNeighbours(tjunkmean, nullptr, options, nboots, c.runSeed(), c.progress());
+  c.done();
+  c.report(footeNNReport(r));
+}
+
+void FooteNNModelWithin(ActionContext& c) {
+  int n = 0;
+  const Matrix& group = activeSpecimens(c, n, "The nearest-neighbour model within a group");
+  const Consensus fitted = getconsensuspcafull(group);
+  const NNOptions options = nnOptions(c);
+  const int nboots = c.replicates();
+  c.busy();
+  const NNSimulation r = simulateNearestNeighbours(fitted.xpt, &fitted.y, options, nboots,
+                                                   c.runSeed(), c.progress());
+  c.done();
+  c.report(footeNNWithinReport(r, n));
+}
+
+// The grand mean becomes the consensus of the size-standardised group means,
+// once the simulations have run.
+void FooteNNSize(ActionContext& c) {
+  AnalysisState& s = c.state;
+  requireGroups(s, 2, "The size-standardised nearest-neighbour model");
+  const Consensus standardised = getconsensuspcafull(sizeCorrectedGroupMeans(s.groups(),
+                                                                            s.sizetarget));
+  const NNOptions options = nnOptions(c);
+  const int nboots = c.replicates();
+  c.busy();
+  const NNSimulation r = simulateNearestNeighbours(standardised.xpt, nullptr, options, nboots,
+                                                   c.runSeed(), c.progress());
+  s.grandmean = standardised.y;
+  c.done();
+  c.report(footeNNSizeReport(r));
+}
+
+// The subclade variables are set as the file is read: a fault in a group's
+// line keeps the count, the names and the lines before it.
+void LoadSubClade(ActionContext& c) {
+  std::optional<FileChoice> choice = c.ui.uigetfile({"*.*"}, "Enter file to Load?");
+  if (!choice) return;
+  const std::optional<std::string> text = readWholeFile(choice->path());
+  enterFolderOf(*choice, false);
+  if (!text) {
+    c.ui.msgbox("Error on File Opening");
+    return;
+  }
+  const SubcladeFile file = readSubcladeFile(*text, choice->name);
+  AnalysisState& s = c.state;
+  if (file.headerRead) {
+    s.SCcount = file.count;
+    if (s.SCname.size() < file.names.size()) s.SCname.resize(file.names.size());
+    std::copy(file.names.begin(), file.names.end(), s.SCname.begin());
+    if (s.SubCladeMember.size() < file.members.size()) {
+      s.SubCladeMember.resize(file.members.size());
+    }
+    std::copy(file.members.begin(), file.members.end(), s.SubCladeMember.begin());
+  }
+  if (!file.error.empty()) throw Error(file.error);
+  c.report(subcladeListing(choice->name, file.count, file.names, file.members, s.names()));
+}
+
+void CalcHD(ActionContext& c) {
+  const AnalysisState& s = c.state;
+  requireSubclades(s);
+  requireGroups(s, 2, "Hierarchical disparity");
+  const SubcladeDisparity d = scdisparity(groupMeans(s.groups()), s.SubCladeMember, s.SCcount);
+  c.report(hierarchicalReport(d.dblock, subcladeNames(s)));
+}
+
+void BootCalcHD(ActionContext& c) {
+  const AnalysisState& s = c.state;
+  requireSubclades(s);
+  requireGroups(s, 2, "Hierarchical disparity");
+  const int nboots = c.squaredReplicates();
+  // The observed partition first, so a subclade that cannot be measured is
+  // reported before the busy pointer shows.
+  scdisparity(groupMeans(s.groups()), s.SubCladeMember, s.SCcount);
+  c.busy();
+  const HierarchicalBootstrap r = bootstrapHierarchical(s.groups(), s.SubCladeMember, s.SCcount,
+                                                        nboots, c.runSeed(), c.progress());
+  c.report(hierarchicalBootstrapReport(r, subcladeNames(s)));
+  c.done();
+}
+
 void RarifyOne(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
-  c.notAvailableYet("RarifyOne");
+  int n = 0;
+  const Matrix& group = activeSpecimens(c, n, "Landmark rarefaction");
+  const int nboots = c.replicates();
+  c.busy();
+  onegrouprarify(c.ui.figures(), group, nboots, c.runSeed(), c.progress());
+  c.ui.plotsChanged();
+  c.done();
 }
-void BootRMSMean(ActionContext& c) { c.notAvailableYet("BootRMSMean"); }
+
+void BootRMSMean(ActionContext& c) {
+  int n = 0;
+  const Matrix& group = activeSpecimens(c, n, "The disparity of a group");
+  const int nboots = c.replicates();
+  c.busy();
+  const OneGroupBootstrap r = bootstrapOneGroup(group, nboots, c.runSeed(), c.progress());
+  c.report(oneGroupReport(n, c.state.fname[static_cast<std::size_t>(n - 1)], r));
+  c.done();
+}
+
 void BootPartialOne(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
-  c.notAvailableYet("BootPartialOne");
+  int n = 0;
+  const Matrix& group = activeSpecimens(c, n, "The size-corrected disparity of a group");
+  const int nboots = c.replicates();
+  checkSizesForRegression(group, n);
+  c.busy();
+  const std::size_t g = static_cast<std::size_t>(n - 1);
+  const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(group, c.state.sizetarget.at(g),
+                                                             nboots, c.runSeed(), c.progress());
+  c.report(oneGroupSizeCorrectedReport(n, c.state.fname[g], r));
+  c.done();
 }
 
 }  // namespace morvane::actions

@@ -1,0 +1,25 @@
+// The landmark rarefaction plot of one group, in figure 2.
+#pragma once
+
+#include <cstdint>
+
+#include "disparity/bootstrap.h"
+#include "display/plot.h"
+#include "morphospace/one_group.h"
+#include "platform/types.h"
+
+namespace morvane {
+
+// Draws r into axes under their present hold state, then holds: the
+// leave-one-out disparities as "*" at x = 1 and each random stage's at
+// x = rval, each stage's mean as a green square, and at x = 0 the observed
+// value and the ends of its bootstrap range as black stars joined by a black
+// line.
+void drawRarefaction(PlotAxes& axes, const Rarefaction& r);
+
+// onegrouprarify: the rarefaction of data (one group) with nboots bootstrap
+// sets, drawn into figure 2, which stays the current figure.
+void onegrouprarify(Figures& figures, const MatrixRef& data, int nboots, std::uint64_t runSeed,
+                    const ReplicateProgress& progress = {});
+
+}  // namespace morvane

@@ -1,0 +1,191 @@
+#include "morphospace/one_group.h"
+
+#include <string>
+
+#include "disparity/distance_reports.h"
+#include "disparity/groups.h"
+#include "disparity/resampling.h"
+#include "geometry/consensus.h"
+#include "geometry/distance.h"
+#include "geometry/size_standardisation.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane {
+namespace {
+
+void checkSpecimens(const MatrixRef& x) {
+  if (x.rows() < 2) {
+    throw Error("The disparity of a group needs at least two specimens, got " +
+                std::to_string(x.rows()));
+  }
+}
+
+// The disparity of a set already fitted onto its consensus, with storage kept
+// between calls.
+class FittedDisparity {
+ public:
+  double operator()(const Consensus& c) {
+    fullpdistInto(c.y, c.xpt, fitted_, d_);
+    double sum = 0.0;
+    for (Eigen::Index i = 0; i < d_.size(); ++i) sum += d_(i) * d_(i);
+    return sum / static_cast<double>(d_.size() - 1);
+  }
+
+ private:
+  Matrix fitted_;
+  ColVector d_;
+};
+
+// Disparities of sets of one shape, reusing the consensus storage.
+class SetDisparity {
+ public:
+  double operator()(const MatrixRef& x) {
+    getconsensuspcafullInto(x, consensus_, previous_);
+    return disparity_(consensus_);
+  }
+
+ private:
+  Consensus consensus_;
+  RowVector previous_;
+  FittedDisparity disparity_;
+};
+
+// Bootstrap replicates of the raw disparity: the specimens resampled with
+// replacement.
+Matrix resampledDisparities(const MatrixRef& x, int nboots, std::uint64_t runSeed,
+                            const ReplicateProgress& progress) {
+  Matrix resampled;
+  SetDisparity disparity;
+  return runReplicates(
+      nboots, 1, runSeed,
+      [&](Random& random, Eigen::Ref<RowVector> out) {
+        resampleRows(x, random, resampled);
+        out(0) = disparity(resampled);
+      },
+      progress);
+}
+
+}  // namespace
+
+double oneGroupDisparity(const MatrixRef& x) {
+  checkSpecimens(x);
+  const Consensus c = getconsensuspcafull(x);
+  return footeDisparity(fullpdist(c.y, c.xpt).col(0));
+}
+
+OneGroupBootstrap bootstrapOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
+                                    const ReplicateProgress& progress) {
+  OneGroupBootstrap r;
+  r.observed = oneGroupDisparity(x);
+  r.summary = summariseReplicates(resampledDisparities(x, nboots, runSeed, progress).col(0));
+  return r;
+}
+
+OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, int nboots,
+                                                 std::uint64_t runSeed,
+                                                 const ReplicateProgress& progress) {
+  checkSpecimens(x);
+  OneGroupBootstrap r;
+  r.observed = oneGroupDisparity(standardsize(x, logSizes(x), XT).y);
+  ResidualBootstrap prepared(x, XT, SizeColumn::Own);
+  Consensus drawn;
+  FittedDisparity disparity;
+  const Matrix values = runReplicates(
+      nboots, 1, runSeed,
+      [&](Random& random, Eigen::Ref<RowVector> out) {
+        prepared.draw(random, drawn);
+        out(0) = disparity(drawn);
+      },
+      progress);
+  r.summary = summariseReplicates(values.col(0));
+  return r;
+}
+
+std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r) {
+  return strcat({
+      sprintf("For Group %i from File  %s \n------------------- \n ", {n, name}),
+      sprintf("\n \n The distance-based (Foote) disparity was \n : %2.8g \n", {r.observed}),
+      sprintf("\n\n The 95 percent confidence interval for the disparity over the bootstraps "
+              "was \n :  %2.8g to %2.8g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n\n The Standard Error for the disparity over the bootstraps was \n :  %2.8g \n "
+              "\n",
+              {r.summary.standard}),
+  });
+}
+
+std::string oneGroupSizeCorrectedReport(int n, const std::string& name,
+                                        const OneGroupBootstrap& r) {
+  return strcat({
+      sprintf("For Group %i from File  %s \n------------------- \n Using Size Correction \n",
+              {n, name}),
+      sprintf("\n \n The distance-based (Foote) disparity was \n : %2.4g \n", {r.observed}),
+      sprintf("\n\n The 95 percent confidence interval for the disparity over the bootstraps "
+              "was \n :  %2.4g to %2.4g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n\n The Standard Error for the disparity over the bootstraps was \n :   %2.4g \n "
+              "\n",
+              {r.summary.standard}),
+  });
+}
+
+Matrix landmarkSubset(const MatrixRef& x, const std::vector<int>& kept) {
+  const Eigen::Index numlm = (x.cols() - 1) / 2;
+  Matrix subset(x.rows(), 2 * static_cast<Eigen::Index>(kept.size()) + 1);
+  for (std::size_t t = 0; t < kept.size(); ++t) {
+    const int lm = kept[t];
+    if (lm < 1 || lm > numlm) {
+      throw Error("Landmark " + std::to_string(lm) + " is not one of 1 to " +
+                  std::to_string(numlm));
+    }
+    const auto c = static_cast<Eigen::Index>(2 * t);
+    subset.col(c) = x.col(2 * lm - 2);
+    subset.col(c + 1) = x.col(2 * lm - 1);
+  }
+  subset.col(subset.cols() - 1) = x.col(0);
+  return subset;
+}
+
+Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
+                           const ReplicateProgress& progress) {
+  checkSpecimens(x);
+  if (x.cols() % 2 == 0 || x.cols() < 7) {
+    throw Error("Landmark rarefaction needs at least three landmarks and the size column, so "
+                "that every subset keeps two landmarks; the group has " +
+                std::to_string(x.cols()) + " columns");
+  }
+  Rarefaction r;
+  r.observed = oneGroupDisparity(x);
+  const BootstrapSummary bootstrap =
+      summariseReplicates(resampledDisparities(x, nboots, runSeed, progress).col(0));
+  r.lower = bootstrap.lower;
+  r.upper = bootstrap.upper;
+
+  const int numlm = static_cast<int>((x.cols() - 1) / 2);
+  SetDisparity disparity;
+  std::vector<int> kept;
+  r.leaveOneOut.resize(numlm);
+  for (int i = 1; i <= numlm; ++i) {
+    kept.clear();
+    for (int lm = 1; lm <= numlm; ++lm) {
+      if (lm != i) kept.push_back(lm);
+    }
+    r.leaveOneOut(i - 1) = disparity(landmarkSubset(x, kept));
+  }
+
+  for (int rv = 2; rv <= numlm / 2; ++rv) r.rval.push_back(rv);
+  r.rdist2.resize(static_cast<Eigen::Index>(r.rval.size()), numlm);
+  Random stages = Random::stream(runSeed, static_cast<std::uint64_t>(nboots));
+  for (std::size_t k = 0; k < r.rval.size(); ++k) {
+    for (int j = 0; j < numlm; ++j) {
+      const std::vector<int> order = stages.permutation(numlm);
+      kept.assign(order.begin(), order.begin() + (numlm - r.rval[k]));
+      for (int& lm : kept) lm += 1;
+      r.rdist2(static_cast<Eigen::Index>(k), j) = disparity(landmarkSubset(x, kept));
+    }
+  }
+  return r;
+}
+
+}  // namespace morvane

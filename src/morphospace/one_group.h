@@ -1,0 +1,61 @@
+// The disparity of one group: bootstrapped, raw or size-corrected, and its
+// landmark rarefaction.
+//
+// The distance-based disparity of a set of n specimens is the sum of their
+// squared full Procrustes distances to the set's own consensus, divided by
+// n - 1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disparity/bootstrap.h"
+#include "platform/types.h"
+
+namespace morvane {
+
+// x: n >= 2 specimen rows. Throws Error otherwise.
+double oneGroupDisparity(const MatrixRef& x);
+
+struct OneGroupBootstrap {
+  double observed = 0;
+  BootstrapSummary summary{};
+};
+
+// The specimens resampled with replacement in every replicate. nboots >= 40.
+OneGroupBootstrap bootstrapOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
+                                    const ReplicateProgress& progress = {});
+// Size-corrected to the target log size XT: the observed value after
+// standardsize, each replicate a residual bootstrap (BootMeanatXT2). Needs
+// positive sizes of at least two values.
+OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, int nboots,
+                                                 std::uint64_t runSeed,
+                                                 const ReplicateProgress& progress = {});
+
+// The reports of group n, file name.
+std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r);
+std::string oneGroupSizeCorrectedReport(int n, const std::string& name,
+                                        const OneGroupBootstrap& r);
+
+// The columns of x for the kept landmarks (1-based numbers, in list order),
+// then column 1 of x in the place of the size column.
+Matrix landmarkSubset(const MatrixRef& x, const std::vector<int>& kept);
+
+// How the disparity of a group changes when landmarks are left out.
+struct Rarefaction {
+  double observed = 0;     // all landmarks
+  double lower = 0;        // bootstrap 95 percent range (floor / ceil positions)
+  double upper = 0;
+  RowVector leaveOneOut;   // entry i: landmark i + 1 left out
+  std::vector<int> rval;   // left-out counts of the random stages: 2, 3, ..
+  Matrix rdist2;           // row k: numlm random subsets with rval[k] left out
+};
+// x: n >= 2 specimens of at least three landmarks; nboots >= 40 bootstrap
+// sets. The bootstrap sets draw from the streams 0 .. nboots - 1 of runSeed,
+// the random stages (a fresh permutation per subset, stage by stage) from
+// stream nboots.
+Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
+                           const ReplicateProgress& progress = {});
+
+}  // namespace morvane
