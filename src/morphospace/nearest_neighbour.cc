@@ -90,6 +90,20 @@ NNModel nnModel(const MatrixRef& points, bool sadler) {
   return model;
 }
 
+void drawNNSet(const NNModel& model, bool gaussian, Random& random, Matrix& nndata) {
+  const Eigen::Index nj = nndata.cols();
+  if (model.meanj.size() != nj) {
+    throw Error("A simulated set needs as many columns as the model, " +
+                std::to_string(model.meanj.size()) + ", got " + std::to_string(nj));
+  }
+  for (Eigen::Index j = 0; j < nndata.rows(); ++j) {
+    for (Eigen::Index k = 0; k < nj; ++k) {
+      nndata(j, k) = gaussian ? model.meanj(k) + model.sdj(k) * random.normal()
+                              : model.simjmin(k) + model.simjrange(k) * random.uniform();
+    }
+  }
+}
+
 int nnLowerPosition(int n) {
   const int p = static_cast<int>(std::ceil(0.025 * n));
   return p < 1 ? 1 : p;
@@ -108,13 +122,7 @@ class NNReplicate {
         gaussian_(gaussian), nndata_(points.rows() - 1, points.cols()) {}
 
   void operator()(Random& random, Eigen::Ref<RowVector> out) {
-    const Eigen::Index nj = nndata_.cols();
-    for (Eigen::Index j = 0; j < nndata_.rows(); ++j) {
-      for (Eigen::Index k = 0; k < nj; ++k) {
-        nndata_(j, k) = gaussian_ ? model_.meanj(k) + model_.sdj(k) * random.normal()
-                                  : model_.simjmin(k) + model_.simjrange(k) * random.uniform();
-      }
-    }
+    drawNNSet(model_, gaussian_, random, nndata_);
     if (fitOnto_ != nullptr) getpsupInto(nndata_, *fitOnto_, nndata_);
     nndistInto(points_, nndata_, false, work_, rdist_);
     out(0) = rdist_.mean();

@@ -54,6 +54,12 @@ struct NNModel {
 // points: m >= 2 rows. Throws Error otherwise.
 NNModel nnModel(const MatrixRef& points, bool sadler);
 
+// One simulated set: every entry of nndata (its size is kept) drawn in turn,
+// row by row and column by column within a row: meanj + sdj * a standard
+// normal deviate (gaussian), else simjmin + simjrange * a uniform one on
+// (0, 1). A column of spread 0 keeps its centre exactly.
+void drawNNSet(const NNModel& model, bool gaussian, Random& random, Matrix& nndata);
+
 // 1-based positions of the 95 percent range ends of n simulations, both
 // rounded up: max(1, ceil(0.025 n)) and ceil(0.975 n) (3 and 98 for 100).
 int nnLowerPosition(int n);

@@ -108,8 +108,10 @@ std::string subcladeListing(const std::string& fileName, int count,
 }
 
 SubcladePartition::SubcladePartition(std::span<const int> sclist, int sccount, Eigen::Index ng)
-    : members_(static_cast<std::size_t>(sccount)), counts_(static_cast<std::size_t>(sccount)),
-      ng_(ng) {
+    : members_(static_cast<std::size_t>(std::max(sccount, 0))),
+      counts_(members_.size()),
+      ng_(ng),
+      buffers_(members_.size()) {
   if (sccount < 1) throw Error("Hierarchical disparity needs at least one subclade");
   if (ng < 2) {
     throw Error("Hierarchical disparity needs at least two groups, got " + std::to_string(ng));
@@ -143,18 +145,19 @@ void SubcladePartition::compute(const MatrixRef& data, Eigen::Ref<Matrix> dblock
   const double divisor = static_cast<double>(ng_ - 1);
   for (std::size_t i = 0; i < members_.size(); ++i) {
     const std::vector<Eigen::Index>& rows = members_[i];
-    memberRows_.resize(static_cast<Eigen::Index>(rows.size()), data.cols());
+    SubcladeBuffers& b = buffers_[i];
+    b.memberRows.resize(static_cast<Eigen::Index>(rows.size()), data.cols());
     for (std::size_t t = 0; t < rows.size(); ++t) {
-      memberRows_.row(static_cast<Eigen::Index>(t)) = grand_.xpt.row(rows[t]);
+      b.memberRows.row(static_cast<Eigen::Index>(t)) = grand_.xpt.row(rows[t]);
     }
-    getconsensuspcafullInto(memberRows_, subclade_, previous_);
+    getconsensuspcafullInto(b.memberRows, b.mean, previous_);
     // Each member fitted onto the subclade mean.
-    fullpdistInto(subclade_.y, subclade_.xpt, fitted_, d_);
+    fullpdistInto(b.mean.y, b.mean.xpt, b.fitted, b.d);
     double sumdist = 0.0;
-    for (Eigen::Index t = 0; t < d_.size(); ++t) sumdist += d_(t) * d_(t);
+    for (Eigen::Index t = 0; t < b.d.size(); ++t) sumdist += b.d(t) * b.d(t);
     // The subclade mean fitted onto the grand mean.
-    fullpdistInto(grandmean_, subclade_.y, fitted_, d_);
-    const double gmdist = d_(0) * d_(0);
+    fullpdistInto(grandmean_, b.mean.y, meanFitted_, meanD_);
+    const double gmdist = meanD_(0) * meanD_(0);
     const auto r = static_cast<Eigen::Index>(i);
     dblock(r, 1) = sumdist / divisor;
     dblock(r, 2) = static_cast<double>(rows.size()) * gmdist / divisor;

@@ -74,10 +74,17 @@ class SubcladePartition {
   Consensus grand_;
   RowVector grandmean_;
   RowVector previous_;
-  Matrix memberRows_;
-  Consensus subclade_;
-  Matrix fitted_;
-  ColVector d_;
+  // Per subclade, so that sets of subclades of different sizes reuse their
+  // storage instead of resizing it.
+  struct SubcladeBuffers {
+    Matrix memberRows;
+    Consensus mean;
+    Matrix fitted;
+    ColVector d;
+  };
+  std::vector<SubcladeBuffers> buffers_;
+  Matrix meanFitted_;  // a subclade mean fitted onto the grand mean
+  ColVector meanD_;
 };
 
 // scdisparity(data, sclist, sccount).

@@ -108,20 +108,26 @@ TEST_F(AnalysisTest, AProtocolThatCannotBeUsedChangesNothing) {
   }
 }
 
-// A replicate count that is not 100 times a whole number of at least 1 ends
-// every bootstrap before anything is drawn, reported or changed.
+// A replicate count that is not 100 times a whole number of at least 1 (or
+// 100 times its square) ends every bootstrap and simulation before anything
+// is drawn, reported or changed.
 TEST_F(AnalysisTest, TheReplicateCountIsCheckedFirst) {
   loadApes();
   answerWith("targets.txt", "5.5\n5.25\n5.3\n");
   session_.action("LoadTargets");
   events();
   ui_.takeWrittenTexts();
+  state().SCcount = 1;
+  state().SCname = {"All\n"};
+  state().SubCladeMember = {1, 1, 1};
   const RowVector grandmean = state().grandmean;
   const std::uint64_t revision = axes().revision();
   const double inf = std::numeric_limits<double>::infinity();
   for (const double value : {0.0, 0.5, -2.0, std::nan(""), inf, 2e7}) {
     for (const std::string action :
-         {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean", "BootSizePartial"}) {
+         {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean", "BootSizePartial",
+          "FooteNNModel", "FooteNNModelWithin", "FooteNNSize", "BootCalcHD", "RarifyOne",
+          "BootRMSMean", "BootPartialOne"}) {
       SCOPED_TRACE(action + " with " + std::to_string(value));
       ui_.setValue("BootBox", value);
       session_.action(action);
@@ -131,6 +137,7 @@ TEST_F(AnalysisTest, TheReplicateCountIsCheckedFirst) {
       EXPECT_TRUE(ui_.takeWrittenTexts().empty());
       EXPECT_EQ(state().grandmean, grandmean);
       EXPECT_EQ(axes().revision(), revision);
+      EXPECT_EQ(ui_.figures().all().count(2), 0u);
       EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
     }
   }
