@@ -53,6 +53,9 @@ TEST(FunctionTable, DeclaresEveryFunction) {
       {"pairwisefull", 2, 1},
       {"standardsize", 3, 2},
       {"standardsize2", 3, 2},
+      {"nndist", 3, 1},
+      {"scdisparity", 3, 2},
+      {"onegrouprarify", 3, 0},
   };
   const FunctionTable table = FunctionTable::standard();
   for (const Declared& c : cases) {
@@ -135,6 +138,52 @@ TEST_F(FunctionCalls, KnownAnswers) {
   ASSERT_EQ(axes().series().size(), 1u);
   EXPECT_EQ(axes().series()[0].x, (std::vector<double>{0, 1, 1, 0}));
   EXPECT_EQ(axes().series()[0].y, (std::vector<double>{0, 0, 1, 1}));
+}
+
+// The morphospace functions take the script's arguments and refuse what they
+// cannot use with a message.
+TEST_F(FunctionCalls, MorphospaceFunctions) {
+  // Two configurations: each is the other's only neighbour, at one distance.
+  const Matrix two = rows({{-0.5, -0.5, 0.5, -0.5, 0.5, 0.5, -0.5, 0.5, 999},
+                           {-0.5, -0.5, 0.5, -0.5, 0.7, 0.5, -0.3, 0.5, 999}});
+  std::vector<Value> out = call("nndist", {two, two, 1.0}, 1);
+  const Matrix d = asMatrix(out.at(0), "nndist");
+  ASSERT_EQ(d.cols(), 2);
+  EXPECT_GT(d(0, 0), 0.0);
+  EXPECT_EQ(d(0, 0), d(0, 1));
+
+  Matrix four(4, 9);
+  four << two, two;
+  four(2, 4) = 0.6;
+  four(3, 5) = 0.4;
+  out = call("scdisparity", {four, rows({{1, 1, 2, 2}}), 2.0}, 2);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(asMatrix(out[0], "dblock").rows(), 2);
+  expectNear(asMatrix(out[1], "dcount"), rows({{2, 2}}), 0);
+
+  write("g.txt", tableBytes(rows({{0, 0, 1, 0, 1, 1, 0, 1, 5},
+                                  {0, 0, 1.1, 0, 1, 1, 0, 1, 6},
+                                  {0, 0, 1, 0.1, 1, 1, 0, 1.1, 7},
+                                  {0.1, 0, 1, 0, 1, 1.1, 0, 1, 8}})));
+  const Matrix group = asMatrix(call("dload", {dir() + "g.txt"}, 1).at(0), "dload");
+  call("onegrouprarify", {group, std::string("g.txt"), 100.0}, 0);
+  EXPECT_EQ(ui_.figures().currentNumber(), 2);
+  EXPECT_FALSE(ui_.figures().all().at(2).series().empty());
+
+  const std::vector<std::pair<std::string, std::vector<Value>>> bad = {
+      {"scdisparity", {four, rows({{1, 1, 1, 2}}), 2.0}},  // a subclade of one group
+      {"scdisparity", {four, rows({{1, 1, 2, 2}}), 0.0}},
+      {"nndist", {two.topRows(1), two, 1.0}},
+      {"onegrouprarify", {group, std::string("g.txt"), 0.0}},
+      {"onegrouprarify", {group, std::string("g.txt"), 40.5}},
+  };
+  for (const auto& [name, args] : bad) {
+    SCOPED_TRACE(name);
+    session_.call(name, args);
+    const std::vector<std::string> seen = events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("console: ", 0), 0u) << seen[0];
+  }
 }
 
 // The dispatcher Morvane.

@@ -328,6 +328,22 @@ TEST_F(Window, ASecondFigureOpensItsOwnWindow) {
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn.front()->lineStyle(), QCPCurve::lsLine);
   EXPECT_EQ(drawn.front()->dataCount(), 3);
+
+  // Closing the window closes the figure: what it held and its hold state
+  // go, and the next drawing there starts afresh in a window of its own.
+  ui_->figures().figure(2).hold(true);
+  ui_->figures().figure(1);
+  figure->close();
+  EXPECT_EQ(ui_->figures().all().count(2), 0u);
+  ui_->plotsChanged();
+  EXPECT_EQ(ui_->figureWindow(2), nullptr);
+  ui_->figures().figure(2).plot({1, 2}, {3, 4}, "b*");
+  ui_->plotsChanged();
+  FigureWindow* again = ui_->figureWindow(2);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_FALSE(ui_->figures().all().at(2).isHeld());
+  EXPECT_EQ(curves(again->axes()).size(), 1u);
 }
 
 }  // namespace
