@@ -166,7 +166,6 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
   loadGroup("gorm.txt");
   fire("MorvaneSwitch('ComputeGrand')");
   ui_->setValue("BootBox", 1);
-  int ran = 0;
   for (const char* action :
        {"GroupMtoGrandM", "DistanceWGroup", "PairDistBet", "BootMeantoGrandMean",
         "BootPartialMean", "RarifyOne", "BootRMSMean", "BootPartialOne", "BendingEnergy",
@@ -177,8 +176,6 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
     window()->console()->clear();
     ui_->shapesAtPointer.clear();
     fire(QStringLiteral("MorvaneSwitch('%1')").arg(QLatin1String(action)));
-    if (consoleText().contains(QStringLiteral("not available yet"))) continue;
-    ++ran;
     EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
     EXPECT_NE(std::find(ui_->shapesAtPointer.begin(), ui_->shapesAtPointer.end(),
                         int(Qt::WaitCursor)),
@@ -187,7 +184,6 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
     EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
   }
-  EXPECT_GE(ran, 3) << "the distance actions show the busy pointer";
 }
 
 TEST_F(BusyPointer, TheWatchIsAnOverrideCursorWhileItIsOn) {

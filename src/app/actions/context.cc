@@ -72,8 +72,4 @@ void ActionContext::report(const std::string& text) {
 void ActionContext::busy() { ui.setPointer(Pointer::Watch); }
 void ActionContext::done() { ui.setPointer(Pointer::Arrow); }
 
-void ActionContext::notAvailableYet(const std::string& action) {
-  ui.console(action + " is not available yet in this version of Morvane.");
-}
-
 }  // namespace morvane

@@ -53,9 +53,6 @@ struct ActionContext {
   void busy();
   void done();
 
-  // For the actions of analyses this version does not have yet.
-  void notAvailableYet(const std::string& action);
-
  private:
   // The Value of "BootBox", a whole number from 1 to most, else Error
   // saying how the count follows from it (rule).

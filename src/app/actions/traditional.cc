@@ -1,12 +1,15 @@
 // Target sizes ("LoadTargets"), length protocols ("LoadProtocol") and the
-// traditional-length analyses.
+// disparity of traditional lengths.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "platform/error.h"
+#include "files/text_file.h"
 #include "platform/text.h"
+#include "traditional/length_disparity.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane::actions {
@@ -69,31 +72,118 @@ void LoadProtocol(ActionContext& c) {
   s.traddata = std::move(traddata);
 }
 
-// The traditional-length analyses come in a later version; their guards are
-// already those they will have.
+namespace {
+
+// The lengths of the loaded groups; a group loaded after the protocol has
+// none, and the message says how to get them.
+std::span<const Matrix> lengthsOfGroups(const AnalysisState& s, int upTo) {
+  if (static_cast<int>(s.traddata.size()) < upTo) {
+    throw Error("Group " + std::to_string(s.traddata.size() + 1) +
+                " was loaded after the length protocol and has no lengths: load the protocol "
+                "again");
+  }
+  return std::span<const Matrix>(s.traddata.data(), static_cast<std::size_t>(upTo));
+}
+
+Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(1, 2); }
+
+}  // namespace
+
 void TradGroup(ActionContext& c) {
   if (!c.protocolGuard()) return;
-  c.notAvailableYet("TradGroup");
+  const int n = c.activeGroup("Active1Box");
+  const Matrix& agroup = lengthsOfGroups(c.state, n)[static_cast<std::size_t>(n - 1)];
+  c.busy();
+  const GroupTraces t = tradGroupTraces(agroup);
+  c.report(tradGroupReport(n, c.state.fname[static_cast<std::size_t>(n - 1)], t));
+  c.done();
 }
+
+// Without a valid grand mean there is no reference for the partial-warp
+// scores: the grand-mean guard answers.
 void CompareTrad(ActionContext& c) {
-  if (!c.protocolGuard()) return;
-  c.notAvailableYet("CompareTrad");
+  if (!c.protocolGuard() || !c.grandMeanGuard()) return;
+  const AnalysisState& s = c.state;
+  c.ui.console("Starting Compare Trad");
+  c.busy();
+  checkOneWidth(s.groups(), "all groups need the same landmarks");
+  if (s.count > 0 && s.grandmean.size() != s.data[0].cols()) {
+    throw Error("The grand mean has " + std::to_string(s.grandmean.size()) +
+                " numbers where the groups have " + std::to_string(s.data[0].cols()) +
+                ": compute or load the grand mean again");
+  }
+  const Matrix trad = protocolLandmarks(s);
+  std::vector<TraceComparison> rows;
+  for (int g = 0; g < s.count; ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    checkTwoSpecimens(GroupsRef(&s.data[i], 1), "The comparison of traces");
+    checkSizesForRegression(s.data[i], g + 1);
+    rows.push_back(compareTraces(s.data[i], s.sizetarget.at(i), trad, s.grandmean));
+  }
+  c.report(compareTradReport(s.names(), rows));
+  c.done();
 }
+
+// Every group's lengths are formed before the first dialog, so a group that
+// cannot be size-corrected ends the action before anything is written. A file
+// that cannot be written is reported and skipped; the next group is offered.
 void SaveAllSizeTrad(ActionContext& c) {
   if (!c.protocolGuard() || !c.targetGuard()) return;
-  c.notAvailableYet("SaveAllSizeTrad");
+  const AnalysisState& s = c.state;
+  const Matrix trad = protocolLandmarks(s);
+  std::vector<Matrix> lengths;
+  for (int g = 0; g < s.count; ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    checkSizesForRegression(s.data[i], g + 1);
+    lengths.push_back(sizeCorrectedLengths(s.data[i], s.sizetarget.at(i), trad));
+  }
+  for (int g = 0; g < s.count; ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    std::optional<FileChoice> choice =
+        c.ui.uiputfile({"*.*"}, sprintf("Save TradMorph data from %s", {s.fname[i]}));
+    if (!choice) continue;
+    try {
+      writeTextFile(choice->path(), formatLengthRows(lengths[i]));
+    } catch (const Error& e) {
+      c.ui.console(std::string(e.what()) + "; the lengths of " + s.fname[i] +
+                   " were not saved");
+      continue;
+    }
+    enterFolderOf(*choice, false);
+  }
 }
+
 void BootTradMean(ActionContext& c) {
   if (!c.protocolGuard()) return;
-  c.notAvailableYet("BootTradMean");
+  const AnalysisState& s = c.state;
+  const std::span<const Matrix> lengths = lengthsOfGroups(s, s.count);
+  const int nboots = c.replicates();
+  c.busy();
+  const LengthDisparity r = bootstrapTradMeans(lengths, nboots, c.runSeed(), c.progress());
+  c.report(tradMeansReport(r));
+  c.done();
 }
+
 void BootSizeMeanTrad(ActionContext& c) {
   if (!c.protocolGuard() || !c.targetGuard()) return;
-  c.notAvailableYet("BootSizeMeanTrad");
+  const AnalysisState& s = c.state;
+  const int nboots = c.replicates();
+  c.busy();
+  const LengthDisparity r = bootstrapSizeMeanTrad(s.groups(), s.sizetarget, protocolLandmarks(s),
+                                                  nboots, c.runSeed(), c.progress());
+  c.report(sizeMeanTradReport(r));
+  c.done();
 }
+
 void BootDualSizeTrad(ActionContext& c) {
   if (!c.protocolGuard() || !c.targetGuard()) return;
-  c.notAvailableYet("BootDualSizeTrad");
+  const AnalysisState& s = c.state;
+  const int nboots = c.replicates();
+  c.busy();
+  const DualLengthDisparity r = bootstrapDualSizeTrad(
+      s.groups(), s.sizetarget, protocolLandmarks(s), nboots, c.runSeed(), c.progress());
+  c.report(dualSizeTradReport(r));
+  c.done();
 }
 
 }  // namespace morvane::actions

@@ -1,0 +1,328 @@
+#include "traditional/length_disparity.h"
+
+#include <cmath>
+#include <string>
+
+#include "disparity/resampling.h"
+#include "geometry/size_standardisation.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "tps/thin_plate_spline.h"
+#include "traditional/length_protocol.h"
+
+namespace morvane {
+
+double traceCov(const MatrixRef& x, bool byRows) {
+  const Eigen::Index m = x.rows();
+  if (m < 2) {
+    throw Error("A covariance needs at least two rows, got " + std::to_string(m));
+  }
+  const double divisor = static_cast<double>(byRows ? m : m - 1);
+  double trace = 0.0;
+  for (Eigen::Index j = 0; j < x.cols(); ++j) {
+    double mean = 0.0;
+    for (Eigen::Index i = 0; i < m; ++i) mean += x(i, j);
+    mean /= static_cast<double>(m);
+    double ss = 0.0;
+    for (Eigen::Index i = 0; i < m; ++i) {
+      const double d = x(i, j) - mean;
+      ss += d * d;
+    }
+    trace += ss / divisor;
+  }
+  return trace;
+}
+
+namespace {
+
+// The log of the lengths, the size column left out.
+Matrix logLengths(const MatrixRef& lengths) {
+  return lengths.leftCols(lengths.cols() - 1).array().log().matrix();
+}
+
+// Each row divided by its Euclidean norm.
+Matrix normScaled(const MatrixRef& rows) {
+  Matrix out(rows.rows(), rows.cols());
+  for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+    out.row(i) = rows.row(i) / std::sqrt(rows.row(i).squaredNorm());
+  }
+  return out;
+}
+
+void checkSpecimens(const MatrixRef& lengths, const char* what) {
+  if (lengths.rows() < 2) {
+    throw Error(std::string(what) + " needs at least two specimens, got " +
+                std::to_string(lengths.rows()));
+  }
+}
+
+}  // namespace
+
+GroupTraces tradGroupTraces(const MatrixRef& lengths) {
+  checkSpecimens(lengths, "The trace of a group's lengths");
+  GroupTraces t;
+  t.traddist = traceCov(logLengths(lengths), true);
+  const Matrix agroup2 = normScaled(lengths.leftCols(lengths.cols() - 1));
+  t.traddist2 = traceCov(agroup2.array().log().matrix(), true);
+  return t;
+}
+
+std::string tradGroupReport(int n, const std::string& name, const GroupTraces& t) {
+  return strcat({
+      sprintf("For Group %i from File  %s \n Using Traditional measures \n-------------------  \n",
+              {n, name}),
+      sprintf("\n \n The trace of the Var/Cov (S) Matrix from Traditional measures was  \n: %2.4g",
+              {t.traddist}),
+      sprintf("\n\n The trace of the S matrix from Standardized Traditional measures was \n: %2.4g",
+              {t.traddist2}),
+  });
+}
+
+Matrix sizeCorrectedLengths(const MatrixRef& group, double XT, const MatrixRef& trad) {
+  return formtrad2(standardsize2(group, logSizes(group), XT).y, trad);
+}
+
+TraceComparison compareTraces(const MatrixRef& group, double XT, const MatrixRef& trad,
+                              const RowRef& grandmean) {
+  const Matrix tjunk = standardsize2(group, logSizes(group), XT).y;
+  const Matrix tjunkf = formtrad2(tjunk, trad);
+  TraceComparison r;
+  r.traditional = traceCov(logLengths(tjunkf), false);
+  const Matrix pwscore = getpwpca(grandmean, tjunk);
+  r.pw = traceCov(pwscore.leftCols(pwscore.cols() - 1), true);
+  return r;
+}
+
+std::string compareTradReport(const std::vector<std::string>& names,
+                              const std::vector<TraceComparison>& rows) {
+  std::vector<std::string> pieces = {
+      sprintf("Comparison of PW based trace to Traditional Measures \n Based on size corrected "
+              "within species measures \n\n \n"),
+      sprintf("\nGroup           \t\tPW based\t Traditional \tPW/Trad\n")};
+  for (std::size_t g = 0; g < rows.size(); ++g) {
+    const char* format = g == 0 ? "\n\n%16s:\t\t%3.5g\t%3.5g\t\t%3.5g \n\n"
+                                : "\n%16s:\t\t%3.5g\t%3.5g\t\t%3.5g\n \n";
+    const TraceComparison& r = rows[g];
+    pieces.push_back(
+        sprintf(format, {names.at(g), r.pw, r.traditional, r.pw / r.traditional}));
+  }
+  return strcat(pieces);
+}
+
+namespace {
+
+void checkGroups(GroupsRef groups, const char* what) {
+  if (groups.size() < 2) {
+    throw Error(std::string(what) + " needs at least two groups; " +
+                std::to_string(groups.size()) + " loaded");
+  }
+  checkTwoSpecimens(groups, what);
+}
+
+void checkTargets(GroupsRef groups, std::span<const double> targets) {
+  if (targets.size() < groups.size()) {
+    throw Error("There are target sizes for " + std::to_string(targets.size()) +
+                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
+  }
+  checkOneWidth(groups, "all groups need the same landmarks");
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    checkSizesForRegression(groups[g], static_cast<int>(g + 1));
+  }
+}
+
+LengthDisparity summarised(double observed, const ColRef& values) {
+  return {observed, summariseReplicates(values)};
+}
+
+// The residual bootstrap of every group at its target, and the lengths of each
+// replicate group.
+class ResidualLengths {
+ public:
+  ResidualLengths(GroupsRef groups, std::span<const double> targets, const MatrixRef& trad)
+      : trad_(trad), drawn_(groups.size()) {
+    prepared_.reserve(groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      prepared_.emplace_back(groups[g], targets[g], SizeColumn::Target);
+    }
+  }
+  std::size_t size() const { return prepared_.size(); }
+  // The lengths of a new draw of group g.
+  Matrix draw(std::size_t g, Random& random) {
+    prepared_[g].draw(random, drawn_[g]);
+    return formtrad2(drawn_[g].xpt, trad_);
+  }
+
+ private:
+  Matrix trad_;
+  std::vector<ResidualBootstrap> prepared_;
+  std::vector<Consensus> drawn_;
+};
+
+}  // namespace
+
+LengthDisparity bootstrapTradMeans(GroupsRef lengths, int nboots, std::uint64_t runSeed,
+                                   const ReplicateProgress& progress) {
+  checkGroups(lengths, "The disparity of the mean lengths");
+  checkOneWidth(lengths, "all groups need the same lengths");
+  const auto count = static_cast<Eigen::Index>(lengths.size());
+  const Eigen::Index ntr = lengths[0].cols();
+  Matrix tjunkmean(count, ntr);
+  for (Eigen::Index g = 0; g < count; ++g) {
+    tjunkmean.row(g) = lengths[static_cast<std::size_t>(g)].colwise().mean();
+  }
+  const double traddist = traceCov(logLengths(tjunkmean), true);
+
+  std::vector<Matrix> resampled(lengths.size());
+  Matrix btjunkmean(count, ntr);
+  const Matrix values = runReplicates(
+      nboots, 1, runSeed,
+      [&](Random& random, Eigen::Ref<RowVector> out) {
+        for (Eigen::Index g = 0; g < count; ++g) {
+          const auto i = static_cast<std::size_t>(g);
+          resampleRows(lengths[i], random, resampled[i]);
+          btjunkmean.row(g) = resampled[i].colwise().mean();
+        }
+        out(0) = traceCov(logLengths(btjunkmean), true);
+      },
+      progress);
+  return summarised(traddist, values.col(0));
+}
+
+LengthDisparity bootstrapSizeMeanTrad(GroupsRef groups, std::span<const double> targets,
+                                      const MatrixRef& trad, int nboots, std::uint64_t runSeed,
+                                      const ReplicateProgress& progress) {
+  checkGroups(groups, "The size-corrected disparity of the lengths");
+  checkTargets(groups, targets);
+  const auto count = static_cast<Eigen::Index>(groups.size());
+  const Eigen::Index L = trad.rows();
+  Matrix tmean(count, L);
+  for (Eigen::Index g = 0; g < count; ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    tmean.row(g) = logLengths(sizeCorrectedLengths(groups[i], targets[i], trad)).colwise().mean();
+  }
+  const double tdist = traceCov(tmean, false);
+
+  ResidualLengths residual(groups, targets, trad);
+  const Matrix values = runReplicates(
+      nboots, 1, runSeed,
+      [&](Random& random, Eigen::Ref<RowVector> out) {
+        for (Eigen::Index g = 0; g < count; ++g) {
+          tmean.row(g) =
+              logLengths(residual.draw(static_cast<std::size_t>(g), random)).colwise().mean();
+        }
+        out(0) = traceCov(tmean, false);
+      },
+      progress);
+  return summarised(tdist, values.col(0));
+}
+
+DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const double> targets,
+                                          const MatrixRef& trad, int nboots,
+                                          std::uint64_t runSeed,
+                                          const ReplicateProgress& progress) {
+  checkGroups(groups, "The dual size-corrected disparity of the lengths");
+  checkTargets(groups, targets);
+  const auto count = static_cast<Eigen::Index>(groups.size());
+  const Eigen::Index L = trad.rows();
+  // Both disparities of one set of mean lengths (count x L).
+  auto both = [](const Matrix& tmean, double& tdist, double& tdist2) {
+    tdist = traceCov(tmean.array().log().matrix(), false);
+    tdist2 = traceCov(normScaled(tmean).array().log().matrix(), false);
+  };
+  Matrix tmean(count, L);
+  for (Eigen::Index g = 0; g < count; ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    tmean.row(g) =
+        sizeCorrectedLengths(groups[i], targets[i], trad).leftCols(L).colwise().mean();
+  }
+  DualLengthDisparity r;
+  both(tmean, r.sized.observed, r.normed.observed);
+
+  ResidualLengths residual(groups, targets, trad);
+  const Matrix values = runReplicates(
+      nboots, 2, runSeed,
+      [&](Random& random, Eigen::Ref<RowVector> out) {
+        for (Eigen::Index g = 0; g < count; ++g) {
+          tmean.row(g) =
+              residual.draw(static_cast<std::size_t>(g), random).leftCols(L).colwise().mean();
+        }
+        both(tmean, out(0), out(1));
+      },
+      progress);
+  r.sized.summary = summariseReplicates(values.col(0));
+  r.normed.summary = summariseReplicates(values.col(1));
+  return r;
+}
+
+std::string tradMeansReport(const LengthDisparity& r) {
+  return strcat({
+      sprintf("Working with all Loaded Groups\n Traditional morphometrics measures  \n"
+              "------------------- \n "),
+      sprintf("\n \n The trace of the variance/covariance matrix of the mean log length, The "
+              "Foote Disparity, was \n  %3.5g \n ",
+              {r.observed}),
+      sprintf("\n The 95 percent confidence interval for the Trace of this Disparity was  \n :  "
+              "%2.4g to %2.4g \n \n",
+              {r.summary.lower, r.summary.upper}),
+      sprintf("\n The standard Error for the Trace of this Disparity was  \n :  %2.4g \n \n",
+              {r.summary.standard}),
+  });
+}
+
+std::string sizeMeanTradReport(const LengthDisparity& r) {
+  const double n = r.summary.replicates;
+  return strcat({
+      sprintf("Working with all Loaded Groups-Bootstrapped Size Correction,\nUsing Traditional "
+              "Data  \n------------------- \n "),
+      sprintf("\n \n The trace of Cov(Log(lengths)), the Disparity, for group means was \n : "
+              "%2.4g ",
+              {r.observed}),
+      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
+              "bootstraps was \n :  %2.4g to %2.4g \n \n",
+              {n, r.summary.lower, r.summary.upper}),
+      sprintf("\n\n The Standard Error of this disparity over the %4i bootstraps was \n :   "
+              "%2.4g \n \n",
+              {n, r.summary.standard}),
+  });
+}
+
+std::string dualSizeTradReport(const DualLengthDisparity& r) {
+  const double n = r.sized.summary.replicates;
+  const std::string first = strcat({
+      sprintf("Working with all Loaded Groups-Bootstrapped Dual Size Correction,\nUsing "
+              "Traditional Data, \nnormalized by sqrt summed squared lengths  \n"
+              "------------------- \n "),
+      sprintf("\n \n The trace of Cov(Log(lengths))=Foote Disparity of Size Corrected variables "
+              "\n : %2.4g ",
+              {r.sized.observed}),
+      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
+              "bootstraps was \n :  %2.4g to %2.4g \n \n",
+              {n, r.sized.summary.lower, r.sized.summary.upper}),
+      sprintf("\n\n The Standard Error for this disparity over the %4i bootstraps was \n :  "
+              "%2.4g  \n \n",
+              {n, r.sized.summary.standard}),
+  });
+  return strcat({
+      first,
+      sprintf("\n \n In Dual standardization Process \n The trace of Cov(Log(lengths)) = Foote "
+              "Disparity  \n : %2.4g ",
+              {r.normed.observed}),
+      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
+              "bootstraps was \n :  %2.4g to %2.4g \n \n",
+              {n, r.normed.summary.lower, r.normed.summary.upper}),
+      sprintf("\n\n The Standard Error for this disparity over the %4i bootstraps was \n :   "
+              "%2.4g \n \n",
+              {n, r.normed.summary.standard}),
+  });
+}
+
+std::string formatLengthRows(const MatrixRef& rows) {
+  std::string out;
+  for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+    for (Eigen::Index j = 0; j < rows.cols(); ++j) out += sprintf("%g ", {rows(i, j)});
+    out += " \n";
+  }
+  return out;
+}
+
+}  // namespace morvane
