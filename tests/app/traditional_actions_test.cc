@@ -125,6 +125,16 @@ TEST_F(TraditionalTest, TheBendingEnergyOfTwoGroupMeans) {
       << boot;
   EXPECT_NE(boot.find("\n The 95 percent range of bootstrap bending energy/distance was "),
             std::string::npos);
+  // One group against itself is refused.
+  ui_.setString("Active2Box", ControlText::text("1"));
+  ui_.takeWrittenTexts();
+  for (const std::string action : {"BendingEnergy", "BootBending"}) {
+    session_.action(action);
+    EXPECT_EQ(events(), std::vector<std::string>{
+                            "console: Active1Box and Active2Box both hold group 1: the bending "
+                            "energy compares the means of two different groups"});
+    EXPECT_TRUE(ui_.takeWrittenTexts().empty());
+  }
 }
 
 // Outside each analysis's domain: a console message, no report.

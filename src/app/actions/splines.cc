@@ -13,9 +13,16 @@ struct ActivePair {
   const Matrix* group2;
 };
 
+// The two active groups, which must differ: a group against itself has a
+// distance of 0 to rounding, and an energy per unit distance made of
+// rounding alone.
 ActivePair activePair(ActionContext& c) {
   const int n1 = c.activeGroup("Active1Box");
   const int n2 = c.activeGroup("Active2Box");
+  if (n1 == n2) {
+    throw Error("Active1Box and Active2Box both hold group " + std::to_string(n1) +
+                ": the bending energy compares the means of two different groups");
+  }
   const auto& data = c.state.data;
   return {n1, n2, &data[static_cast<std::size_t>(n1 - 1)], &data[static_cast<std::size_t>(n2 - 1)]};
 }
