@@ -80,8 +80,9 @@ BENCHMARK_CAPTURE(BM_BootSizeMean, large, kLarge)
 // what the engine adds to every bootstrap (its own stream and one call).
 void BM_EngineOverhead(benchmark::State& state) {
   const int nboots = static_cast<int>(state.range(0));
-  const ReplicateStatistic draw = [](Random& random, Eigen::Ref<RowVector> out) {
-    out(0) = random.uniform();
+  const StatisticFactory draw = [] {
+    return ReplicateStatistic(
+        [](Random& random, Eigen::Ref<RowVector> out) { out(0) = random.uniform(); });
   };
   measure(state, [&] { benchmark::DoNotOptimize(runReplicates(nboots, 1, 1, draw)); });
   state.SetItemsProcessed(state.iterations() * nboots);

@@ -42,6 +42,10 @@ class HeadlessUi : public UserInterface {
   using EpsWriter = std::function<void(const PlotAxes&, const std::string&)>;
   void setEpsWriter(EpsWriter writer) { epsWriter_ = std::move(writer); }
 
+  // What the long actions report their replicates to (empty: nothing).
+  void setReplicateProgress(ReplicateProgress progress) { progress_ = std::move(progress); }
+  ReplicateProgress replicateProgress() override { return progress_; }
+
   ControlText getString(const std::string& tag) override;
   void setString(const std::string& tag, const ControlText& value) override;
   double getValue(const std::string& tag) override;
@@ -70,6 +74,7 @@ class HeadlessUi : public UserInterface {
   Pointer pointer_ = Pointer::Arrow;
   Figures figures_;
   EpsWriter epsWriter_;
+  ReplicateProgress progress_;
 };
 
 }  // namespace morvane

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disparity/bootstrap.h"
 #include "display/plot.h"
 
 namespace morvane {
@@ -72,6 +73,11 @@ class UserInterface {
 
   // Opens (or raises) the main window; the headless runner has none.
   virtual void openMainWindow() {}
+
+  // How a long action shows its replicates: called with the number done and
+  // the total, in the thread that runs the action; returning false cancels
+  // the action. Empty: nothing is shown and nothing can cancel.
+  virtual ReplicateProgress replicateProgress() { return {}; }
 
   // Figure export. The axes passed are already set up for printing (limits,
   // aspect). copyToClipboard puts the plot on the clipboard as a vector image

@@ -1,7 +1,9 @@
 #include "batch/batch_runner.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <variant>
@@ -153,6 +155,24 @@ void printControl(std::ostream& out, const std::string& tag, const ControlText& 
   out << "-- end\n";
 }
 
+// A progress line for a terminal: rewritten in place at most ten times a
+// second, and wiped when the run is complete, so the session's own output
+// (on the other stream) stays as it is.
+ReplicateProgress progressLine(std::ostream& err) {
+  using Clock = std::chrono::steady_clock;
+  auto last = std::make_shared<Clock::time_point>(Clock::now());
+  return [&err, last](int done, int total) {
+    const Clock::time_point now = Clock::now();
+    if (done == total) {
+      err << "\r" << std::string(40, ' ') << "\r" << std::flush;
+    } else if (now - *last >= std::chrono::milliseconds(100)) {
+      *last = now;
+      err << "\rreplicates " << done << " of " << total << std::flush;
+    }
+    return true;
+  };
+}
+
 }  // namespace
 
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
@@ -193,6 +213,8 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
   Random random = options.seed ? Random(*options.seed) : Random();
   HeadlessUi ui;
   if (drawing.writeEps) ui.setEpsWriter(drawing.writeEps);
+  setReplicateThreads(options.threads);
+  if (options.showProgress) ui.setReplicateProgress(progressLine(err));
   Session session(ui, random);
   session.start();
   ui.takeEvents();

@@ -26,6 +26,8 @@ struct BatchOptions {
   std::string script;                  // path of the session script
   std::optional<std::uint64_t> seed;   // none: seeded from the clock
   std::string plotsDir;                // empty: no plot files
+  int threads = 0;                     // threads for replicates; 0: every core
+  bool showProgress = false;           // a progress line on err (a terminal)
 };
 
 // How figures and EPS files get drawn (the drawing library); either may be

@@ -65,12 +65,18 @@ int main(int argc, char** argv) {
       app.add_option("--seed", seed, "Seed for the random numbers (a reproducible run)");
   app.add_option("--plots", options.plotsDir,
                  "Folder to write every figure the session drew, as PNG and SVG");
+  CLI::Option* threadsOption =
+      app.add_option("--threads", options.threads,
+                     "Threads for bootstraps and simulations (default: every core; a seeded "
+                     "run gives the same reports on any number)")
+          ->check(CLI::Range(1, 4096));
   app.set_version_flag("--version", std::string("morvane ") + MORVANE_VERSION);
   CLI11_PARSE(app, argc, argv);
 
   if (options.script.empty()) {
-    if (*seedOption || !options.plotsDir.empty()) {
-      std::cerr << "morvane: --seed and --plots go with --batch\n";
+    if (*seedOption || *threadsOption || !options.plotsDir.empty()) {
+      std::cerr << "morvane: --seed, --threads and --plots go with --batch (the window sets "
+                   "its threads in the Tools menu)\n";
       return 2;
     }
     try {
@@ -82,6 +88,7 @@ int main(int argc, char** argv) {
   }
 
   if (*seedOption) options.seed = seed;
+  options.showProgress = isatty(STDERR_FILENO) != 0;
   morvane::BatchDrawing drawing;
   drawing.exportPlots = [](const morvane::Figures& figures, const std::string& dir) {
     char error[1024] = {0};

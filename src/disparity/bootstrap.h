@@ -28,16 +28,34 @@ class Cancelled : public Error {
 };
 
 // One replicate: draws from random and writes its values to out (one row of
-// the result, of the width given to runReplicates). It is called once per
-// replicate, in replicate order, and may keep working storage between calls.
+// the result, of the width given to runReplicates). It may keep working
+// storage between calls, but its values must depend on random alone.
 using ReplicateStatistic = std::function<void(Random& random, Eigen::Ref<RowVector> out)>;
+
+// Makes the statistic of one thread: every thread that runs replicates makes
+// its own, so that working storage needs no locks. Called once per thread,
+// first in the calling thread (so a statistic that cannot be made throws
+// there, before any other thread starts).
+using StatisticFactory = std::function<ReplicateStatistic()>;
 
 // Runs nboots replicates (nboots >= 1) of width values each (width >= 1) and
 // returns them as an nboots x width matrix, row b for replicate b + 1.
-// Replicate b draws from Random::stream(runSeed, b). progress may be empty.
-// Throws Cancelled when progress returns false, and whatever statistic throws.
-Matrix runReplicates(int nboots, int width, std::uint64_t runSeed,
-                     const ReplicateStatistic& statistic, const ReplicateProgress& progress = {});
+// Replicate b draws from Random::stream(runSeed, b), so the result is the
+// same whatever the number of threads. The replicates run on
+// replicateThreads() threads, the calling one among them. progress, when
+// given, is called in the calling thread only, with counts that grow, and
+// with done == total exactly once, at the end of a run that completes.
+// Throws Cancelled when progress returns false (after the other threads have
+// stopped), and the first error a statistic throws.
+Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const StatisticFactory& make,
+                     const ReplicateProgress& progress = {});
+
+// The number of threads that replicates run on. n < 1 means every core the
+// machine has (the default).
+void setReplicateThreads(int n);
+int replicateThreads();
+// Every core the machine has (at least 1).
+int availableCores();
 
 // The summary of nboots replicate values: the 95 percent range from the
 // values sorted ascending, lower end at 1-based position floor(0.025 nboots),

@@ -147,12 +147,12 @@ class ResidualMeans {
   std::vector<Consensus> consensus_;
 };
 
+// Every thread of the run works on its own copy of the prepared statistic.
 template <class Statistic>
-MeanDisparity summarise(MeansAboutGrandMean observed, Statistic& statistic, int count,
+MeanDisparity summarise(MeansAboutGrandMean observed, const Statistic& prototype, int count,
                         int nboots, std::uint64_t runSeed, const ReplicateProgress& progress) {
   const Matrix values = runReplicates(
-      nboots, count + 1, runSeed,
-      [&statistic](Random& random, Eigen::Ref<RowVector> out) { statistic(random, out); },
+      nboots, count + 1, runSeed, [&prototype] { return ReplicateStatistic(prototype); },
       progress);
   MeanDisparity r;
   r.observed = std::move(observed);

@@ -4,12 +4,15 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QInputDialog>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
 #include <qcustomplot.h>
 
+#include "disparity/bootstrap.h"
 #include "ui_Morvane.h"
 
 namespace morvane::gui {
@@ -45,6 +48,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   ui_->textSplitter->setSizes({560, 160});
 
   connectCallbacks();
+  addThreadsEntry();
+}
+
+// Tools > Threads: how many threads the bootstraps and simulations use. A
+// seeded run gives the same reports on any number.
+void MainWindow::addThreadsEntry() {
+  auto* threads = new QAction(QStringLiteral("&Threads for bootstraps..."), this);
+  threads->setObjectName(QStringLiteral("actionThreads"));
+  threads->setToolTip(QStringLiteral("How many threads bootstraps and simulations use"));
+  ui_->menuTools->insertAction(ui_->menuTools->actions().value(0), threads);
+  connect(threads, &QAction::triggered, this, [this] {
+    if (running_) return;
+    bool ok = false;
+    const int cores = availableCores();
+    const int n = QInputDialog::getInt(
+        this, QStringLiteral("Threads for bootstraps"),
+        QStringLiteral("Threads for bootstraps and simulations (this machine has %1 cores):")
+            .arg(cores),
+        replicateThreads(), 1, std::max(cores, 64), 1, &ok);
+    if (ok) setReplicateThreads(n);
+  });
 }
 
 MainWindow::~MainWindow() = default;

@@ -48,6 +48,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void connectCallbacks();
+  void addThreadsEntry();
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;

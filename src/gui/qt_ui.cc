@@ -9,12 +9,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <iostream>
 
 #include <qcustomplot.h>
@@ -295,6 +298,45 @@ void QtUi::openMainWindow() {
   }
   window->raise();
   window->activateWindow();
+}
+
+ReplicateProgress QtUi::replicateProgress() {
+  // Shown after this long; a shorter run shows nothing and handles no events.
+  constexpr qint64 kShowAfterMs = 400;
+  constexpr qint64 kUpdateEveryMs = 50;
+  struct State {
+    QElapsedTimer started;
+    qint64 updated = 0;
+    std::unique_ptr<QProgressDialog> dialog;
+  };
+  auto state = std::make_shared<State>();
+  state->started.start();
+  QWidget* parent = window_.get();
+  return [state, parent](int done, int total) {
+    const qint64 now = state->started.elapsed();
+    if (!state->dialog) {
+      if (now < kShowAfterMs || done >= total) return true;
+      state->dialog = std::make_unique<QProgressDialog>(
+          QStringLiteral("Running the replicates..."), QStringLiteral("Cancel"), 0, total, parent);
+      state->dialog->setObjectName(QStringLiteral("ReplicateProgress"));
+      state->dialog->setWindowTitle(QStringLiteral("Morvane"));
+      state->dialog->setWindowModality(Qt::ApplicationModal);
+      state->dialog->setMinimumDuration(0);
+      state->dialog->setAutoClose(false);
+      state->dialog->setAutoReset(false);
+      state->dialog->show();
+    }
+    if (done >= total || now - state->updated >= kUpdateEveryMs) {
+      state->updated = now;
+      state->dialog->setLabelText(
+          QStringLiteral("Replicates done: %1 of %2").arg(done).arg(total));
+      state->dialog->setValue(done);
+      QCoreApplication::processEvents();
+    }
+    const bool go = !state->dialog->wasCanceled();
+    if (done >= total) state->dialog->hide();
+    return go;
+  };
 }
 
 void QtUi::copyToClipboard(const PlotAxes& axes) { gui::copyToClipboard(axes); }

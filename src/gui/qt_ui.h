@@ -69,6 +69,11 @@ class QtUi : public UserInterface {
   void plotsChanged() override;
   void openMainWindow() override;
 
+  // A progress dialog with a Cancel button, shown once a run has taken more
+  // than a moment. It is modal, so no other action can start; while it shows
+  // the windows keep repainting.
+  ReplicateProgress replicateProgress() override;
+
   void copyToClipboard(const PlotAxes& axes) override;
   void writeEps(const PlotAxes& axes, const std::string& path) override;
 

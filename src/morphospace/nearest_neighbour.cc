@@ -163,8 +163,7 @@ NNSimulation simulateNearestNeighbours(const MatrixRef& points, const RowVector*
                         options.gaussian);
   const Matrix values = runReplicates(
       nboots, 4, runSeed,
-      [&replicate](Random& random, Eigen::Ref<RowVector> out) { replicate(random, out); },
-      progress);
+      [&replicate] { return ReplicateStatistic(replicate); }, progress);
   for (Eigen::Index i = 0; i < values.rows(); ++i) {
     if (values(i, 0) < r.orignn) ++r.nnord;
   }

@@ -55,13 +55,14 @@ class SetDisparity {
 // replacement.
 Matrix resampledDisparities(const MatrixRef& x, int nboots, std::uint64_t runSeed,
                             const ReplicateProgress& progress) {
-  Matrix resampled;
-  SetDisparity disparity;
   return runReplicates(
       nboots, 1, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        resampleRows(x, random, resampled);
-        out(0) = disparity(resampled);
+      [&x] {
+        return ReplicateStatistic([&x, resampled = Matrix(), disparity = SetDisparity()](
+                                      Random& random, Eigen::Ref<RowVector> out) mutable {
+          resampleRows(x, random, resampled);
+          out(0) = disparity(resampled);
+        });
       },
       progress);
 }
@@ -88,14 +89,16 @@ OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, 
   checkSpecimens(x);
   OneGroupBootstrap r;
   r.observed = oneGroupDisparity(standardsize(x, logSizes(x), XT).y);
-  ResidualBootstrap prepared(x, XT, SizeColumn::Own);
-  Consensus drawn;
-  FittedDisparity disparity;
+  const ResidualBootstrap prepared(x, XT, SizeColumn::Own);
   const Matrix values = runReplicates(
       nboots, 1, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        prepared.draw(random, drawn);
-        out(0) = disparity(drawn);
+      [&prepared] {
+        return ReplicateStatistic([residual = prepared, drawn = Consensus(),
+                                   disparity = FittedDisparity()](
+                                      Random& random, Eigen::Ref<RowVector> out) mutable {
+          residual.draw(random, drawn);
+          out(0) = disparity(drawn);
+        });
       },
       progress);
   r.summary = summariseReplicates(values.col(0));

@@ -248,8 +248,7 @@ HierarchicalBootstrap bootstrapHierarchical(GroupsRef groups, std::span<const in
   HierarchicalReplicate replicate(groups, sclist, sccount);
   const Matrix values = runReplicates(
       nboots, 3 * sccount + 3, runSeed,
-      [&replicate](Random& random, Eigen::Ref<RowVector> out) { replicate(random, out); },
-      progress);
+      [&replicate] { return ReplicateStatistic(replicate); }, progress);
   r.nboots = nboots;
   const Matrix sorted = sortColumns(values);
   r.linblock = sorted.leftCols(3 * sccount);

@@ -1,5 +1,7 @@
 #include "tps/bending_energy.h"
 
+#include <memory>
+
 #include <string>
 
 #include "disparity/resampling.h"
@@ -61,31 +63,33 @@ BendingBootstrap bootstrapBending(const MatrixRef& g1, const MatrixRef& g2, int 
   r.observed = bendingEnergy(g1, g2);
   r.nboots = nboots;
 
-  // Storage of one replicate, kept between replicates: after the first, a
-  // replicate allocates nothing.
-  Matrix resampled1;
-  Matrix resampled2;
-  Consensus mean1;
-  Consensus mean2;
-  RowVector previous;
-  Matrix fitted;
-  ColVector distance;
-  PrincipalWarps warps;
-  const Matrix values = runReplicates(
-      nboots, 3, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        resampleRows(g1, random, resampled1);
-        resampleRows(g2, random, resampled2);
-        getconsensuspcafullInto(resampled1, mean1, previous);
-        getconsensuspcafullInto(resampled2, mean2, previous);
-        fullpdistInto(mean1.y, mean2.y, fitted, distance);
-        warps.reset(mean1.y);
-        const double energy = warps.energy(mean2.y);
-        out(0) = distance(0);
-        out(1) = energy;
-        out(2) = energy / distance(0);
-      },
-      progress);
+  // Every thread keeps the storage of its replicates: after its first, a
+  // replicate allocates nothing. (The warps cannot be copied, so the storage
+  // is held by pointer; each thread's statistic makes its own.)
+  struct Storage {
+    Matrix resampled1, resampled2;
+    Consensus mean1, mean2;
+    RowVector previous;
+    Matrix fitted;
+    ColVector distance;
+    PrincipalWarps warps;
+  };
+  auto make = [&g1, &g2] {
+    return ReplicateStatistic([&g1, &g2, w = std::make_shared<Storage>()](
+                                  Random& random, Eigen::Ref<RowVector> out) {
+      resampleRows(g1, random, w->resampled1);
+      resampleRows(g2, random, w->resampled2);
+      getconsensuspcafullInto(w->resampled1, w->mean1, w->previous);
+      getconsensuspcafullInto(w->resampled2, w->mean2, w->previous);
+      fullpdistInto(w->mean1.y, w->mean2.y, w->fitted, w->distance);
+      w->warps.reset(w->mean1.y);
+      const double energy = w->warps.energy(w->mean2.y);
+      out(0) = w->distance(0);
+      out(1) = energy;
+      out(2) = energy / w->distance(0);
+    });
+  };
+  const Matrix values = runReplicates(nboots, 3, runSeed, make, progress);
 
   r.replicates = sortColumns(values);
   r.nlower = lowerRangePosition(nboots);

@@ -172,19 +172,20 @@ LengthDisparity bootstrapTradMeans(GroupsRef lengths, int nboots, std::uint64_t 
   }
   const double traddist = traceCov(logLengths(tjunkmean), true);
 
-  std::vector<Matrix> resampled(lengths.size());
-  Matrix btjunkmean(count, ntr);
-  const Matrix values = runReplicates(
-      nboots, 1, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        for (Eigen::Index g = 0; g < count; ++g) {
-          const auto i = static_cast<std::size_t>(g);
-          resampleRows(lengths[i], random, resampled[i]);
-          btjunkmean.row(g) = resampled[i].colwise().mean();
-        }
-        out(0) = traceCov(logLengths(btjunkmean), true);
-      },
-      progress);
+  // Each thread resamples into storage of its own.
+  auto make = [&] {
+    return ReplicateStatistic([&, resampled = std::vector<Matrix>(lengths.size()),
+                               btjunkmean = Matrix(count, ntr)](
+                                  Random& random, Eigen::Ref<RowVector> out) mutable {
+      for (Eigen::Index g = 0; g < count; ++g) {
+        const auto i = static_cast<std::size_t>(g);
+        resampleRows(lengths[i], random, resampled[i]);
+        btjunkmean.row(g) = resampled[i].colwise().mean();
+      }
+      out(0) = traceCov(logLengths(btjunkmean), true);
+    });
+  };
+  const Matrix values = runReplicates(nboots, 1, runSeed, make, progress);
   return summarised(traddist, values.col(0));
 }
 
@@ -202,17 +203,18 @@ LengthDisparity bootstrapSizeMeanTrad(GroupsRef groups, std::span<const double> 
   }
   const double tdist = traceCov(tmean, false);
 
-  ResidualLengths residual(groups, targets, trad);
-  const Matrix values = runReplicates(
-      nboots, 1, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        for (Eigen::Index g = 0; g < count; ++g) {
-          tmean.row(g) =
-              logLengths(residual.draw(static_cast<std::size_t>(g), random)).colwise().mean();
-        }
-        out(0) = traceCov(tmean, false);
-      },
-      progress);
+  const ResidualLengths prepared(groups, targets, trad);
+  auto make = [&] {
+    return ReplicateStatistic([count, residual = prepared, means = Matrix(count, L)](
+                                  Random& random, Eigen::Ref<RowVector> out) mutable {
+      for (Eigen::Index g = 0; g < count; ++g) {
+        means.row(g) =
+            logLengths(residual.draw(static_cast<std::size_t>(g), random)).colwise().mean();
+      }
+      out(0) = traceCov(means, false);
+    });
+  };
+  const Matrix values = runReplicates(nboots, 1, runSeed, make, progress);
   return summarised(tdist, values.col(0));
 }
 
@@ -238,17 +240,18 @@ DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const doub
   DualLengthDisparity r;
   both(tmean, r.sized.observed, r.normed.observed);
 
-  ResidualLengths residual(groups, targets, trad);
-  const Matrix values = runReplicates(
-      nboots, 2, runSeed,
-      [&](Random& random, Eigen::Ref<RowVector> out) {
-        for (Eigen::Index g = 0; g < count; ++g) {
-          tmean.row(g) =
-              residual.draw(static_cast<std::size_t>(g), random).leftCols(L).colwise().mean();
-        }
-        both(tmean, out(0), out(1));
-      },
-      progress);
+  const ResidualLengths prepared(groups, targets, trad);
+  auto make = [&] {
+    return ReplicateStatistic([count, L, both, residual = prepared, means = Matrix(count, L)](
+                                  Random& random, Eigen::Ref<RowVector> out) mutable {
+      for (Eigen::Index g = 0; g < count; ++g) {
+        means.row(g) =
+            residual.draw(static_cast<std::size_t>(g), random).leftCols(L).colwise().mean();
+      }
+      both(means, out(0), out(1));
+    });
+  };
+  const Matrix values = runReplicates(nboots, 2, runSeed, make, progress);
   r.sized.summary = summariseReplicates(values.col(0));
   r.normed.summary = summariseReplicates(values.col(1));
   return r;

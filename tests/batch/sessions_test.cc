@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "batch/batch_runner.h"
@@ -36,11 +37,11 @@ std::vector<std::string> sessionNames() {
   return names;
 }
 
-class GoldenSession : public ::testing::TestWithParam<std::string> {
+class GoldenSessionBase : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void copyCase(const std::string& name) {
     saved_ = fs::current_path();
-    fs::copy(fs::path(MORVANE_SESSIONS_DIR) / GetParam(), work_, fs::copy_options::recursive);
+    fs::copy(fs::path(MORVANE_SESSIONS_DIR) / name, work_, fs::copy_options::recursive);
     // The example data sets, for the sessions that load them (as data/apes/...).
     fs::copy(fs::path(MORVANE_EXAMPLES_DIR) / "data", work_ / "data", fs::copy_options::recursive);
   }
@@ -50,11 +51,20 @@ class GoldenSession : public ::testing::TestWithParam<std::string> {
   const fs::path work_ = scratch_.path() / "case";
 };
 
+// Every case on one thread and on three: the seeded replicates give the same
+// output whatever the number of threads.
+class GoldenSession : public GoldenSessionBase,
+                      public ::testing::WithParamInterface<std::tuple<std::string, int>> {
+ protected:
+  void SetUp() override { copyCase(std::get<0>(GetParam())); }
+};
+
 TEST_P(GoldenSession, PrintsAndWritesWhatIsExpected) {
   std::ostringstream out, err;
   morvane::BatchOptions options;
   options.script = (work_ / "script.morvane").string();
   options.seed = 1;
+  options.threads = std::get<1>(GetParam());
   const int status = morvane::runBatch(options, out, err);
 
   int expectedStatus = 0;
@@ -74,7 +84,12 @@ TEST_P(GoldenSession, PrintsAndWritesWhatIsExpected) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSession, ::testing::ValuesIn(sessionNames()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSession,
+                         ::testing::Combine(::testing::ValuesIn(sessionNames()),
+                                            ::testing::Values(1, 3)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_threads" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -60,12 +62,24 @@ TEST(BootstrapSummary, TooFewReplicatesForARangeAreRefused) {
   EXPECT_THROW(replicateStdev(ColVector()), Error);
 }
 
-// A statistic that records its first draw, so each replicate shows its stream.
-ReplicateStatistic firstDraws() {
-  return [](Random& random, Eigen::Ref<RowVector> out) {
-    out(0) = random.uniform();
-    out(1) = random.uniform();
+// A statistic that records its first draws, so each replicate shows its
+// stream.
+StatisticFactory firstDraws() {
+  return [] {
+    return ReplicateStatistic([](Random& random, Eigen::Ref<RowVector> out) {
+      out(0) = random.uniform();
+      out(1) = random.uniform();
+    });
   };
+}
+
+// Runs the body with the engine on the given number of threads, then puts
+// the setting back to every core.
+template <class Body>
+void onThreads(int n, Body body) {
+  setReplicateThreads(n);
+  body();
+  setReplicateThreads(0);
 }
 
 TEST(BootstrapEngine, EachReplicateHasItsOwnStream) {
@@ -85,24 +99,68 @@ TEST(BootstrapEngine, EachReplicateHasItsOwnStream) {
 }
 
 TEST(BootstrapEngine, ProgressCountsEveryReplicateAndCanStopTheRun) {
-  std::vector<int> seen;
-  runReplicates(100, 2, 1, firstDraws(), [&](int done, int total) {
-    EXPECT_EQ(total, 100);
-    seen.push_back(done);
-    return true;
-  });
-  std::vector<int> expected(100);
-  std::iota(expected.begin(), expected.end(), 1);
-  EXPECT_EQ(seen, expected);
+  onThreads(1, [] {
+    std::vector<int> seen;
+    runReplicates(100, 2, 1, firstDraws(), [&](int done, int total) {
+      EXPECT_EQ(total, 100);
+      seen.push_back(done);
+      return true;
+    });
+    std::vector<int> expected(100);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(seen, expected);
 
-  int calls = 0;
-  EXPECT_THROW(runReplicates(100, 2, 1, firstDraws(),
-                             [&](int done, int) {
-                               ++calls;
-                               return done < 30;
-                             }),
-               Cancelled);
-  EXPECT_EQ(calls, 30);
+    int calls = 0;
+    EXPECT_THROW(runReplicates(100, 2, 1, firstDraws(),
+                               [&](int done, int) {
+                                 ++calls;
+                                 return done < 30;
+                               }),
+                 Cancelled);
+    EXPECT_EQ(calls, 30);
+  });
+}
+
+// On several threads: the same values, progress from the calling thread only,
+// growing, with the total exactly once; a cancel or an error stops every
+// thread.
+TEST(BootstrapEngine, ThreadsGiveTheSameValuesAndOneProgress) {
+  Matrix one;
+  onThreads(1, [&] { one = runReplicates(500, 2, 9, firstDraws()); });
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    onThreads(threads, [&] {
+      const std::thread::id caller = std::this_thread::get_id();
+      std::vector<int> seen;
+      const Matrix many = runReplicates(500, 2, 9, firstDraws(), [&](int done, int total) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+        EXPECT_EQ(total, 500);
+        seen.push_back(done);
+        return true;
+      });
+      EXPECT_EQ(many, one);
+      ASSERT_FALSE(seen.empty());
+      EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+      EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 500), 1);
+      EXPECT_EQ(seen.back(), 500);
+
+      for (const int stopAt : {1, 7, 250, 499}) {
+        SCOPED_TRACE(stopAt);
+        EXPECT_THROW(runReplicates(500, 2, 9, firstDraws(),
+                                   [&](int done, int) { return done < stopAt; }),
+                     Cancelled);
+      }
+      // A statistic that fails on one replicate: its error, whichever thread.
+      const StatisticFactory failing = [] {
+        return ReplicateStatistic([](Random& random, Eigen::Ref<RowVector> out) {
+          out(0) = random.uniform();
+          if (out(0) > 0.99) throw Error("replicate failed");
+        });
+      };
+      EXPECT_THROW(runReplicates(2000, 1, 9, failing), Error);
+    });
+  }
 }
 
 TEST(BootstrapEngine, RefusesAnEmptyRun) {

@@ -117,15 +117,17 @@ TEST(BendingEnergy, GroupsOutsideTheDomainAreRefused) {
 // The replicates written out again with the free functions, each replicate
 // from its own stream: group 1 drawn first, the spline of its mean.
 Matrix replicatesByHand(const Matrix& g1, const Matrix& g2, int nboots, std::uint64_t seed) {
-  return runReplicates(nboots, 3, seed, [&](Random& random, Eigen::Ref<RowVector> out) {
-    Matrix r1, r2;
-    resampleRows(g1, random, r1);
-    resampleRows(g2, random, r2);
-    const RowVector m1 = getconsensuspcafull(r1).y;
-    const RowVector m2 = getconsensuspcafull(r2).y;
-    out(0) = fullpdist(m1, m2)(0, 0);
-    out(1) = getpwpcaenergy(m1, m2)(0);
-    out(2) = out(1) / out(0);
+  return runReplicates(nboots, 3, seed, [&] {
+    return ReplicateStatistic([&](Random& random, Eigen::Ref<RowVector> out) {
+      Matrix r1, r2;
+      resampleRows(g1, random, r1);
+      resampleRows(g2, random, r2);
+      const RowVector m1 = getconsensuspcafull(r1).y;
+      const RowVector m2 = getconsensuspcafull(r2).y;
+      out(0) = fullpdist(m1, m2)(0, 0);
+      out(1) = getpwpcaenergy(m1, m2)(0);
+      out(2) = out(1) / out(0);
+    });
   });
 }
 
@@ -174,7 +176,10 @@ TEST(BendingBootstrap, ProgressCanStopTheRun) {
                                   return done < 5;
                                 }),
                Cancelled);
-  EXPECT_EQ(calls, 5);
+  // The counts come from the calling thread; on several threads they may
+  // skip some numbers, never pass the one that stopped the run.
+  EXPECT_GE(calls, 1);
+  EXPECT_LE(calls, 5);
 }
 
 TEST(BendingReports, TextsAsPrinted) {

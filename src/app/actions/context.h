@@ -44,7 +44,7 @@ struct ActionContext {
   // A seed for one bootstrap run, drawn from the random source, and the
   // progress callback of its replicates.
   std::uint64_t runSeed() { return random.bits(); }
-  ReplicateProgress progress() { return {}; }
+  ReplicateProgress progress() { return ui.replicateProgress(); }
 
   // Replaces the whole text of "ResultsBox".
   void report(const std::string& text);
