@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -29,19 +31,20 @@ void* __libc_realloc(void*, std::size_t);
 void __libc_free(void*);
 }
 
-inline std::uint64_t allocationCount = 0;
+// Atomic: the bootstraps allocate on several threads.
+inline std::atomic<std::uint64_t> allocationCount{0};
 
 extern "C" {
 void* malloc(std::size_t size) {
-  ++allocationCount;
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
 }
 void* calloc(std::size_t count, std::size_t size) {
-  ++allocationCount;
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, std::size_t size) {
-  ++allocationCount;
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
   return __libc_realloc(p, size);
 }
 void free(void* p) { __libc_free(p); }
@@ -94,9 +97,9 @@ template <typename Body>
 void measure(benchmark::State& state, Body body) {
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = allocationCount;
+    const std::uint64_t before = allocationCount.load();
     body();
-    allocations += allocationCount - before;
+    allocations += allocationCount.load() - before;
   }
   state.counters["allocs_per_call"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "threads.h"
 #include "disparity/bootstrap.h"
 #include "disparity/mean_disparity.h"
 #include "geometry/consensus.h"
@@ -50,12 +51,14 @@ std::vector<double> commonTarget(const std::vector<Matrix>& groups) {
 }
 
 void BM_BootMeantoGrandMean(benchmark::State& state, const std::vector<Matrix>& groups) {
+  bench::useThreads(state, 1);
   const RowVector gm = grandMeanOf(groups);
   const int nboots = static_cast<int>(state.range(0));
   measure(state, [&] { benchmark::DoNotOptimize(bootstrapGroupMeans(groups, gm, 1, nboots, 1)); });
 }
 
 void BM_BootSizeMean(benchmark::State& state, const std::vector<Matrix>& groups) {
+  bench::useThreads(state, 1);
   const RowVector gm = grandMeanOf(groups);
   const std::vector<double> targets = commonTarget(groups);
   const int nboots = static_cast<int>(state.range(0));
@@ -67,14 +70,48 @@ void BM_BootSizeMean(benchmark::State& state, const std::vector<Matrix>& groups)
 const std::vector<Matrix> kApes = bench::apeGroups();
 const std::vector<Matrix> kLarge = largeStudy();
 
+// The cost of reporting progress: the same run with a progress callback that
+// counts its calls (one thread, so every replicate reports).
+void BM_BootMeantoGrandMeanWithProgress(benchmark::State& state) {
+  setReplicateThreads(1);
+  const RowVector gm = grandMeanOf(kApes);
+  const int nboots = static_cast<int>(state.range(0));
+  long calls = 0;
+  const ReplicateProgress progress = [&calls](int, int) {
+    ++calls;
+    return true;
+  };
+  measure(state, [&] {
+    benchmark::DoNotOptimize(bootstrapGroupMeans(kApes, gm, 1, nboots, 1, progress));
+  });
+  benchmark::DoNotOptimize(calls);
+}
+BENCHMARK(BM_BootMeantoGrandMeanWithProgress)
+    ->Arg(1000)
+    ->ArgName("replicates")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_BootMeantoGrandMean, apes, kApes)
-    ->Arg(1000)->Arg(2000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000, 2000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BootSizeMean, apes, kApes)
-    ->Arg(1000)->Arg(2000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000, 2000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BootMeantoGrandMean, large, kLarge)
-    ->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BootSizeMean, large, kLarge)
-    ->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The engine alone: replicates that draw one number. The time per replicate is
 // what the engine adds to every bootstrap (its own stream and one call).

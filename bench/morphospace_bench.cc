@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "threads.h"
 #include "disparity/mean_disparity.h"
 #include "geometry/consensus.h"
 #include "morphospace/nearest_neighbour.h"
@@ -49,6 +50,7 @@ NNOptions gaussianModel(const benchmark::State& state) {
 
 // The model over the six group means, the simulated sets left unfitted.
 void BM_FooteNNModel(benchmark::State& state) {
+  bench::useThreads(state, 2);
   const int nboots = static_cast<int>(state.range(0));
   const NNOptions options = gaussianModel(state);
   measure(state, [&] {
@@ -56,13 +58,15 @@ void BM_FooteNNModel(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FooteNNModel)
-    ->ArgsProduct({{1000}, {0, 1}})
-    ->ArgNames({"simulations", "sadler"})
+    ->ArgsProduct({{1000}, {0, 1}, {1, 2, 0}})
+    ->ArgNames({"simulations", "sadler", "threads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The model within the largest group: its specimens fitted onto their
 // consensus, every simulated set fitted onto the consensus as well.
 void BM_FooteNNModelWithin(benchmark::State& state) {
+  bench::useThreads(state, 2);
   const int nboots = static_cast<int>(state.range(0));
   const NNOptions options = gaussianModel(state);
   const Consensus c = getconsensuspcafull(kLargest);
@@ -72,28 +76,37 @@ void BM_FooteNNModelWithin(benchmark::State& state) {
   state.counters["specimens"] = static_cast<double>(kLargest.rows());
 }
 BENCHMARK(BM_FooteNNModelWithin)
-    ->ArgsProduct({{1000}, {0, 1}})
-    ->ArgNames({"simulations", "sadler"})
+    ->ArgsProduct({{1000}, {0, 1}, {1, 2, 0}})
+    ->ArgNames({"simulations", "sadler", "threads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The subclade partition bootstrapped: gorillas in subclade 1, chimpanzees
 // and orang-utans in subclade 2.
 void BM_BootCalcHD(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   const std::vector<int> sclist = {1, 1, 2, 2, 2, 2};
   measure(state, [&] {
     benchmark::DoNotOptimize(bootstrapHierarchical(kApes, sclist, 2, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootCalcHD)->Arg(900)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootCalcHD)->ArgsProduct({{900}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Landmark rarefaction of the largest group.
 void BM_RarifyOne(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   measure(state, [&] { benchmark::DoNotOptimize(rarefyOneGroup(kLargest, nboots, kSeed)); });
   state.counters["specimens"] = static_cast<double>(kLargest.rows());
 }
-BENCHMARK(BM_RarifyOne)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RarifyOne)->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "threads.h"
 #include "tps/bending_energy.h"
 
 namespace morvane {
@@ -38,13 +39,17 @@ std::vector<Matrix> twoLargestApeGroups() {
 const std::vector<Matrix> kTwo = twoLargestApeGroups();
 
 void BM_BootBending(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   measure(state,
           [&] { benchmark::DoNotOptimize(bootstrapBending(kTwo[0], kTwo[1], nboots, kSeed)); });
   state.counters["specimens1"] = static_cast<double>(kTwo[0].rows());
   state.counters["specimens2"] = static_cast<double>(kTwo[1].rows());
 }
-BENCHMARK(BM_BootBending)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootBending)->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "threads.h"
 #include "traditional/length_disparity.h"
 #include "traditional/length_protocol.h"
 
@@ -33,29 +34,41 @@ const Matrix kTrad = tenLengths();
 const std::vector<double> kTargets(6, 5.41);
 
 void BM_BootSizeMeanTrad(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   measure(state, [&] {
     benchmark::DoNotOptimize(bootstrapSizeMeanTrad(kApes, kTargets, kTrad, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootSizeMeanTrad)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootSizeMeanTrad)->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BootDualSizeTrad(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   measure(state, [&] {
     benchmark::DoNotOptimize(bootstrapDualSizeTrad(kApes, kTargets, kTrad, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootDualSizeTrad)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootDualSizeTrad)->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BootTradMean(benchmark::State& state) {
+  bench::useThreads(state, 1);
   const int nboots = static_cast<int>(state.range(0));
   std::vector<Matrix> lengths;
   for (const Matrix& g : kApes) lengths.push_back(formtrad2(g, kTrad));
   measure(state,
           [&] { benchmark::DoNotOptimize(bootstrapTradMeans(lengths, nboots, kSeed)); });
 }
-BENCHMARK(BM_BootTradMean)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BootTradMean)->ArgsProduct({{1000}, {1, 2, 0}})
+    ->ArgNames({"replicates", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

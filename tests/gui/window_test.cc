@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -340,6 +343,51 @@ TEST_F(Window, ASecondFigureOpensItsOwnWindow) {
   EXPECT_TRUE(again->isVisible());
   EXPECT_FALSE(ui_->figures().all().at(2).isHeld());
   EXPECT_EQ(curves(again->axes()).size(), 1u);
+}
+
+// A long run shows a modal progress dialog after a moment; its Cancel ends
+// the action with no report and nothing changed, and the console says so.
+TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
+  ScratchDir scratch{"morvane-progress"};
+  // 300 specimens: the nearest-neighbour model within the group fits
+  // 300 x 299 pairs per simulation, many seconds for 2000 simulations even on
+  // many cores; the test cancels it as soon as the dialog shows.
+  const std::string path = (scratch.path() / "many.txt").string();
+  {
+    std::ofstream out(path);
+    for (int s = 0; s < 300; ++s) {
+      for (int j = 0; j < 8; ++j) {
+        const double a = 0.785398 * j;
+        const double r = 1 + 0.3 * std::sin(3.0 * j) + 0.05 * std::sin(1.3 * s + 2.1 * j);
+        out << r * std::cos(a) << ' ' << r * std::sin(a) + 0.03 * std::cos(0.7 * s * j) << ' ';
+      }
+      out << 10 + s << '\n';
+    }
+  }
+  ui_->queueDialogAnswer(path);
+  fire("MorvaneSwitch('LoadData')");
+  ui_->setValue("BootBox", 20);
+  const ControlText before = ui_->getString("ResultsBox");
+  bool shown = false;
+  bool modal = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = window()->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
+    if (dialog == nullptr || !dialog->isVisible() || shown) return;
+    shown = true;
+    modal = dialog->windowModality() == Qt::ApplicationModal;
+    dialog->cancel();
+  });
+  poll.start();
+  window()->console()->clear();
+  fire("MorvaneSwitch('FooteNNModelWithin')");
+  poll.stop();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
+  EXPECT_EQ(ui_->getString("ResultsBox"), before);
+  EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
 
 }  // namespace
