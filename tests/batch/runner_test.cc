@@ -89,4 +89,24 @@ TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
   EXPECT_NE(err_.str().find("drawing library"), std::string::npos);
 }
 
+// The progress line goes to the error stream of a terminal only, and is
+// wiped when the replicates are done; the output stays the same.
+TEST_F(Runner, AProgressLineOnlyWhenAsked) {
+  std::ofstream(dir_ / "g.txt") << "0 0 1 0 1 1 0 1 3\n0 0 1.1 0 1 1 0 1 5\n0 0.1 1 0 1 1.2 0 1 4\n";
+  const std::string script = "answer g.txt\nLoadData\nBootRMSMean\n";
+  morvane::BatchOptions quiet;
+  quiet.seed = 3;
+  ASSERT_EQ(run(script, quiet), 0);
+  const std::string plain = out_.str();
+  EXPECT_EQ(err_.str(), "");
+  morvane::BatchOptions shown = quiet;
+  shown.showProgress = true;
+  ASSERT_EQ(run(script, shown), 0);
+  EXPECT_EQ(out_.str(), plain);
+  const std::string line = err_.str();
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.back(), '\r');  // wiped at the end
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
 }  // namespace
