@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "app/figure_commands.h"
 #include "app/rarefaction_plot.h"
@@ -273,6 +274,34 @@ FunctionTable FunctionTable::standard() {
              dcount(0, static_cast<Eigen::Index>(i)) = d.dcount[i];
            }
            return {d.dblock, dcount};
+         }});
+  // The field's landmark formats: importLandmarks(path, format, split,
+  // classifier, negative) and exportTps(path); an absent or empty argument is
+  // "not given"; negative "coordinates" reads negative TPS numbers as
+  // coordinates.
+  t.add({"importLandmarks", 5, 0, [](Session& s, const Args& a, int) -> Args {
+           auto text = [&a](std::size_t i) {
+             if (i >= a.size() || std::holds_alternative<Empty>(a[i])) return std::string();
+             return asText(a[i], "importLandmarks argument " + std::to_string(i + 1));
+           };
+           const std::string negative = text(4);
+           if (!negative.empty() && negative != "coordinates" && negative != "missing") {
+             throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" +
+                         negative + "\"");
+           }
+           const actions::ImportRequest request{text(0), text(1), text(2), text(3),
+                                                negative == "coordinates"};
+           if (request.path.empty()) throw Error("importLandmarks needs the file to import");
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::importLandmarks(c, request);
+           s.ui().plotsChanged();
+           return {};
+         }});
+  t.add({"exportTps", 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const std::string& path = asText(arg(a, 0, "exportTps"), "exportTps argument 1");
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::exportTps(c, path);
+           return {};
          }});
   // onegrouprarify(data, agroup, nboots): agroup is not read.
   t.add({"onegrouprarify", 3, 0, [](Session& s, const Args& a, int) -> Args {

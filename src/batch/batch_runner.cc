@@ -116,6 +116,43 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
       }
     }
     ins.what = call;
+  } else if (word == "import") {
+    // import PATH [format=F] [split=SEP | classifier=CSV]: the function
+    // importLandmarks, with the paths taken from the script's folder.
+    std::istringstream words(rest);
+    std::string path;
+    if (!(words >> path)) throw Error("import needs the file to import");
+    std::string format, split, classifier, negative, option;
+    while (words >> option) {
+      const std::size_t eq = option.find('=');
+      const std::string key = option.substr(0, eq);
+      const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
+      if (eq == std::string::npos || value.empty()) {
+        throw Error("import options are format=F, split=SEP, classifier=FILE or "
+                    "negative=coordinates, not \"" +
+                    option + "\"");
+      }
+      if (key == "format") {
+        format = value;
+      } else if (key == "split") {
+        split = value;
+      } else if (key == "classifier") {
+        classifier = choiceFor(scriptFolder, value).path();
+      } else if (key == "negative" && (value == "coordinates" || value == "missing")) {
+        negative = value;
+      } else {
+        throw Error("import options are format=F, split=SEP, classifier=FILE or "
+                    "negative=coordinates, not \"" +
+                    option + "\"");
+      }
+    }
+    ins.what = CallLine{"importLandmarks", {choiceFor(scriptFolder, path).path(), format, split,
+                                            classifier, negative}};
+  } else if (word == "export-tps") {
+    if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
+      throw Error("export-tps needs one file path");
+    }
+    ins.what = CallLine{"exportTps", {choiceFor(scriptFolder, rest).path()}};
   } else {
     ins.what = ActionLine{line};
   }

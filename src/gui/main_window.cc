@@ -49,6 +49,35 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
 
   connectCallbacks();
   addThreadsEntry();
+  addLandmarkFileEntries();
+}
+
+// File > Import landmarks (TPS, NTS and MorphoJ text files) and Export groups
+// as TPS, after the entries that load the program's own files.
+void MainWindow::addLandmarkFileEntries() {
+  QMenu* file = ui_->menuFile;
+  QAction* before = file->actions().value(file->actions().size() - 1);
+  auto add = [&](const QString& text, const QString& name, const QString& tip) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    file->insertAction(before, action);
+    return action;
+  };
+  file->insertSeparator(before);
+  import_ = add(QStringLiteral("&Import landmarks..."), QStringLiteral("actionImportLandmarks"),
+                QStringLiteral("A TPS, NTS or MorphoJ text file as one group"));
+  importByPrefix_ = add(QStringLiteral("Import landmarks by ID &prefix..."),
+                        QStringLiteral("actionImportByPrefix"),
+                        QStringLiteral("One group per ID prefix, up to a separator you give"));
+  importByClassifier_ =
+      add(QStringLiteral("Import landmarks with a &classifier file..."),
+          QStringLiteral("actionImportByClassifier"),
+          QStringLiteral("One group per group of a second file of ID,group lines"));
+  exportTps_ = add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
+                   QStringLiteral("Every loaded group in one TPS file"));
+  file->insertSeparator(before);
 }
 
 // Tools > Threads: how many threads the bootstraps and simulations use. A
@@ -78,10 +107,15 @@ QCustomPlot* MainWindow::axes() const { return ui_->MainAxes; }
 QPlainTextEdit* MainWindow::console() const { return ui_->ConsoleBox; }
 
 void MainWindow::runCallback(const QString& text, const QString& sourceTag) {
-  if (running_ || !handler_ || text.isEmpty()) return;
+  if (!handler_ || text.isEmpty()) return;
+  runGuarded([&] { handler_(text, sourceTag); });
+}
+
+void MainWindow::runGuarded(const std::function<void()>& work) {
+  if (running_) return;
   running_ = true;
   try {
-    handler_(text, sourceTag);
+    work();
   } catch (const std::exception& e) {
     // The session catches its own errors; this is the last guard, so that
     // nothing escapes into Qt's event loop.

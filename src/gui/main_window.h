@@ -39,6 +39,15 @@ class MainWindow : public QMainWindow {
   // Runs a callback string as if its control had fired it. A callback that
   // arrives while another one runs is dropped (the window runs one at a time).
   void runCallback(const QString& text, const QString& sourceTag);
+  // Runs work under the same rule: dropped while another callback runs.
+  void runGuarded(const std::function<void()>& work);
+
+  // The File menu's entries for the field's landmark formats (the window's
+  // own; the user interface connects them).
+  QAction* importAction() const { return import_; }
+  QAction* importByPrefixAction() const { return importByPrefix_; }
+  QAction* importByClassifierAction() const { return importByClassifier_; }
+  QAction* exportTpsAction() const { return exportTps_; }
 
   QCustomPlot* axes() const;
   QPlainTextEdit* console() const;
@@ -49,6 +58,11 @@ class MainWindow : public QMainWindow {
  private:
   void connectCallbacks();
   void addThreadsEntry();
+  void addLandmarkFileEntries();
+  QAction* import_ = nullptr;
+  QAction* importByPrefix_ = nullptr;
+  QAction* importByClassifier_ = nullptr;
+  QAction* exportTps_ = nullptr;
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;

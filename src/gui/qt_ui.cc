@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -83,6 +84,52 @@ void QtUi::attach(Session& session) {
   window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
     session.callback(text.toStdString(), sourceTag.toStdString());
     plotsChanged();
+  });
+  connectLandmarkFiles(session);
+}
+
+// The landmark-file entries of the File menu: their dialogs, then the
+// function of the table, one at a time like every callback. Paths go to the
+// functions as values, never into a callback text.
+void QtUi::connectLandmarkFiles(Session& session) {
+  MainWindow* w = window_.get();
+  const std::vector<std::string> formats = {"*.tps", "*.nts", "*.txt", "*.csv", "*.*"};
+  auto importWith = [this, &session, w, formats](int grouping) {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uigetfile(formats, "Import landmarks");
+      if (!file) return;
+      std::vector<Value> args = {file->path(), Empty{}, Empty{}, Empty{}};
+      if (grouping == 1) {
+        bool ok = false;
+        const QString separator = QInputDialog::getText(
+            w, QStringLiteral("Import landmarks by ID prefix"),
+            QStringLiteral("One group per ID prefix, up to the first:"), QLineEdit::Normal,
+            QStringLiteral("_"), &ok);
+        if (!ok || separator.isEmpty()) return;
+        args[2] = separator.toStdString();
+      } else if (grouping == 2) {
+        std::optional<FileChoice> classes =
+            uigetfile({"*.csv", "*.txt", "*.*"}, "Classifier file (ID,group lines)");
+        if (!classes) return;
+        args[3] = classes->path();
+      }
+      session.call("importLandmarks", args);
+      plotsChanged();
+    });
+  };
+  QObject::connect(w->importAction(), &QAction::triggered, w, [importWith] { importWith(0); });
+  QObject::connect(w->importByPrefixAction(), &QAction::triggered, w,
+                   [importWith] { importWith(1); });
+  QObject::connect(w->importByClassifierAction(), &QAction::triggered, w,
+                   [importWith] { importWith(2); });
+  QObject::connect(w->exportTpsAction(), &QAction::triggered, w, [this, &session, w] {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uiputfile({"*.tps", "*.*"}, "Export groups as TPS");
+      if (!file) return;
+      std::string path = file->path();
+      if (std::filesystem::path(path).extension().empty()) path += ".tps";
+      session.call("exportTps", {path});
+    });
   });
 }
 

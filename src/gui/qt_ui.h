@@ -95,6 +95,7 @@ class QtUi : public UserInterface {
   QCustomPlot* axesWidget(int figure) const;
 
  private:
+  void connectLandmarkFiles(Session& session);
   QWidget* control(const std::string& tag) const;
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);

@@ -89,6 +89,39 @@ TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
   EXPECT_NE(err_.str().find("drawing library"), std::string::npos);
 }
 
+// The import and export lines: options checked when the script is read, the
+// work done through the program's functions, a failure an error dialog line.
+TEST_F(Runner, ImportAndExportLines) {
+  for (const std::string bad :
+       {"import\n", "import a.tps split\n", "import a.tps size=3\n", "export-tps\n",
+        "export-tps a b\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run(bad), morvane::kBatchBadScript);
+  }
+  std::ofstream(dir_ / "a.tps") << "LM=3\n0 0\n1 0\n0 1\nID=x_1\nLM=3\n0 0\n2 0\n0 1\nID=y_1\n";
+  ASSERT_EQ(run("import a.tps split=_\nexport-tps out/b.tps\nimport missing.tps\n"), 0);
+  const std::string out = out_.str();
+  EXPECT_NE(out.find("== import a.tps split=_\n-- ResultsBox\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("== export-tps out/b.tps\nerrordlg: "), std::string::npos) << out;
+  EXPECT_NE(out.find("== import missing.tps\nerrordlg: Cannot open "), std::string::npos) << out;
+  fs::create_directories(dir_ / "out");
+  ASSERT_EQ(run("import a.tps\nexport-tps out/b.tps\n"), 0);
+  EXPECT_NE(out_.str().find("console: Exported 1 group, 2 specimens, to b.tps"), std::string::npos)
+      << out_.str();
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "b.tps"));
+
+  // Negative numbers: missing landmarks, unless the script says otherwise.
+  std::ofstream(dir_ / "c.tps") << "LM=3\n-1 0\n1 0\n0 1\n";
+  ASSERT_EQ(run("import c.tps\nimport c.tps negative=coordinates\n"), 0);
+  EXPECT_NE(out_.str().find("== import c.tps\nerrordlg: c.tps line 2: expected landmark 1 of "
+                            "specimen 1 to be placed"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("== import c.tps negative=coordinates\n-- ResultsBox\n"),
+            std::string::npos)
+      << out_.str();
+}
+
 // The progress line goes to the error stream of a terminal only, and is
 // wiped when the replicates are done; the output stays the same.
 TEST_F(Runner, AProgressLineOnlyWhenAsked) {

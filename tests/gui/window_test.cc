@@ -390,5 +390,30 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
 
+// File > Import landmarks reads a TPS file as a group; File > Export groups
+// as TPS writes them, adding the extension a name lacks.
+TEST_F(Window, TheFileMenuImportsAndExportsLandmarkFiles) {
+  ScratchDir scratch{"morvane-import"};
+  const std::string tps = (scratch.path() / "two.tps").string();
+  std::ofstream(tps) << "LM=3\n0 0\n1 0\n0 1\nID=a_1\nLM=3\n0 0\n2 0\n0 1\nID=b_1\n";
+  ui_->queueDialogAnswer(tps);
+  window()->importAction()->trigger();
+  ASSERT_EQ(state().count, 1);
+  EXPECT_EQ(state().fname[0], "two.tps");
+  EXPECT_EQ(state().data[0].rows(), 2);
+  ui_->queueDialogAnswer(tps);
+  ui_->queueDialogAnswer((scratch.path() / "classes.csv").string());
+  std::ofstream(scratch.path() / "classes.csv") << "a_1,first\nb_1,second\n";
+  window()->importByClassifierAction()->trigger();
+  ASSERT_EQ(state().count, 3);
+  EXPECT_EQ(state().fname[2], "second");
+  ui_->queueDialogAnswer((scratch.path() / "all").string());
+  window()->console()->clear();
+  window()->exportTpsAction()->trigger();
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "all.tps"));
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("Exported 3 groups, 4 specimens, to all.tps")))
+      << consoleText().toStdString();
+}
+
 }  // namespace
 }  // namespace morvane::gui::testing

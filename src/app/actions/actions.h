@@ -15,6 +15,23 @@ void LoadFileList(ActionContext& c);
 void LoadGrandMean(ActionContext& c);
 void SaveGrandMean(ActionContext& c);
 
+// The field's landmark formats (not cases of the switchyard: the window's
+// File menu and the session runner's import and export-tps lines reach them
+// through the function table). An empty text means "not given".
+struct ImportRequest {
+  std::string path;
+  std::string format;      // tps, nts or morphoj; empty: by the extension
+  std::string split;       // one group per ID prefix up to this separator
+  std::string classifier;  // one group per group of this ID,group file
+  bool negativeCoordinates = false;  // TPS: negative numbers are coordinates,
+                                     // not missing landmarks
+};
+// Adds the file's specimens as one group, or one per ID prefix or class, and
+// shows the group list; any fault is an error dialog, and nothing changes.
+void importLandmarks(ActionContext& c, const ImportRequest& request);
+// Writes every loaded group to one TPS file, IDs "FILE:N".
+void exportTps(ActionContext& c, const std::string& path);
+
 // group_list.cc: the group list, the active groups and their display.
 void ListLoad(ActionContext& c);
 void Active1Up(ActionContext& c);
