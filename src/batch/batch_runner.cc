@@ -1,6 +1,8 @@
 #include "batch/batch_runner.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,10 +38,13 @@ struct CallLine {
 struct ActionLine {
   std::string action;
 };
+struct SeedLine {
+  std::uint64_t seed = 0;
+};
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine> what;
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedLine> what;
 };
 
 std::string trim(std::string_view s) {
@@ -148,6 +153,16 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
     }
     ins.what = CallLine{"importLandmarks", {choiceFor(scriptFolder, path).path(), format, split,
                                             classifier, negative}};
+  } else if (word == "seed") {
+    // seed N: the random source starts again from N (a recorded window
+    // session reseeds where it set its seed or cancelled a run).
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(rest.c_str(), &end, 10);
+    if (rest.empty() || rest[0] == '-' || end == nullptr || *end != '\0' || errno != 0) {
+      throw Error("seed needs a whole number from 0, not \"" + rest + "\"");
+    }
+    ins.what = SeedLine{static_cast<std::uint64_t>(n)};
   } else if (word == "export-tps") {
     if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
       throw Error("export-tps needs one file path");
@@ -269,6 +284,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     }
     if (const AnswerLine* answer = std::get_if<AnswerLine>(&ins.what)) {
       ui.queueAnswer(answer->answer);
+      continue;
+    }
+    if (const SeedLine* seed = std::get_if<SeedLine>(&ins.what)) {
+      random.seed(seed->seed);
       continue;
     }
     // A control's block is printed when the instruction changed its text, not

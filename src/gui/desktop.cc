@@ -15,8 +15,12 @@ int runDesktop(int argc, char** argv) {
 
   QtUi ui;
   ui.setEchoConsole(true);
-  Random random;  // seeded from the clock
+  // Seeded from the clock, with the seed kept: the window shows it, and a
+  // saved session script replays with it.
+  const std::uint64_t seed = Random().bits();
+  Random random(seed);
   Session session(ui, random);
+  ui.startRecord(seed);
   ui.attach(session);
   session.start();
   ui.plotsChanged();

@@ -77,6 +77,10 @@ void MainWindow::addLandmarkFileEntries() {
           QStringLiteral("One group per group of a second file of ID,group lines"));
   exportTps_ = add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
                    QStringLiteral("Every loaded group in one TPS file"));
+  saveSession_ = add(QStringLiteral("Save session &script..."),
+                     QStringLiteral("actionSaveSessionScript"),
+                     QStringLiteral("Every step of this session as a script that morvane --batch "
+                                    "replays"));
   file->insertSeparator(before);
 }
 
@@ -87,6 +91,10 @@ void MainWindow::addThreadsEntry() {
   threads->setObjectName(QStringLiteral("actionThreads"));
   threads->setToolTip(QStringLiteral("How many threads bootstraps and simulations use"));
   ui_->menuTools->insertAction(ui_->menuTools->actions().value(0), threads);
+  setSeed_ = new QAction(QStringLiteral("Set random &seed..."), this);
+  setSeed_->setObjectName(QStringLiteral("actionSetSeed"));
+  setSeed_->setToolTip(QStringLiteral("Fix the seed of the random numbers"));
+  ui_->menuTools->insertAction(threads, setSeed_);
   connect(threads, &QAction::triggered, this, [this] {
     if (running_) return;
     bool ok = false;

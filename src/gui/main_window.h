@@ -48,6 +48,9 @@ class MainWindow : public QMainWindow {
   QAction* importByPrefixAction() const { return importByPrefix_; }
   QAction* importByClassifierAction() const { return importByClassifier_; }
   QAction* exportTpsAction() const { return exportTps_; }
+  // File > Save session script... and Tools > Set random seed...
+  QAction* saveSessionAction() const { return saveSession_; }
+  QAction* setSeedAction() const { return setSeed_; }
 
   QCustomPlot* axes() const;
   QPlainTextEdit* console() const;
@@ -63,6 +66,8 @@ class MainWindow : public QMainWindow {
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;
   QAction* exportTps_ = nullptr;
+  QAction* saveSession_ = nullptr;
+  QAction* setSeed_ = nullptr;
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;

@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStringList>
 
 #include <algorithm>
@@ -23,13 +24,16 @@
 
 #include <qcustomplot.h>
 
+#include "app/callback.h"
 #include "app/session.h"
 #include "gui/axes_view.h"
 #include "gui/figure_export.h"
 #include "gui/figure_window.h"
 #include "gui/fish_cursor.h"
 #include "gui/main_window.h"
+#include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace morvane::gui {
 namespace {
@@ -70,7 +74,9 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
   for (QPlainTextEdit* box : window_->findChildren<QPlainTextEdit*>()) {
     const std::string tag = box->objectName().toStdString();
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, tag] {
-      if (!settingText_) lastSet_.erase(tag);
+      if (settingText_) return;
+      lastSet_.erase(tag);
+      if (tag == "ResultsBox" && record_) record_->resultsEdited();
     });
   }
   plotsChanged();
@@ -80,12 +86,156 @@ QtUi::~QtUi() {
   if (overrideCursor_) QApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The session-script line of a window callback: an action string for
+// MorvaneSwitch('X'), else a call line with the arguments as the runner reads
+// them (gcbo becomes gcf, a nested call an empty argument).
+std::string recordedLine(const std::string& callback) {
+  CallExpr call;
+  try {
+    call = parseCallback(callback);
+  } catch (const std::exception&) {
+    return "# not recorded: " + callback;
+  }
+  if (call.function == "MorvaneSwitch" && call.args.size() == 1 &&
+      call.args[0].kind == Argument::Kind::Literal) {
+    if (const auto* action = std::get_if<std::string>(&call.args[0].literal)) return *action;
+  }
+  std::string line = "call " + call.function;
+  for (const Argument& a : call.args) {
+    line += ' ';
+    switch (a.kind) {
+      case Argument::Kind::Literal:
+        if (const auto* t = std::get_if<std::string>(&a.literal)) {
+          line += *t;
+        } else if (const auto* d = std::get_if<double>(&a.literal)) {
+          line += num2str(*d);
+        } else {
+          line += "[]";
+        }
+        break;
+      case Argument::Kind::Name:
+        line += a.name == "gca" ? "gca" : "gcf";
+        break;
+      case Argument::Kind::Call:
+        line += "[]";
+        break;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 void QtUi::attach(Session& session) {
   window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
-    session.callback(text.toStdString(), sourceTag.toStdString());
+    const std::string callback = text.toStdString();
+    recordStep(
+        session, true, [&] { session.callback(callback, sourceTag.toStdString()); },
+        [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
     plotsChanged();
   });
   connectLandmarkFiles(session);
+  connectRecordEntries(session);
+  if (!record_) startRecord(0);
+}
+
+void QtUi::startRecord(std::uint64_t seed) {
+  record_ = std::make_unique<SessionRecord>(seed);
+  showSeed(seed);
+}
+
+void QtUi::showSeed(std::uint64_t seed) {
+  auto* label = window_->findChild<QLabel*>(QStringLiteral("SeedLabel"));
+  if (label == nullptr) {
+    label = new QLabel(window_.get());
+    label->setObjectName(QStringLiteral("SeedLabel"));
+    label->setToolTip(QStringLiteral(
+        "The seed of the random numbers: a saved session script replays with it"));
+    window_->statusBar()->addPermanentWidget(label);
+  }
+  label->setText(QStringLiteral("Random seed %1").arg(seed));
+}
+
+SessionRecord::Controls QtUi::recordedControls() {
+  SessionRecord::Controls c;
+  for (const char* tag : {"Active1Box", "Active2Box"}) c.texts[tag] = getString(tag).first();
+  for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
+    c.values[tag] = getValue(tag);
+  }
+  return c;
+}
+
+void QtUi::recordStep(
+    Session& session, bool dialogs, const std::function<void()>& work,
+    const std::function<std::pair<std::string, std::vector<std::string>>()>& line) {
+  if (!record_) {
+    work();
+    return;
+  }
+  record_->beginStep(recordedControls());
+  recordingDialogs_ = dialogs;
+  cancelled_ = false;
+  work();
+  recordingDialogs_ = false;
+  const auto [text, paths] = line();
+  if (cancelled_) {
+    // The cancelled run took a draw from the random source that a replay,
+    // which runs no such step, would not: both go on from a fresh seed.
+    const std::uint64_t fresh = session.random().bits();
+    session.random().seed(fresh);
+    record_->step("# cancelled in the window: " + text);
+    record_->reseeded(fresh);
+  } else {
+    record_->step(text, paths);
+  }
+  record_->endStep(recordedControls());
+}
+
+void QtUi::saveRecord(const std::string& path) {
+  if (!record_) throw Error("No session is being recorded");
+  const std::filesystem::path p = std::filesystem::absolute(path);
+  writeTextFile(p.string(),
+                record_->text(p.parent_path().string(), p.filename().string()));
+}
+
+// File > Save session script... and Tools > Set random seed...
+void QtUi::connectRecordEntries(Session& session) {
+  MainWindow* w = window_.get();
+  QObject::connect(w->saveSessionAction(), &QAction::triggered, w, [this, w] {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uiputfile({"*.morvane", "*.*"}, "Save session script");
+      if (!file) return;
+      std::string path = file->path();
+      if (std::filesystem::path(path).extension().empty()) path += ".morvane";
+      try {
+        saveRecord(path);
+        console("Session script saved to " + std::filesystem::path(path).filename().string());
+      } catch (const std::exception& e) {
+        errordlg(e.what());
+      }
+    });
+  });
+  QObject::connect(w->setSeedAction(), &QAction::triggered, w, [this, &session, w] {
+    w->runGuarded([&] {
+      bool ok = false;
+      const QString text = QInputDialog::getText(
+          w, QStringLiteral("Set random seed"),
+          QStringLiteral("Seed of the random numbers (a whole number from 0):"),
+          QLineEdit::Normal, QString::number(record_ ? record_->seed() : 0), &ok);
+      if (!ok) return;
+      const std::uint64_t seed = text.trimmed().toULongLong(&ok);
+      if (!ok) {
+        errordlg("A seed is a whole number from 0 to 18446744073709551615, not \"" +
+                 text.toStdString() + "\"");
+        return;
+      }
+      session.random().seed(seed);
+      if (record_) record_->seedSet(seed);
+      showSeed(seed);
+    });
+  });
 }
 
 // The landmark-file entries of the File menu: their dialogs, then the
@@ -113,7 +263,18 @@ void QtUi::connectLandmarkFiles(Session& session) {
         if (!classes) return;
         args[3] = classes->path();
       }
-      session.call("importLandmarks", args);
+      recordStep(
+          session, false, [&] { session.call("importLandmarks", args); },
+          [&] {
+            std::string line = "import {}";
+            std::vector<std::string> paths = {file->path()};
+            if (grouping == 1) line += " split=" + std::get<std::string>(args[2]);
+            if (grouping == 2) {
+              line += " classifier={}";
+              paths.push_back(std::get<std::string>(args[3]));
+            }
+            return std::make_pair(line, paths);
+          });
       plotsChanged();
     });
   };
@@ -128,7 +289,9 @@ void QtUi::connectLandmarkFiles(Session& session) {
       if (!file) return;
       std::string path = file->path();
       if (std::filesystem::path(path).extension().empty()) path += ".tps";
-      session.call("exportTps", {path});
+      recordStep(
+          session, false, [&] { session.call("exportTps", {path}); },
+          [&] { return std::make_pair(std::string("export-tps {}"), std::vector<std::string>{path}); });
     });
   });
 }
@@ -228,18 +391,24 @@ void QtUi::queueDialogAnswer(std::optional<std::string> path) {
 std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::string>& filters,
                                            const std::string& title) {
   lastDialogTitle_ = title;
+  std::optional<FileChoice> choice;
   if (!answers_.empty()) {
     const std::optional<std::string> answer = answers_.front();
     answers_.pop_front();
-    if (!answer) return std::nullopt;
-    return splitPath(*answer);
+    if (answer) choice = splitPath(*answer);
+  } else {
+    const QString start = QDir::currentPath();
+    const QString path =
+        save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
+             : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
+    if (!path.isEmpty()) choice = splitPath(path.toStdString());
   }
-  const QString start = QDir::currentPath();
-  const QString path =
-      save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
-           : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
-  if (path.isEmpty()) return std::nullopt;
-  return splitPath(path.toStdString());
+  if (recordingDialogs_ && record_) {
+    record_->dialogAnswered(choice ? std::optional<std::string>(
+                                         std::filesystem::absolute(choice->path()).string())
+                                   : std::nullopt);
+  }
+  return choice;
 }
 
 std::optional<FileChoice> QtUi::uigetfile(const std::vector<std::string>& filters,
@@ -359,7 +528,8 @@ ReplicateProgress QtUi::replicateProgress() {
   auto state = std::make_shared<State>();
   state->started.start();
   QWidget* parent = window_.get();
-  return [state, parent](int done, int total) {
+  bool* cancelled = &cancelled_;
+  return [state, parent, cancelled](int done, int total) {
     const qint64 now = state->started.elapsed();
     if (!state->dialog) {
       if (now < kShowAfterMs || done >= total) return true;
@@ -381,6 +551,7 @@ ReplicateProgress QtUi::replicateProgress() {
       QCoreApplication::processEvents();
     }
     const bool go = !state->dialog->wasCanceled();
+    if (!go) *cancelled = true;
     if (done >= total) state->dialog->hide();
     return go;
   };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session_record.h"
 #include "app/user_interface.h"
 #include "display/plot.h"
 
@@ -89,6 +90,14 @@ class QtUi : public UserInterface {
   // runs in a terminal, as the console).
   void setEchoConsole(bool on) { echoConsole_ = on; }
 
+  // The record of the session as a session script (File > Save session
+  // script...): started with the seed of the session's random source.
+  void startRecord(std::uint64_t seed);
+  const SessionRecord* record() const { return record_.get(); }
+  // Writes the record so far to path (atomically). Throws Error when it
+  // cannot.
+  void saveRecord(const std::string& path);
+
   MainWindow* window() const { return window_.get(); }
   // The window of figure n (n >= 2), if it was ever shown.
   FigureWindow* figureWindow(int n) const;
@@ -96,6 +105,13 @@ class QtUi : public UserInterface {
 
  private:
   void connectLandmarkFiles(Session& session);
+  void connectRecordEntries(Session& session);
+  SessionRecord::Controls recordedControls();
+  // A recorded step: the controls before it, the dialogs it opens (when
+  // dialogs is true), then its line; a cancelled step gives a fresh seed.
+  void recordStep(Session& session, bool dialogs, const std::function<void()>& work,
+                  const std::function<std::pair<std::string, std::vector<std::string>>()>& line);
+  void showSeed(std::uint64_t seed);
   QWidget* control(const std::string& tag) const;
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);
@@ -114,6 +130,10 @@ class QtUi : public UserInterface {
   // Text controls whose String was last set by an action and not edited since.
   std::map<std::string, ControlText> lastSet_;
   bool settingText_ = false;
+
+  std::unique_ptr<SessionRecord> record_;
+  bool recordingDialogs_ = false;
+  bool cancelled_ = false;
 
   std::deque<std::optional<std::string>> answers_;
   std::string lastDialogTitle_;

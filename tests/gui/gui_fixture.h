@@ -31,6 +31,7 @@ class WindowFixture : public ::testing::Test {
     folder_ = std::filesystem::current_path();
     ui_ = std::make_unique<Ui>();
     session_ = std::make_unique<Session>(*ui_, random_);
+    ui_->startRecord(7);  // the seed of random_
     ui_->attach(*session_);
     session_->start();
   }

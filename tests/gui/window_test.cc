@@ -17,6 +17,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "gui/axes_view.h"
 #include "gui/figure_window.h"
 #include "gui/fish_cursor.h"
+#include "batch/batch_runner.h"
 #include "gui_fixture.h"
 #include "platform/error.h"
 
@@ -413,6 +416,62 @@ TEST_F(Window, TheFileMenuImportsAndExportsLandmarkFiles) {
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "all.tps"));
   EXPECT_TRUE(consoleText().contains(QStringLiteral("Exported 3 groups, 4 specimens, to all.tps")))
       << consoleText().toStdString();
+}
+
+// A window session recorded and saved as a script: the session runner plays
+// it, with the record's seed, to the same saved results (a bootstrap
+// included), and a cancelled dialog replays as one.
+TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch{"morvane-record"};
+  const fs::path here = scratch.path() / "window";
+  const fs::path there = scratch.path() / "replay";
+  fs::create_directories(here);
+  fs::copy(apesDir(), here / "apes", fs::copy_options::recursive);
+
+  ui_->queueDialogAnswer((here / "apes" / "groups.chain").string());
+  fire("MorvaneSwitch('LoadFileList')");
+  ui_->queueDialogAnswer(std::nullopt);  // a load, cancelled
+  fire("MorvaneSwitch('LoadData')");
+  fire("MorvaneSwitch('Active1Up')");
+  fire("MorvaneSwitch('ComputeGrand')");
+  fire("MorvaneSwitch('ComputeGrandGroup')");
+  ui_->setValue("BootBox", 2);
+  fire("MorvaneSwitch('BootMeantoGrandMean')");
+  ui_->queueDialogAnswer((here / "results.txt").string());
+  fire("MorvaneSwitch('SaveResults')");
+  ui_->setString("Active2Box", ControlText::text("4"));
+  fire("MorvaneSwitch('PairDistBet')");
+  ui_->queueDialogAnswer((here / "results.txt").string());
+  fire("MorvaneSwitch('AppendResults')");
+  ASSERT_EQ(ui_->queuedDialogAnswers(), 0u);
+  ASSERT_TRUE(fs::exists(here / "results.txt"));
+
+  ui_->saveRecord((here / "session.morvane").string());
+  std::ifstream in(here / "session.morvane");
+  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(script.find("# replay: morvane --batch session.morvane --seed 7\n"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("answer apes/groups.chain\nLoadFileList\nanswer cancel\nLoadData\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("set BootBox 2\nBootMeantoGrandMean\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("set Active2Box 4\nPairDistBet\n"), std::string::npos) << script;
+
+  // Played elsewhere: the same folder layout, the window's results aside.
+  fs::copy(here, there, fs::copy_options::recursive);
+  fs::remove(there / "results.txt");
+  std::ostringstream out, err;
+  BatchOptions options;
+  options.script = (there / "session.morvane").string();
+  options.seed = ui_->record()->seed();
+  EXPECT_EQ(runBatch(options, out, err), 0) << err.str();
+  auto read = [](const fs::path& p) {
+    std::ifstream f(p);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read(there / "results.txt"), read(here / "results.txt"));
+  EXPECT_NE(read(here / "results.txt").find("95 percent"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "app/session_record.h"
+
+#include <filesystem>
+
+#include "platform/text.h"
+
+namespace morvane {
+
+SessionRecord::Controls SessionRecord::startingControls() {
+  Controls c;
+  c.texts = {{"Active1Box", "1"}, {"Active2Box", "2"}};
+  c.values = {{"BootBox", 1.0}, {"SadlerButton", 0.0}, {"GaussianButton", 1.0}};
+  return c;
+}
+
+SessionRecord::SessionRecord(std::uint64_t seed) : seed_(seed) {}
+
+void SessionRecord::beginStep(const Controls& now) {
+  editNoted_ = false;
+  pendingAnswers_.clear();
+  // In the runner's order of the controls: the group boxes, then the values.
+  for (const char* tag : {"Active1Box", "Active2Box"}) {
+    auto is = now.texts.find(tag);
+    if (is == now.texts.end()) continue;
+    auto was = known_.texts.find(tag);
+    if (was == known_.texts.end() || was->second != is->second) {
+      lines_.push_back({std::string("set ") + tag + " " + is->second, {}});
+    }
+  }
+  for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
+    auto is = now.values.find(tag);
+    if (is == now.values.end()) continue;
+    auto was = known_.values.find(tag);
+    if (was == known_.values.end() || was->second != is->second) {
+      lines_.push_back({std::string("set ") + tag + " " + num2str(is->second), {}});
+    }
+  }
+  known_ = now;
+}
+
+void SessionRecord::dialogAnswered(const std::optional<std::string>& path) {
+  if (path) {
+    pendingAnswers_.push_back({"answer {}", {*path}});
+  } else {
+    pendingAnswers_.push_back({"answer cancel", {}});
+  }
+}
+
+void SessionRecord::step(const std::string& line, const std::vector<std::string>& paths) {
+  for (Line& a : pendingAnswers_) lines_.push_back(std::move(a));
+  pendingAnswers_.clear();
+  lines_.push_back({line, paths});
+}
+
+void SessionRecord::reseeded(std::uint64_t seed) {
+  pendingAnswers_.clear();
+  lines_.push_back({"seed " + std::to_string(seed), {}});
+}
+
+void SessionRecord::seedSet(std::uint64_t seed) {
+  if (lines_.empty()) {
+    seed_ = seed;
+  } else {
+    lines_.push_back({"seed " + std::to_string(seed), {}});
+  }
+}
+
+void SessionRecord::resultsEdited() {
+  if (editNoted_) return;
+  editNoted_ = true;
+  lines_.push_back({"# The results box was edited by hand here; edits are not actions and "
+                    "are not replayed.",
+                    {}});
+}
+
+namespace {
+
+// A path below folder as a relative path, any other as it is.
+std::string shownPath(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path p = fs::path(path).lexically_normal();
+  const fs::path relative = p.lexically_relative(fs::path(folder).lexically_normal());
+  if (relative.empty() || *relative.begin() == "..") return p.string();
+  return relative.string();
+}
+
+}  // namespace
+
+std::string SessionRecord::text(const std::string& folder, const std::string& fileName) const {
+  std::string out = "# A Morvane window session, recorded step by step.\n";
+  out += "# replay: morvane --batch " + fileName + " --seed " + std::to_string(seed_) + "\n";
+  for (const Line& line : lines_) {
+    std::string t = line.text;
+    for (const std::string& path : line.paths) {
+      const std::size_t at = t.find("{}");
+      if (at == std::string::npos) break;
+      t.replace(at, 2, shownPath(path, folder));
+    }
+    out += t + "\n";
+  }
+  return out;
+}
+
+}  // namespace morvane
