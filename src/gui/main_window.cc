@@ -5,7 +5,10 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QIntValidator>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -39,6 +42,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
     box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() + 2);
   }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
+  // A group number is a whole number: the boxes take nothing else as typed
+  // (a session script can still set any text, and the actions check it).
+  for (QLineEdit* box : {ui_->Active1Box, ui_->Active2Box}) {
+    box->setValidator(new QIntValidator(0, 999999, box));
+  }
+  // The replicate counts are shown whole, whatever the window's width.
+  ui_->BootBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  ui_->BootBox->setMinimumContentsLength(4);
 
   ui_->mainSplitter->setStretchFactor(0, 4);
   ui_->mainSplitter->setStretchFactor(1, 5);
@@ -50,6 +61,27 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   connectCallbacks();
   addThreadsEntry();
   addLandmarkFileEntries();
+  addHelpMenu();
+}
+
+// Help > About: the version, and where the README is.
+void MainWindow::addHelpMenu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("menuHelp"));
+  QAction* about = help->addAction(QStringLiteral("&About Morvane"));
+  about->setObjectName(QStringLiteral("actionAbout"));
+  connect(about, &QAction::triggered, this, [this] {
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("About Morvane"),
+        QStringLiteral("Morvane %1\nMorphological disparity of two-dimensional landmark data.\n\n"
+                       "The README (how to run, the session scripts, the file formats):\n%2")
+            .arg(QStringLiteral(MORVANE_VERSION), QStringLiteral(MORVANE_README)),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  });
 }
 
 // File > Import landmarks (TPS, NTS and MorphoJ text files) and Export groups
@@ -68,16 +100,16 @@ void MainWindow::addLandmarkFileEntries() {
   file->insertSeparator(before);
   import_ = add(QStringLiteral("&Import landmarks..."), QStringLiteral("actionImportLandmarks"),
                 QStringLiteral("A TPS, NTS or MorphoJ text file as one group"));
-  importByPrefix_ = add(QStringLiteral("Import landmarks by ID &prefix..."),
+  importByPrefix_ = add(QStringLiteral("Import landmarks by I&D prefix..."),
                         QStringLiteral("actionImportByPrefix"),
                         QStringLiteral("One group per ID prefix, up to a separator you give"));
   importByClassifier_ =
-      add(QStringLiteral("Import landmarks with a &classifier file..."),
+      add(QStringLiteral("Import landmarks with a classifier &file..."),
           QStringLiteral("actionImportByClassifier"),
           QStringLiteral("One group per group of a second file of ID,group lines"));
   exportTps_ = add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
                    QStringLiteral("Every loaded group in one TPS file"));
-  saveSession_ = add(QStringLiteral("Save session &script..."),
+  saveSession_ = add(QStringLiteral("Save sessio&n script..."),
                      QStringLiteral("actionSaveSessionScript"),
                      QStringLiteral("Every step of this session as a script that morvane --batch "
                                     "replays"));

@@ -62,6 +62,7 @@ class MainWindow : public QMainWindow {
   void connectCallbacks();
   void addThreadsEntry();
   void addLandmarkFileEntries();
+  void addHelpMenu();
   QAction* import_ = nullptr;
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;

@@ -559,7 +559,11 @@ ReplicateProgress QtUi::replicateProgress() {
 
 void QtUi::copyToClipboard(const PlotAxes& axes) { gui::copyToClipboard(axes); }
 
-void QtUi::writeEps(const PlotAxes& axes, const std::string& path) { gui::writeEps(axes, path); }
+// A name typed without an extension gets ".eps", as a window user expects.
+void QtUi::writeEps(const PlotAxes& axes, const std::string& path) {
+  const bool bare = std::filesystem::path(path).extension().empty();
+  gui::writeEps(axes, bare ? path + ".eps" : path);
+}
 
 FigureWindow* QtUi::figureWindow(int n) const {
   auto it = figureWindows_.find(n);

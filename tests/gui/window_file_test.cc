@@ -173,10 +173,9 @@ TEST_F(LiveWindow, EveryActionIsReachableFromAMenuOrAButton) {
   }
 }
 
-// A stub forgets the loaded groups, so only the Developer menu reaches one.
-TEST_F(LiveWindow, OnlyTheDeveloperMenuReachesAStub) {
-  auto* developer = window()->findChild<QMenu*>(QStringLiteral("menuDeveloper"));
-  ASSERT_NE(developer, nullptr);
+// The stub callbacks stay callable by name, but no menu of the window
+// reaches one: each forgets the loaded groups.
+TEST_F(LiveWindow, NoMenuReachesAStub) {
   int stubs = 0;
   for (QObject* object : window()->findChildren<QObject*>()) {
     const QString text = object->property(MainWindow::callbackProperty()).toString();
@@ -185,11 +184,31 @@ TEST_F(LiveWindow, OnlyTheDeveloperMenuReachesAStub) {
     SCOPED_TRACE(text.toStdString());
     auto* entry = qobject_cast<QAction*>(object);
     ASSERT_NE(entry, nullptr);
-    const QList<QObject*> menus = entry->associatedObjects();
-    ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus.front(), developer);
+    for (QObject* holder : entry->associatedObjects()) {
+      auto* menu = qobject_cast<QMenu*>(holder);
+      ASSERT_NE(menu, nullptr);
+      EXPECT_TRUE(menu->menuAction()->associatedObjects().isEmpty())
+          << menu->objectName().toStdString() << " is reachable";
+    }
   }
   EXPECT_EQ(stubs, static_cast<int>(Session::stubNames().size()));
+}
+
+// Within every menu each entry has a keyboard letter of its own.
+TEST_F(LiveWindow, MenuLettersAreUniqueWithinEachMenu) {
+  for (QMenu* menu : window()->findChildren<QMenu*>()) {
+    if (menu->menuAction()->associatedObjects().isEmpty()) continue;  // not shown
+    SCOPED_TRACE(menu->title().toStdString());
+    std::map<QChar, QString> seen;
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text();
+      const qsizetype at = text.indexOf(QLatin1Char('&'));
+      if (at < 0 || at + 1 >= text.size()) continue;
+      const QChar letter = text.at(at + 1).toLower();
+      auto [it, added] = seen.emplace(letter, text);
+      EXPECT_TRUE(added) << text.toStdString() << " and " << it->second.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QTest>
@@ -265,6 +266,39 @@ TEST_F(Window, ExportAsEpsWritesAnEncapsulatedPostScriptFile) {
     if (line.rfind("%%BoundingBox:", 0) == 0) boundingBox = true;
   }
   EXPECT_TRUE(boundingBox);
+}
+
+// A name typed without an extension gets ".eps" in the window.
+TEST_F(Window, AnEpsNameWithoutItsExtensionGetsIt) {
+  loadGroup("gorf.txt");
+  ScratchDir dir;
+  ui_->queueDialogAnswer(dir.file("plot"));
+  fire("CopyImageEPS(gcf)");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("plot.eps"))) << consoleText().toStdString();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("plot")));
+}
+
+// The group boxes take whole numbers only as typed.
+TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
+  auto* box = window()->findChild<QLineEdit*>(QStringLiteral("Active1Box"));
+  ASSERT_NE(box, nullptr);
+  box->clear();
+  QTest::keyClicks(box, QStringLiteral("2x.5"));
+  EXPECT_EQ(box->text(), QStringLiteral("25"));
+}
+
+// Help > About names the version and where the README is, without blocking.
+TEST_F(Window, HelpAboutShowsTheVersionAndTheReadme) {
+  auto* about = window()->findChild<QAction*>(QStringLiteral("actionAbout"));
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  auto* box = window()->findChild<QMessageBox*>(QStringLiteral("aboutBox"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->isVisible());
+  EXPECT_FALSE(box->isModal());
+  EXPECT_TRUE(box->text().contains(QStringLiteral(MORVANE_VERSION_FOR_TESTS)));
+  EXPECT_TRUE(box->text().contains(QStringLiteral("README.md")));
+  box->close();
 }
 
 TEST_F(Window, ExportAsEpsCancelledWritesNothing) {
