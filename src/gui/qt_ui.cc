@@ -131,14 +131,73 @@ std::string recordedLine(const std::string& callback) {
 void QtUi::attach(Session& session) {
   window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
     const std::string callback = text.toStdString();
+    const int countBefore = session.switchyard().state().count;
+    const int linesBefore = consoleLines_;
+    lastChosen_.clear();
     recordStep(
         session, true, [&] { session.callback(callback, sourceTag.toStdString()); },
         [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
     plotsChanged();
+    showStatus(session, callback, countBefore, consoleLines_ != linesBefore);
   });
   connectLandmarkFiles(session);
   connectRecordEntries(session);
   if (!record_) startRecord(0);
+}
+
+// The status bar says what the step did, in the words of its menu entry; the
+// title names the loaded data.
+void QtUi::showStatus(Session& session, const std::string& callback, int countBefore,
+                      bool wroteConsole) {
+  const AnalysisState& s = session.switchyard().state();
+  QString entry;
+  for (QObject* object : window_->findChildren<QObject*>()) {
+    if (object->property(MainWindow::callbackProperty()).toString().toStdString() != callback) {
+      continue;
+    }
+    if (auto* action = qobject_cast<QAction*>(object)) entry = action->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) entry = button->text();
+    if (!entry.isEmpty()) break;
+  }
+  entry.remove(QLatin1Char('&'));
+  if (entry.endsWith(QLatin1String("..."))) entry.chop(3);
+  const QString chosen = QString::fromStdString(lastChosen_);
+  std::string action;
+  try {
+    const CallExpr call = parseCallback(callback);
+    if (call.function == "MorvaneSwitch" && !call.args.empty()) {
+      if (const auto* a = std::get_if<std::string>(&call.args[0].literal)) action = *a;
+    }
+  } catch (const std::exception&) {
+  }
+  QString message;
+  const int added = s.count - countBefore;
+  if (wroteConsole) {
+    message = entry.isEmpty() ? QStringLiteral("See the console")
+                              : entry + QStringLiteral(": see the console");
+  } else if ((action == "LoadData" || action == "LoadFileList") && added > 0) {
+    message = added == 1 ? QStringLiteral("Loaded %1").arg(QString::fromStdString(s.fname.back()))
+                         : QStringLiteral("Loaded %1 groups from %2").arg(added).arg(chosen);
+  } else if (action == "ComputeGrand" && s.hasGrandMean()) {
+    message = QStringLiteral("Grand mean of all specimens computed");
+  } else if (action == "ComputeGrandGroup" && s.hasGrandMean()) {
+    message = QStringLiteral("Grand mean of the group means computed");
+  } else if ((action == "SaveResults" || action == "AppendResults") && !chosen.isEmpty()) {
+    message = (action == "SaveResults" ? QStringLiteral("Results saved to %1")
+                                       : QStringLiteral("Results appended to %1"))
+                  .arg(chosen);
+  } else if (action == "Clear") {
+    message = QStringLiteral("All groups cleared");
+  } else if (!entry.isEmpty()) {
+    message = entry + QStringLiteral(": done");
+  }
+  if (!message.isEmpty()) window_->statusBar()->showMessage(message, 10000);
+
+  QStringList names;
+  for (int g = 0; g < s.count && g < 3; ++g) names << QString::fromStdString(s.fname[g]);
+  if (s.count > 3) names << QStringLiteral("%1 more").arg(s.count - 3);
+  window_->setWindowTitle(s.count == 0 ? QStringLiteral("Morvane")
+                                       : QStringLiteral("Morvane - %1").arg(names.join(", ")));
 }
 
 void QtUi::startRecord(std::uint64_t seed) {
@@ -403,6 +462,7 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
              : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
     if (!path.isEmpty()) choice = splitPath(path.toStdString());
   }
+  if (choice) lastChosen_ = choice->name;
   if (recordingDialogs_ && record_) {
     record_->dialogAnswered(choice ? std::optional<std::string>(
                                          std::filesystem::absolute(choice->path()).string())
@@ -421,9 +481,29 @@ std::optional<FileChoice> QtUi::uiputfile(const std::vector<std::string>& filter
   return fileDialog(true, filters, title);
 }
 
+namespace {
+
+// A console line in the window's own words: the controls by their labels.
+QString inWindowWords(const std::string& line) {
+  QString text = QString::fromStdString(line);
+  static const std::pair<const char*, const char*> kLabels[] = {
+      {"Active1Box and Active2Box both hold", "Group 1 and Group 2 both hold"},
+      {"Active1Box holds", "Group 1 holds"},
+      {"Active2Box holds", "Group 2 holds"},
+      {"BootBox holds", "Bootstrap replicates holds"},
+  };
+  for (const auto& [tag, label] : kLabels) {
+    text.replace(QLatin1String(tag), QLatin1String(label));
+  }
+  return text;
+}
+
+}  // namespace
+
 void QtUi::console(const std::string& line) {
   QPlainTextEdit* pane = window_->console();
-  pane->appendPlainText(qstr(line));
+  pane->appendPlainText(inWindowWords(line));
+  ++consoleLines_;
   pane->ensureCursorVisible();
   if (echoConsole_) std::cout << line << std::endl;
 }

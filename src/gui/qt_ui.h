@@ -133,6 +133,10 @@ class QtUi : public UserInterface {
 
   std::unique_ptr<SessionRecord> record_;
   bool recordingDialogs_ = false;
+  int consoleLines_ = 0;       // written so far, so a step knows it wrote some
+  std::string lastChosen_;     // the file of the last dialog, for the status bar
+  void showStatus(Session& session, const std::string& callback, int countBefore,
+                  bool wroteConsole);
   bool cancelled_ = false;
 
   std::deque<std::optional<std::string>> answers_;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -206,7 +207,7 @@ TEST_F(BusyPointer, AnActionEndingInAnErrorLeavesTheArrow) {
   ui_->setPointer(Pointer::Watch);
   ui_->setString("Active1Box", ControlText::text("9"));
   fire("MorvaneSwitch('ShowData1')");
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("Active1Box")));
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("Group 1 holds 9")));  // its label
   EXPECT_EQ(overrideShape(), -1);
   EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
@@ -276,6 +277,22 @@ TEST_F(Window, AnEpsNameWithoutItsExtensionGetsIt) {
   fire("CopyImageEPS(gcf)");
   EXPECT_TRUE(std::filesystem::exists(dir.file("plot.eps"))) << consoleText().toStdString();
   EXPECT_FALSE(std::filesystem::exists(dir.file("plot")));
+}
+
+// The status bar says what an action did, the title names the data, and a
+// console message names the controls by their labels.
+TEST_F(Window, FeedbackInTheWindowsOwnWords) {
+  ui_->queueDialogAnswer(apesDir() + "groups.chain");
+  fire("MorvaneSwitch('LoadFileList')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Loaded 6 groups from groups.chain"));
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
+  fire("MorvaneSwitch('ComputeGrand')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Grand mean of all specimens computed"));
+  window()->console()->clear();
+  ui_->setString("Active1Box", ControlText::text("9"));
+  fire("MorvaneSwitch('GroupMtoGrandM')");
+  EXPECT_EQ(consoleText(), QStringLiteral("Group 1 holds 9, but only groups 1 to 6 are loaded"));
+  EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(QStringLiteral(": see the console")));
 }
 
 // The group boxes take whole numbers only as typed.
