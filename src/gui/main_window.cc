@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QInputDialog>
@@ -149,6 +150,23 @@ QPlainTextEdit* MainWindow::console() const { return ui_->ConsoleBox; }
 void MainWindow::runCallback(const QString& text, const QString& sourceTag) {
   if (!handler_ || text.isEmpty()) return;
   runGuarded([&] { handler_(text, sourceTag); });
+}
+
+bool MainWindow::mayLose(const QString& question) {
+  if (!wouldLose_ || !wouldLose_()) return true;
+  if (confirm_) return confirm_(question);
+  return QMessageBox::question(this, QStringLiteral("Morvane"), question,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (running_ || !mayLose(QStringLiteral("Quit Morvane? The loaded groups and the results "
+                                          "that were not saved will be lost."))) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::runGuarded(const std::function<void()>& work) {

@@ -42,6 +42,20 @@ class MainWindow : public QMainWindow {
   // Runs work under the same rule: dropped while another callback runs.
   void runGuarded(const std::function<void()>& work);
 
+  // Before groups or results would be lost (closing the window, clearing the
+  // groups): wouldLose says whether anything would be, confirm asks the user
+  // (true: go on). The default confirm is a Yes/No message box.
+  using Confirm = std::function<bool(const QString& question)>;
+  void setLossCheck(std::function<bool()> wouldLose) { wouldLose_ = std::move(wouldLose); }
+  void setConfirm(Confirm confirm) { confirm_ = std::move(confirm); }
+  // True when nothing would be lost or the user agrees to lose it.
+  bool mayLose(const QString& question);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ public:
+
   // The File menu's entries for the field's landmark formats (the window's
   // own; the user interface connects them).
   QAction* importAction() const { return import_; }
@@ -73,6 +87,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;
   bool running_ = false;
+  std::function<bool()> wouldLose_;
+  Confirm confirm_;
 };
 
 }  // namespace morvane::gui

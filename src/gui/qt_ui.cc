@@ -129,8 +129,21 @@ std::string recordedLine(const std::string& callback) {
 }  // namespace
 
 void QtUi::attach(Session& session) {
+  window_->setLossCheck([this, &session] {
+    if (session.switchyard().state().count > 0) return true;
+    const ControlText results = getString("ResultsBox");
+    for (const std::string& row : results.rows) {
+      if (row.find_first_not_of(" \t\r\n") != std::string::npos) return true;
+    }
+    return false;
+  });
   window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
     const std::string callback = text.toStdString();
+    if (callback == "MorvaneSwitch('Clear')" &&
+        !window_->mayLose(QStringLiteral("Clear all groups? The loaded groups and the results "
+                                         "that were not saved will be lost."))) {
+      return;
+    }
     const int countBefore = session.switchyard().state().count;
     const int linesBefore = consoleLines_;
     lastChosen_.clear();

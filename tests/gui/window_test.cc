@@ -295,6 +295,36 @@ TEST_F(Window, FeedbackInTheWindowsOwnWords) {
   EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(QStringLiteral(": see the console")));
 }
 
+// Closing the window and clearing the groups ask first when groups or results
+// would be lost; a No keeps everything, and nothing to lose asks nothing.
+TEST_F(Window, QuitAndClearAskBeforeLosingWork) {
+  std::vector<QString> asked;
+  bool answer = false;
+  window()->setConfirm([&](const QString& question) {
+    asked.push_back(question);
+    return answer;
+  });
+  ui_->openMainWindow();
+  // Nothing loaded, nothing in the results: no question.
+  ui_->setString("ResultsBox", ControlText::text(""));
+  window()->close();
+  EXPECT_TRUE(asked.empty());
+  ui_->openMainWindow();
+
+  loadGroup("gorf.txt");
+  fire("MorvaneSwitch('Clear')");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Clear all groups?")));
+  EXPECT_EQ(state().count, 1);  // No: kept
+  window()->close();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Quit Morvane?")));
+  EXPECT_TRUE(window()->isVisible());
+  answer = true;
+  fire("MorvaneSwitch('Clear')");
+  EXPECT_EQ(state().count, 0);
+}
+
 // The group boxes take whole numbers only as typed.
 TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
   auto* box = window()->findChild<QLineEdit*>(QStringLiteral("Active1Box"));
