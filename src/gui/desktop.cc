@@ -11,6 +11,7 @@ namespace morvane::gui {
 int runDesktop(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvane"));
+  QApplication::setOrganizationName(QStringLiteral("Morvane"));
   QApplication::setApplicationVersion(QStringLiteral(MORVANE_VERSION));
 
   QtUi ui;

@@ -99,6 +99,10 @@ void MainWindow::addLandmarkFileEntries() {
     return action;
   };
   file->insertSeparator(before);
+  recent_ = new QMenu(QStringLiteral("&Open recent"), this);
+  recent_->setObjectName(QStringLiteral("menuRecent"));
+  file->insertMenu(file->actions().value(0), recent_);
+  file->insertSeparator(file->actions().value(1));
   import_ = add(QStringLiteral("&Import landmarks..."), QStringLiteral("actionImportLandmarks"),
                 QStringLiteral("A TPS, NTS or MorphoJ text file as one group"));
   importByPrefix_ = add(QStringLiteral("Import landmarks by I&D prefix..."),

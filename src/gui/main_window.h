@@ -65,6 +65,8 @@ class MainWindow : public QMainWindow {
   // File > Save session script... and Tools > Set random seed...
   QAction* saveSessionAction() const { return saveSession_; }
   QAction* setSeedAction() const { return setSeed_; }
+  // File > Open recent: filled by the user interface.
+  QMenu* recentMenu() const { return recent_; }
 
   QCustomPlot* axes() const;
   QPlainTextEdit* console() const;
@@ -83,6 +85,7 @@ class MainWindow : public QMainWindow {
   QAction* exportTps_ = nullptr;
   QAction* saveSession_ = nullptr;
   QAction* setSeed_ = nullptr;
+  QMenu* recent_ = nullptr;
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;

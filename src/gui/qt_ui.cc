@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
 
@@ -84,6 +86,7 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
 
 QtUi::~QtUi() {
   if (overrideCursor_) QApplication::restoreOverrideCursor();
+  if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
 }
 
 namespace {
@@ -152,7 +155,14 @@ void QtUi::attach(Session& session) {
         [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
     plotsChanged();
     showStatus(session, callback, countBefore, consoleLines_ != linesBefore);
+    for (const char* action : {"LoadData", "LoadFileList"}) {
+      if (callback == std::string("MorvaneSwitch('") + action + "')" &&
+          session.switchyard().state().count > countBefore && !lastChosenPath_.empty()) {
+        rememberLoaded(action, lastChosenPath_);
+      }
+    }
   });
+  fillRecentMenu();
   connectLandmarkFiles(session);
   connectRecordEntries(session);
   if (!record_) startRecord(0);
@@ -211,6 +221,41 @@ void QtUi::showStatus(Session& session, const std::string& callback, int countBe
   if (s.count > 3) names << QStringLiteral("%1 more").arg(s.count - 3);
   window_->setWindowTitle(s.count == 0 ? QStringLiteral("Morvane")
                                        : QStringLiteral("Morvane - %1").arg(names.join(", ")));
+}
+
+void QtUi::rememberLoaded(const std::string& action, const std::string& path) {
+  QSettings settings;
+  QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+  const QString entry = qstr(action) + QLatin1Char('|') + qstr(path);
+  recent.removeAll(entry);
+  recent.prepend(entry);
+  while (recent.size() > 8) recent.removeLast();
+  settings.setValue(QStringLiteral("recentFiles"), recent);
+  fillRecentMenu();
+}
+
+void QtUi::fillRecentMenu() {
+  QMenu* menu = window_->recentMenu();
+  menu->clear();
+  const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
+  int n = 0;
+  for (const QString& entry : recent) {
+    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+    if (bar < 0) continue;
+    const QString action = entry.left(bar);
+    const QString path = entry.mid(bar + 1);
+    QAction* item = menu->addAction(
+        QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
+    item->setToolTip(path);
+    item->setStatusTip(path);
+    QObject::connect(item, &QAction::triggered, window_.get(), [this, action, path] {
+      // As if the file had been chosen in the dialog: the answer is recorded.
+      queueDialogAnswer(path.toStdString());
+      window_->runCallback(QStringLiteral("MorvaneSwitch('%1')").arg(action), QString());
+      answers_.clear();
+    });
+  }
+  menu->setEnabled(n > 0);
 }
 
 void QtUi::startRecord(std::uint64_t seed) {
@@ -469,13 +514,22 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     answers_.pop_front();
     if (answer) choice = splitPath(*answer);
   } else {
-    const QString start = QDir::currentPath();
+    // The first dialog of a session opens where the last one was left.
+    static bool first = true;
+    const QString remembered = QSettings().value(QStringLiteral("lastFolder")).toString();
+    const QString start =
+        first && !remembered.isEmpty() && QDir(remembered).exists() ? remembered : QDir::currentPath();
+    first = false;
     const QString path =
         save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
              : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
     if (!path.isEmpty()) choice = splitPath(path.toStdString());
   }
-  if (choice) lastChosen_ = choice->name;
+  if (choice) {
+    lastChosen_ = choice->name;
+    lastChosenPath_ = choice->path();
+    QSettings().setValue(QStringLiteral("lastFolder"), qstr(choice->folder));
+  }
   if (recordingDialogs_ && record_) {
     record_->dialogAnswered(choice ? std::optional<std::string>(
                                          std::filesystem::absolute(choice->path()).string())
@@ -586,6 +640,11 @@ void QtUi::plotsChanged() {
 
 void QtUi::openMainWindow() {
   MainWindow* window = window_.get();
+  if (!restored_) {
+    restored_ = true;
+    const QByteArray geometry = QSettings().value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty()) window->restoreGeometry(geometry);
+  }
   const bool first = !window->isVisible();
   if (window->isMinimized()) window->showNormal();
   window->show();

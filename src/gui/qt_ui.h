@@ -112,6 +112,9 @@ class QtUi : public UserInterface {
   void recordStep(Session& session, bool dialogs, const std::function<void()>& work,
                   const std::function<std::pair<std::string, std::vector<std::string>>()>& line);
   void showSeed(std::uint64_t seed);
+  // File > Open recent: the data and chain files loaded lately, newest first.
+  void rememberLoaded(const std::string& action, const std::string& path);
+  void fillRecentMenu();
   QWidget* control(const std::string& tag) const;
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);
@@ -135,6 +138,8 @@ class QtUi : public UserInterface {
   bool recordingDialogs_ = false;
   int consoleLines_ = 0;       // written so far, so a step knows it wrote some
   std::string lastChosen_;     // the file of the last dialog, for the status bar
+  std::string lastChosenPath_;
+  bool restored_ = false;      // the window's size from the settings
   void showStatus(Session& session, const std::string& callback, int countBefore,
                   bool wroteConsole);
   bool cancelled_ = false;

@@ -1,5 +1,7 @@
 // The tests run on Qt's offscreen platform, with one QApplication for all.
 #include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(quietMessages);
   QApplication app(argc, argv);
+  // Settings (recent files, the window's size) go to a test location, and
+  // start empty.
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("MorvaneTests"));
+  QCoreApplication::setApplicationName(QStringLiteral("MorvaneTests"));
+  QSettings().clear();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -325,6 +325,24 @@ TEST_F(Window, QuitAndClearAskBeforeLosingWork) {
   EXPECT_EQ(state().count, 0);
 }
 
+// File > Open recent lists the files loaded lately, newest first; choosing
+// one loads it again as its dialog would, and the record has its answer.
+TEST_F(Window, OpenRecentLoadsAFileAgain) {
+  loadGroup("gorm.txt");
+  loadGroup("gorf.txt");
+  const QList<QAction*> recent = window()->recentMenu()->actions();
+  ASSERT_GE(recent.size(), 2);
+  EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 gorf.txt"));
+  EXPECT_EQ(recent[1]->text(), QStringLiteral("&2 gorm.txt"));
+  recent[1]->trigger();
+  ASSERT_EQ(state().count, 3);
+  EXPECT_EQ(state().fname[2], "gorm.txt");
+  EXPECT_EQ(window()->recentMenu()->actions().value(0)->text(), QStringLiteral("&1 gorm.txt"));
+  EXPECT_EQ(ui_->queuedDialogAnswers(), 0u);
+  const std::string script = ui_->record()->text("/", "s.morvane");
+  EXPECT_NE(script.find("gorm.txt\nLoadData\nanswer "), std::string::npos) << script;
+}
+
 // The group boxes take whole numbers only as typed.
 TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
   auto* box = window()->findChild<QLineEdit*>(QStringLiteral("Active1Box"));
