@@ -137,11 +137,14 @@ class QtUi : public UserInterface {
   std::unique_ptr<SessionRecord> record_;
   bool recordingDialogs_ = false;
   int consoleLines_ = 0;       // written so far, so a step knows it wrote some
-  std::string lastChosen_;     // the file of the last dialog, for the status bar
-  std::string lastChosenPath_;
+  std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
   bool restored_ = false;      // the window's size from the settings
-  void showStatus(Session& session, const std::string& callback, int countBefore,
-                  bool wroteConsole);
+  // qt_ui_steps.cc: what happens around each step of the user.
+  void runWindowStep(Session& session, const std::string& callback,
+                     const std::string& sourceTag);
+  bool wouldLoseWork(Session& session);
+  void showStatus(Session& session, const std::string& callback, const std::string& action,
+                  int countBefore, bool wroteConsole);
   bool cancelled_ = false;
 
   std::deque<std::optional<std::string>> answers_;

@@ -1,0 +1,353 @@
+// What the window does around each step of its user: the step recorded for
+// the session script, the status bar and title after it, File > Open recent,
+// and the entries the window adds to the File and Tools menus (landmark
+// files, the session script, the random seed).
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStringList>
+
+#include <filesystem>
+
+#include "app/callback.h"
+#include "app/session.h"
+#include "files/text_file.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "platform/error.h"
+#include "platform/text.h"
+
+namespace morvane::gui {
+
+namespace {
+
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+// The action string of a callback MorvaneSwitch('X'), or empty.
+std::string actionOf(const std::string& callback) {
+  try {
+    const CallExpr call = parseCallback(callback);
+    if (call.function == "MorvaneSwitch" && call.args.size() == 1 &&
+        call.args[0].kind == Argument::Kind::Literal) {
+      if (const auto* action = std::get_if<std::string>(&call.args[0].literal)) return *action;
+    }
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+// The session-script line of a window callback: an action string for
+// MorvaneSwitch('X'), else a call line with the arguments as the runner reads
+// them (gcbo becomes gcf, a nested call an empty argument).
+std::string recordedLine(const std::string& callback) {
+  if (std::string action = actionOf(callback); !action.empty()) return action;
+  CallExpr call;
+  try {
+    call = parseCallback(callback);
+  } catch (const std::exception&) {
+    return "# not recorded: " + callback;
+  }
+  std::string line = "call " + call.function;
+  for (const Argument& a : call.args) {
+    line += ' ';
+    switch (a.kind) {
+      case Argument::Kind::Literal:
+        if (const auto* t = std::get_if<std::string>(&a.literal)) {
+          line += *t;
+        } else if (const auto* d = std::get_if<double>(&a.literal)) {
+          line += num2str(*d);
+        } else {
+          line += "[]";
+        }
+        break;
+      case Argument::Kind::Name:
+        line += a.name == "gca" ? "gca" : "gcf";
+        break;
+      case Argument::Kind::Call:
+        line += "[]";
+        break;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+// One step from a control or menu entry of the window: asked first when it
+// would clear the groups, recorded, then described in the status bar; a load
+// joins File > Open recent.
+void QtUi::runWindowStep(Session& session, const std::string& callback,
+                         const std::string& sourceTag) {
+  const std::string action = actionOf(callback);
+  if (action == "Clear" &&
+      !window_->mayLose(QStringLiteral("Clear all groups? The loaded groups and the results "
+                                       "that were not saved will be lost."))) {
+    return;
+  }
+  const int countBefore = session.switchyard().state().count;
+  const int linesBefore = consoleLines_;
+  lastChosen_.reset();
+  recordStep(
+      session, true, [&] { session.callback(callback, sourceTag); },
+      [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
+  plotsChanged();
+  showStatus(session, callback, action, countBefore, consoleLines_ != linesBefore);
+  if ((action == "LoadData" || action == "LoadFileList") &&
+      session.switchyard().state().count > countBefore && lastChosen_) {
+    rememberLoaded(action, lastChosen_->path());
+  }
+}
+
+// Groups are loaded, or the results box holds something.
+bool QtUi::wouldLoseWork(Session& session) {
+  if (session.switchyard().state().count > 0) return true;
+  for (const std::string& row : getString("ResultsBox").rows) {
+    if (row.find_first_not_of(" \t\r\n") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The status bar says what the step did, in the words of its menu entry; the
+// title names the loaded data.
+void QtUi::showStatus(Session& session, const std::string& callback, const std::string& action,
+                      int countBefore, bool wroteConsole) {
+  const AnalysisState& s = session.switchyard().state();
+  QString entry;
+  for (QObject* object : window_->findChildren<QObject*>()) {
+    if (object->property(MainWindow::callbackProperty()).toString().toStdString() != callback) {
+      continue;
+    }
+    if (auto* action = qobject_cast<QAction*>(object)) entry = action->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) entry = button->text();
+    if (!entry.isEmpty()) break;
+  }
+  entry.remove(QLatin1Char('&'));
+  if (entry.endsWith(QLatin1String("..."))) entry.chop(3);
+  const QString chosen = lastChosen_ ? qstr(lastChosen_->name) : QString();
+  QString message;
+  const int added = s.count - countBefore;
+  if (wroteConsole) {
+    message = entry.isEmpty() ? QStringLiteral("See the console")
+                              : entry + QStringLiteral(": see the console");
+  } else if ((action == "LoadData" || action == "LoadFileList") && added > 0) {
+    message = added == 1 ? QStringLiteral("Loaded %1").arg(QString::fromStdString(s.fname.back()))
+                         : QStringLiteral("Loaded %1 groups from %2").arg(added).arg(chosen);
+  } else if (action == "ComputeGrand" && s.hasGrandMean()) {
+    message = QStringLiteral("Grand mean of all specimens computed");
+  } else if (action == "ComputeGrandGroup" && s.hasGrandMean()) {
+    message = QStringLiteral("Grand mean of the group means computed");
+  } else if ((action == "SaveResults" || action == "AppendResults") && !chosen.isEmpty()) {
+    message = (action == "SaveResults" ? QStringLiteral("Results saved to %1")
+                                       : QStringLiteral("Results appended to %1"))
+                  .arg(chosen);
+  } else if (action == "Clear") {
+    message = QStringLiteral("All groups cleared");
+  } else if (!entry.isEmpty()) {
+    message = entry + QStringLiteral(": done");
+  }
+  if (!message.isEmpty()) window_->statusBar()->showMessage(message, 10000);
+
+  QStringList names;
+  for (int g = 0; g < s.count && g < 3; ++g) names << QString::fromStdString(s.fname[g]);
+  if (s.count > 3) names << QStringLiteral("%1 more").arg(s.count - 3);
+  window_->setWindowTitle(s.count == 0 ? QStringLiteral("Morvane")
+                                       : QStringLiteral("Morvane - %1").arg(names.join(", ")));
+}
+
+void QtUi::rememberLoaded(const std::string& action, const std::string& path) {
+  QSettings settings;
+  QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
+  const QString entry = qstr(action) + QLatin1Char('|') + qstr(path);
+  recent.removeAll(entry);
+  recent.prepend(entry);
+  while (recent.size() > 8) recent.removeLast();
+  settings.setValue(QStringLiteral("recentFiles"), recent);
+  fillRecentMenu();
+}
+
+void QtUi::fillRecentMenu() {
+  QMenu* menu = window_->recentMenu();
+  menu->clear();
+  const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
+  int n = 0;
+  for (const QString& entry : recent) {
+    const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+    if (bar < 0) continue;
+    const QString action = entry.left(bar);
+    const QString path = entry.mid(bar + 1);
+    QAction* item = menu->addAction(
+        QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
+    item->setToolTip(path);
+    item->setStatusTip(path);
+    QObject::connect(item, &QAction::triggered, window_.get(), [this, action, path] {
+      // As if the file had been chosen in the dialog: the answer is recorded.
+      queueDialogAnswer(path.toStdString());
+      window_->runCallback(QStringLiteral("MorvaneSwitch('%1')").arg(action), QString());
+      answers_.clear();
+    });
+  }
+  menu->setEnabled(n > 0);
+}
+
+void QtUi::startRecord(std::uint64_t seed) {
+  record_ = std::make_unique<SessionRecord>(seed);
+  showSeed(seed);
+}
+
+void QtUi::showSeed(std::uint64_t seed) {
+  auto* label = window_->findChild<QLabel*>(QStringLiteral("SeedLabel"));
+  if (label == nullptr) {
+    label = new QLabel(window_.get());
+    label->setObjectName(QStringLiteral("SeedLabel"));
+    label->setToolTip(QStringLiteral(
+        "The seed of the random numbers: a saved session script replays with it"));
+    window_->statusBar()->addPermanentWidget(label);
+  }
+  label->setText(QStringLiteral("Random seed %1").arg(seed));
+}
+
+SessionRecord::Controls QtUi::recordedControls() {
+  SessionRecord::Controls c;
+  for (const char* tag : {"Active1Box", "Active2Box"}) c.texts[tag] = getString(tag).first();
+  for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
+    c.values[tag] = getValue(tag);
+  }
+  return c;
+}
+
+void QtUi::recordStep(
+    Session& session, bool dialogs, const std::function<void()>& work,
+    const std::function<std::pair<std::string, std::vector<std::string>>()>& line) {
+  if (!record_) {
+    work();
+    return;
+  }
+  record_->beginStep(recordedControls());
+  recordingDialogs_ = dialogs;
+  cancelled_ = false;
+  work();
+  recordingDialogs_ = false;
+  const auto [text, paths] = line();
+  if (cancelled_) {
+    // The cancelled run took a draw from the random source that a replay,
+    // which runs no such step, would not: both go on from a fresh seed.
+    const std::uint64_t fresh = session.random().bits();
+    session.random().seed(fresh);
+    record_->step("# cancelled in the window: " + text);
+    record_->reseeded(fresh);
+  } else {
+    record_->step(text, paths);
+  }
+  record_->endStep(recordedControls());
+}
+
+void QtUi::saveRecord(const std::string& path) {
+  if (!record_) throw Error("No session is being recorded");
+  const std::filesystem::path p = std::filesystem::absolute(path);
+  writeTextFile(p.string(),
+                record_->text(p.parent_path().string(), p.filename().string()));
+}
+
+// File > Save session script... and Tools > Set random seed...
+void QtUi::connectRecordEntries(Session& session) {
+  MainWindow* w = window_.get();
+  QObject::connect(w->saveSessionAction(), &QAction::triggered, w, [this, w] {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uiputfile({"*.morvane", "*.*"}, "Save session script");
+      if (!file) return;
+      std::string path = file->path();
+      if (std::filesystem::path(path).extension().empty()) path += ".morvane";
+      try {
+        saveRecord(path);
+        console("Session script saved to " + std::filesystem::path(path).filename().string());
+      } catch (const std::exception& e) {
+        errordlg(e.what());
+      }
+    });
+  });
+  QObject::connect(w->setSeedAction(), &QAction::triggered, w, [this, &session, w] {
+    w->runGuarded([&] {
+      bool ok = false;
+      const QString text = QInputDialog::getText(
+          w, QStringLiteral("Set random seed"),
+          QStringLiteral("Seed of the random numbers (a whole number from 0):"),
+          QLineEdit::Normal, QString::number(record_ ? record_->seed() : 0), &ok);
+      if (!ok) return;
+      const std::uint64_t seed = text.trimmed().toULongLong(&ok);
+      if (!ok) {
+        errordlg("A seed is a whole number from 0 to 18446744073709551615, not \"" +
+                 text.toStdString() + "\"");
+        return;
+      }
+      session.random().seed(seed);
+      if (record_) record_->seedSet(seed);
+      showSeed(seed);
+    });
+  });
+}
+
+// The landmark-file entries of the File menu: their dialogs, then the
+// function of the table, one at a time like every callback. Paths go to the
+// functions as values, never into a callback text.
+void QtUi::connectLandmarkFiles(Session& session) {
+  MainWindow* w = window_.get();
+  const std::vector<std::string> formats = {"*.tps", "*.nts", "*.txt", "*.csv", "*.*"};
+  auto importWith = [this, &session, w, formats](int grouping) {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uigetfile(formats, "Import landmarks");
+      if (!file) return;
+      std::vector<Value> args = {file->path(), Empty{}, Empty{}, Empty{}};
+      if (grouping == 1) {
+        bool ok = false;
+        const QString separator = QInputDialog::getText(
+            w, QStringLiteral("Import landmarks by ID prefix"),
+            QStringLiteral("One group per ID prefix, up to the first:"), QLineEdit::Normal,
+            QStringLiteral("_"), &ok);
+        if (!ok || separator.isEmpty()) return;
+        args[2] = separator.toStdString();
+      } else if (grouping == 2) {
+        std::optional<FileChoice> classes =
+            uigetfile({"*.csv", "*.txt", "*.*"}, "Classifier file (ID,group lines)");
+        if (!classes) return;
+        args[3] = classes->path();
+      }
+      recordStep(
+          session, false, [&] { session.call("importLandmarks", args); },
+          [&] {
+            std::string line = "import {}";
+            std::vector<std::string> paths = {file->path()};
+            if (grouping == 1) line += " split=" + std::get<std::string>(args[2]);
+            if (grouping == 2) {
+              line += " classifier={}";
+              paths.push_back(std::get<std::string>(args[3]));
+            }
+            return std::make_pair(line, paths);
+          });
+      plotsChanged();
+    });
+  };
+  QObject::connect(w->importAction(), &QAction::triggered, w, [importWith] { importWith(0); });
+  QObject::connect(w->importByPrefixAction(), &QAction::triggered, w,
+                   [importWith] { importWith(1); });
+  QObject::connect(w->importByClassifierAction(), &QAction::triggered, w,
+                   [importWith] { importWith(2); });
+  QObject::connect(w->exportTpsAction(), &QAction::triggered, w, [this, &session, w] {
+    w->runGuarded([&] {
+      std::optional<FileChoice> file = uiputfile({"*.tps", "*.*"}, "Export groups as TPS");
+      if (!file) return;
+      std::string path = file->path();
+      if (std::filesystem::path(path).extension().empty()) path += ".tps";
+      recordStep(
+          session, false, [&] { session.call("exportTps", {path}); },
+          [&] { return std::make_pair(std::string("export-tps {}"), std::vector<std::string>{path}); });
+    });
+  });
+}
+
+}  // namespace morvane::gui
