@@ -15,22 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ape_data.h"
 #include "disparity/distance_reports.h"
 #include "disparity/grand_mean.h"
 #include "disparity/mean_disparity.h"
-#include "files/dload.h"
 #include "platform/types.h"
 
 namespace morvane {
 namespace {
 
-const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongof", "pongom"};
+const std::vector<std::string>& kGroups = test_data::apeGroupNames();
 
 // How far ours may be from R's, relative to R's value: ten to twenty times
 // the largest gap measured on these data for each kind of quantity. The
@@ -79,20 +78,16 @@ struct Fixture {
 };
 
 Fixture readFixture() {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/distance_crosscheck.txt");
   Fixture f;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
+  const auto line = [&f](const std::string& key, std::istringstream& in) {
     if (key == "groups") {
       for (std::string name; in >> name;) f.groups.push_back(name);
-      continue;
+      return;
     }
     std::vector<double>& v = f.values[key];
     for (double d; in >> d;) v.push_back(d);
-  }
+  };
+  test_data::forEachFixtureLine("distance_crosscheck.txt", line);
   return f;
 }
 
@@ -113,16 +108,7 @@ const std::vector<double>& reference(const std::string& key) {
   return it->second;
 }
 
-const std::vector<Matrix>& apes() {
-  static const std::vector<Matrix> groups = [] {
-    std::vector<Matrix> g;
-    for (const std::string& name : kGroups) {
-      g.push_back(dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value());
-    }
-    return g;
-  }();
-  return groups;
-}
+const std::vector<Matrix>& apes() { return test_data::apeGroups(); }
 
 void expectClose(double ours, double theirs, double tolerance) {
   EXPECT_NEAR(ours, theirs, tolerance * std::abs(theirs));

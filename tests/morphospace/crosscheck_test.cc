@@ -15,14 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ape_data.h"
 #include "disparity/mean_disparity.h"
-#include "files/dload.h"
 #include "morphospace/one_group.h"
 #include "morphospace/subclades.h"
 #include "platform/types.h"
@@ -30,7 +29,7 @@
 namespace morvane {
 namespace {
 
-const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongof", "pongom"};
+const std::vector<std::string>& kGroups = test_data::apeGroupNames();
 
 // How far ours may be from R's, relative to R's value. The gaps are ours, not
 // R's: the script checks R's means against the exact (eigenvector) mean to
@@ -87,13 +86,8 @@ struct Fixture {
 };
 
 Fixture readFixture() {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/hierarchical_crosscheck.txt");
   Fixture f;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
+  const auto line = [&f](const std::string& key, std::istringstream& in) {
     if (key == "groups") {
       for (std::string name; in >> name;) f.groups.push_back(name);
     } else if (key == "one_group") {
@@ -111,12 +105,13 @@ Fixture readFixture() {
       Partition& p = f.partitions[name];
       if (i != static_cast<int>(p.block.size()) + 1) {
         ADD_FAILURE() << "subclade " << i << " of partition " << name << " is out of order";
-        continue;
+        return;
       }
       std::vector<double>& row = p.block.emplace_back();
       for (double d; in >> d;) row.push_back(d);
     }
-  }
+  };
+  test_data::forEachFixtureLine("hierarchical_crosscheck.txt", line);
   return f;
 }
 
@@ -125,16 +120,7 @@ const Fixture& fixture() {
   return f;
 }
 
-const std::vector<Matrix>& apes() {
-  static const std::vector<Matrix> groups = [] {
-    std::vector<Matrix> g;
-    for (const std::string& name : kGroups) {
-      g.push_back(dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value());
-    }
-    return g;
-  }();
-  return groups;
-}
+const std::vector<Matrix>& apes() { return test_data::apeGroups(); }
 
 const Matrix& means() {
   static const Matrix m = groupMeans(apes());

@@ -15,14 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ape_data.h"
 #include "disparity/mean_disparity.h"
-#include "files/dload.h"
 #include "geometry/consensus.h"
 #include "morphospace/nearest_neighbour.h"
 #include "platform/types.h"
@@ -30,7 +29,7 @@
 namespace morvane {
 namespace {
 
-const std::vector<std::string> kGroups = {"gorf", "gorm", "panf", "panm", "pongof", "pongom"};
+const std::vector<std::string>& kGroups = test_data::apeGroupNames();
 
 // How far ours may be from R's, relative to R's value. The gaps are ours, not
 // R's: the script checks R's means against the exact (eigenvector) mean to
@@ -74,13 +73,8 @@ struct Fixture {
 };
 
 Fixture readFixture() {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/nearest_neighbour_crosscheck.txt");
   Fixture f;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
+  const auto line = [&f](const std::string& key, std::istringstream& in) {
     if (key == "groups") {
       for (std::string name; in >> name;) f.groups.push_back(name);
     } else if (key == "means") {
@@ -91,7 +85,8 @@ Fixture readFixture() {
       std::vector<double>& row = f.within[name];
       for (double d; in >> d;) row.push_back(d);
     }
-  }
+  };
+  test_data::forEachFixtureLine("nearest_neighbour_crosscheck.txt", line);
   return f;
 }
 
@@ -100,16 +95,7 @@ const Fixture& fixture() {
   return f;
 }
 
-const std::vector<Matrix>& apes() {
-  static const std::vector<Matrix> groups = [] {
-    std::vector<Matrix> g;
-    for (const std::string& name : kGroups) {
-      g.push_back(dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value());
-    }
-    return g;
-  }();
-  return groups;
-}
+const std::vector<Matrix>& apes() { return test_data::apeGroups(); }
 
 void expectRowsClose(const RowVector& ours, const std::vector<double>& theirs, double tolerance) {
   ASSERT_EQ(ours.size(), static_cast<Eigen::Index>(theirs.size()));
@@ -143,8 +129,7 @@ TEST_P(NNWithinCrosscheckTest, FittedSpecimens) {
   SCOPED_TRACE(kGroups[g]);
   ASSERT_EQ(fixture().within.count(kGroups[g]), 1u) << "missing from the fixture";
   const Consensus fitted = getconsensuspcafull(apes()[g]);
-  expectRowsClose(nndist(fitted.xpt, fitted.xpt, true), fixture().within.at(kGroups[g]),
-                  kWithin);
+  expectRowsClose(nndist(fitted.xpt, fitted.xpt, true), fixture().within.at(kGroups[g]), kWithin);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apes, NNWithinCrosscheckTest,

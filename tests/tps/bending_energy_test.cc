@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "ape_data.h"
 #include "disparity/bootstrap.h"
 #include "disparity/resampling.h"
-#include "files/dload.h"
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
 #include "platform/error.h"
@@ -21,9 +21,7 @@
 namespace morvane {
 namespace {
 
-Matrix ape(const std::string& name) {
-  return dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value();
-}
+Matrix ape(const std::string& name) { return test_data::apeGroup(name); }
 
 // Six landmarks of an irregular polygon (centroid near the origin, size about
 // 3), as one row with a trailing 0.

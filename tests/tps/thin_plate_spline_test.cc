@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -19,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "files/dload.h"
+#include "ape_data.h"
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
 #include "platform/error.h"
@@ -347,15 +346,10 @@ TEST(Scores, RowsOutsideTheDomainAreRefused) {
 // Lines of tests/data/tps_crosscheck.txt by their key and names ("eigenvalues
 // gorf", "pair gorf gorm").
 std::map<std::string, std::vector<double>> readFixture() {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/tps_crosscheck.txt");
   std::map<std::string, std::vector<double>> lines;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key, word;
-    in >> key;
+  const auto line = [&lines](std::string key, std::istringstream& in) {
     std::vector<double> values;
-    while (in >> word) {
+    for (std::string word; in >> word;) {
       std::istringstream number(word);
       double v;
       if (number >> v && number.eof()) {
@@ -363,11 +357,12 @@ std::map<std::string, std::vector<double>> readFixture() {
       } else if (values.empty()) {
         key += " " + word;
       } else {
-        ADD_FAILURE() << "a word after the numbers: " << line;
+        ADD_FAILURE() << "a word after the numbers in the line of " << key << ": " << word;
       }
     }
     lines[key] = values;
-  }
+  };
+  test_data::forEachFixtureLine("tps_crosscheck.txt", line);
   return lines;
 }
 
@@ -383,9 +378,7 @@ const std::vector<double>& fixture(const std::string& key) {
 }
 
 RowVector apeMean(const std::string& name) {
-  return getconsensuspcafull(
-             dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value())
-      .y;
+  return getconsensuspcafull(test_data::apeGroup(name)).y;
 }
 
 // How far ours may be from R's: relative to the largest entry of R's
@@ -476,10 +469,7 @@ TEST(BendingCrosscheck, ApeGroupMeans) {
     SCOPED_TRACE(second);
     const std::vector<double>& r = fixture(std::string("pair gorf ") + second);
     ASSERT_EQ(r.size(), 2u);
-    const auto load = [](const std::string& name) {
-      return dload(std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/" + name + ".txt").value();
-    };
-    const Bending b = bendingEnergy(load("gorf"), load(second));
+    const Bending b = bendingEnergy(test_data::apeGroup("gorf"), test_data::apeGroup(second));
     EXPECT_NEAR(b.distance, r[0], 1e-6 * r[0]);
     EXPECT_NEAR(b.energy, r[1], 2e-7 * r[1]);
   }
