@@ -84,13 +84,13 @@
 # scaled again, are x above; t is still the log of the size column of the
 # file.
 
-suppressMessages(library(shapes))
-
 script_dir <- function() {
   file_arg <- grep("^--file=", commandArgs(trailingOnly = FALSE), value = TRUE)
   if (length(file_arg) == 0) stop("run this file with Rscript")
   dirname(normalizePath(sub("^--file=", "", file_arg[1])))
 }
+
+source(file.path(script_dir(), "fixture_common.R"))
 
 root <- dirname(script_dir())
 apes <- file.path(root, "examples", "data", "apes")
@@ -98,50 +98,7 @@ out_path <- file.path(root, "tests", "data", "distance_crosscheck.txt")
 
 targets <- c(5.5, 5.6, 5.3, 5.4, 5.2, 5.35)
 
-# Rows of 2k coordinates as a k x 2 x n array.
-as_array <- function(coords) {
-  k <- ncol(coords) / 2
-  stopifnot(k == round(k), k >= 3)
-  a <- array(0, c(k, 2, nrow(coords)))
-  for (i in seq_len(nrow(coords))) {
-    a[, , i] <- matrix(coords[i, ], ncol = 2, byrow = TRUE)
-  }
-  a
-}
-
-# Full Procrustes distance sin(rho) from the residual of the least-squares
-# fit, accurate near 0 where procdist's acos is not; only for the convergence
-# check below.
-residual_distance <- function(a, b) {
-  unit <- function(m) {
-    z <- complex(real = m[, 1], imaginary = m[, 2])
-    z <- z - mean(z)
-    z / sqrt(sum(Mod(z)^2))
-  }
-  z <- unit(a)
-  w <- unit(b)
-  sqrt(sum(Mod(w - z * sum(Conj(z) * w))^2))
-}
-
-# The full Procrustes mean (k x 2) of a k x 2 x n array, by procGPA's
-# iteration with tolerances tightened, and checked against the exact mean
-# (the dominant complex eigenvector) far below anything the test resolves.
-full_mean <- function(x, what) {
-  gpa <- procGPA(x, scale = TRUE, tol1 = 1e-16, tol2 = 1e-16,
-                 pcaoutput = FALSE, distances = FALSE)
-  exact <- procGPA(x, scale = TRUE, eigen2d = TRUE, pcaoutput = FALSE, distances = FALSE)
-  gap <- residual_distance(gpa$mshape, exact$mshape)
-  if (gap > 1e-11) stop(sprintf("procGPA did not converge for %s: %g", what, gap))
-  gpa$mshape
-}
-
-full <- function(a, b) procdist(a, b, type = "full")
-partial <- function(a, b) procdist(a, b, type = "partial")
-angle <- function(a, b) procdist(a, b, type = "Riemannian")
-
 summary4 <- function(d) c(mean(d), min(d), max(d), sqrt(mean(d^2)))
-
-fmt <- function(v) paste(sprintf("%.17g", v), collapse = " ")
 
 # ---- data --------------------------------------------------------------------
 
