@@ -35,7 +35,7 @@
 #   small  five landmarks chosen by hand (below), centred and scaled
 #   gorf   the full Procrustes mean of examples/data/apes/gorf.txt (procGPA
 #          with scale = TRUE, tolerances tightened and the result checked
-#          against the exact eigenvector mean, as in hierarchical_fixture.R)
+#          against the exact eigenvector mean: full_mean in fixture_common.R)
 #
 # The bending energy from mean M1 to mean M2 (both centred, unit size) is the
 # sum over the warps j = 1 .. k - 3 of lambda_j |t(V_j) T2|, with V_j the

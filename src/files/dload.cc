@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/landmark_file.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -114,25 +115,6 @@ bool parseNumber(std::string_view token, double& value) {
   return true;
 }
 
-// A token as it may be quoted in a message: at most 20 characters, and any
-// byte that is not printable ASCII written as \xNN.
-std::string quoted(std::string_view token) {
-  constexpr std::size_t kMax = 20;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < token.size() && i < kMax; ++i) {
-    const auto c = static_cast<unsigned char>(token[i]);
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
-      out += buffer;
-    }
-  }
-  if (token.size() > kMax) out += "...";
-  return out + "\"";
-}
-
 [[noreturn]] void rowError(const std::string& name, std::size_t line, const std::string& what) {
   throw Error(name + " line " + std::to_string(line) + ": " + what);
 }
@@ -152,7 +134,7 @@ std::size_t readRow(std::string_view line, std::vector<double>& values, const st
     const std::string_view token = line.substr(start, p - start);
     double value = 0.0;
     if (!parseNumber(token, value)) {
-      rowError(name, lineNumber, "not a row of numbers (" + quoted(token) + " is not a number)");
+      rowError(name, lineNumber, "not a row of numbers (" + landmark_text::quoted(token, 20) + " is not a number)");
     }
     values.push_back(value);
     ++count;

@@ -63,10 +63,9 @@ bool equalsNoCase(std::string_view text, std::string_view lowerWord) {
   return true;
 }
 
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kMax = 40;
+std::string quoted(std::string_view text, std::size_t maxChars) {
   std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+  for (std::size_t i = 0; i < text.size() && i < maxChars; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7f) {
       out += static_cast<char>(c);
@@ -76,7 +75,7 @@ std::string quoted(std::string_view text) {
       out += buffer;
     }
   }
-  if (text.size() > kMax) out += "...";
+  if (text.size() > maxChars) out += "...";
   return out + "\"";
 }
 

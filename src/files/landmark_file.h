@@ -71,8 +71,9 @@ bool isBlank(char c);
 bool equalsNoCase(std::string_view text, std::string_view lowerWord);
 
 // A piece of the file as it may appear in a message: in double quotes, at most
-// 40 characters, any byte that is not printable ASCII as \xNN.
-std::string quoted(std::string_view text);
+// maxChars characters (then "..."), any byte that is not printable ASCII as
+// \xNN.
+std::string quoted(std::string_view text, std::size_t maxChars = 40);
 
 // How a specimen is named in messages: "specimen 3", or specimen 3 "gor 12"
 // when the file gives it a name.
