@@ -1,6 +1,7 @@
 // Writing the program's text files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace morvane {
 // naming the file and the reason, when it cannot be done; any existing file is
 // then left as it was.
 void writeTextFile(const std::string& path, std::string_view content, bool append = false);
+
+// The whole of a regular file as it is (no line-end translation); nothing
+// when it is no regular file or cannot be read.
+std::optional<std::string> readTextFile(const std::string& path);
 
 // The rows of a table as the program writes them: every value with "%g "
 // (six significant digits and a blank), then a blank, a line end and one more

@@ -6,6 +6,7 @@
 #include "disparity/resampling.h"
 #include "geometry/size_standardisation.h"
 #include "platform/error.h"
+#include "platform/numeric.h"
 #include "platform/text.h"
 #include "tps/thin_plate_spline.h"
 #include "traditional/length_protocol.h"
@@ -13,24 +14,10 @@
 namespace morvane {
 
 double traceCov(const MatrixRef& x, bool byRows) {
-  const Eigen::Index m = x.rows();
-  if (m < 2) {
-    throw Error("A covariance needs at least two rows, got " + std::to_string(m));
+  if (x.rows() < 2) {
+    throw Error("A covariance needs at least two rows, got " + std::to_string(x.rows()));
   }
-  const double divisor = static_cast<double>(byRows ? m : m - 1);
-  double trace = 0.0;
-  for (Eigen::Index j = 0; j < x.cols(); ++j) {
-    double mean = 0.0;
-    for (Eigen::Index i = 0; i < m; ++i) mean += x(i, j);
-    mean /= static_cast<double>(m);
-    double ss = 0.0;
-    for (Eigen::Index i = 0; i < m; ++i) {
-      const double d = x(i, j) - mean;
-      ss += d * d;
-    }
-    trace += ss / divisor;
-  }
-  return trace;
+  return trace(cov(x, byRows));
 }
 
 namespace {

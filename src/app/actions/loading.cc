@@ -143,14 +143,9 @@ std::string lowerCase(std::string s) {
 }
 
 std::string readWhole(const std::string& path) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!std::filesystem::is_regular_file(path, ec) || !in) {
-    throw Error("Cannot open " + path + " for reading");
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::optional<std::string> text = readTextFile(path);
+  if (!text) throw Error("Cannot open " + path + " for reading");
+  return std::move(*text);
 }
 
 // The specimens of a landmark file, read by the format named or, with none,

@@ -1,13 +1,12 @@
 // Morphospace occupation: the nearest-neighbour models, subclades and
 // hierarchical disparity, and the bootstraps and rarefaction of one group.
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "app/rarefaction_plot.h"
 #include "disparity/mean_disparity.h"
+#include "files/text_file.h"
 #include "geometry/consensus.h"
 #include "morphospace/nearest_neighbour.h"
 #include "morphospace/one_group.h"
@@ -60,17 +59,6 @@ const Matrix& activeSpecimens(ActionContext& c, int& n, const std::string& what)
   return group;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 }  // namespace
 
 void FooteNNModel(ActionContext& c) {
@@ -121,7 +109,7 @@ void FooteNNSize(ActionContext& c) {
 void LoadSubClade(ActionContext& c) {
   std::optional<FileChoice> choice = c.ui.uigetfile({"*.*"}, "Enter file to Load?");
   if (!choice) return;
-  const std::optional<std::string> text = readWholeFile(choice->path());
+  const std::optional<std::string> text = readTextFile(choice->path());
   enterFolderOf(*choice, false);
   if (!text) {
     c.ui.msgbox("Error on File Opening");
