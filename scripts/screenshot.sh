@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/window.png: the window after loading the ape data through
-# File > Load chain file (examples/data/apes/groups.chain) and computing the
-# grand mean (Grand mean > Compute from all specimens), on a virtual X display.
+# File > Load chain file (examples/data/apes/groups.chain), computing the
+# grand mean (Grand mean > Compute from all specimens) and showing group 1,
+# with the View menu's options on, on a virtual X display.
 # Usage: scripts/screenshot.sh [BUILD_FOLDER]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,7 +4,8 @@
 
 namespace morvane {
 
-double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style) {
+double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style, std::string label,
+                 SeriesRole role) {
   PlotStyle::parse(style);  // an unreadable style is an error even with nothing to draw
   const Eigen::Index k = x.cols() > 0 ? (x.cols() - 1) / 2 : 0;
   axes.hold(true);
@@ -18,7 +19,11 @@ double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style) {
       py.push_back(x(i, 2 * j + 1));
     }
   }
-  if (!px.empty()) axes.plot(std::move(px), std::move(py), style, 3.0);
+  if (!px.empty()) {
+    Series& drawn = axes.plot(std::move(px), std::move(py), style, 3.0);
+    drawn.label = std::move(label);
+    drawn.role = role;
+  }
   axes.axisAuto();
   axes.axisEqual();
   return 1.0;

@@ -30,6 +30,10 @@ struct PlotStyle {
   static PlotStyle parse(std::string_view text);
 };
 
+// What a series shows, for the window's legend, its landmark numbers and its
+// drawing order; nothing is drawn differently for it.
+enum class SeriesRole { kOther, kSpecimens, kMean, kGrandMean };
+
 // One line object of the axes: points joined (or not) by a line, with markers.
 struct Series {
   std::vector<double> x;
@@ -40,6 +44,8 @@ struct Series {
   double markerSize = 6.0;
   double lineWidth = 0.5;
   bool markerFilled = false;  // face filled with the series' own colour
+  std::string label;          // the legend's name for it, empty for none
+  SeriesRole role = SeriesRole::kOther;
 };
 
 struct Limits {

@@ -125,29 +125,86 @@ AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
   connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitRanges);
 }
 
+void AxesView::addCurve(const Series& s) {
+  const QColor color = toColor(s.color);
+  auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
+  const auto n = static_cast<qsizetype>(std::min(s.x.size(), s.y.size()));
+  // The points in their order as the curve's keys, without sorting them.
+  QVector<QCPCurveData> data(n);
+  for (qsizetype i = 0; i < n; ++i) data[i] = QCPCurveData(double(i), s.x[i], s.y[i]);
+  curve->data()->set(data, true);
+  if (hasLine(s.lineStyle)) {
+    QPen pen(color);
+    pen.setWidthF(linePixels(s.lineWidth));
+    pen.setStyle(penStyle(s.lineStyle));
+    curve->setPen(pen);
+    curve->setLineStyle(QCPCurve::lsLine);
+  } else {
+    curve->setPen(QPen(Qt::NoPen));
+    curve->setLineStyle(QCPCurve::lsNone);
+  }
+  curve->setScatterStyle(scatterStyle(s, color));
+  curve->setName(QString::fromStdString(s.label));
+  if (s.label.empty()) curve->removeFromLegend();
+}
+
+// Landmark k beside the k-th point, a little up and to the right, above
+// everything drawn and on a light ground so that it reads over the markers;
+// a point that is not drawn gets no number.
+void AxesView::addLandmarkNumbers(const Series& s) {
+  const std::size_t n = std::min(s.x.size(), s.y.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+    // An invisible tracer holds the point; the number sits a few pixels off it.
+    auto* point = new QCPItemTracer(plot_);
+    point->setStyle(QCPItemTracer::tsNone);
+    point->position->setCoords(s.x[i], s.y[i]);
+    auto* number = new QCPItemText(plot_);
+    number->position->setParentAnchor(point->position);
+    number->position->setType(QCPItemPosition::ptAbsolute);
+    number->position->setCoords(4.0, -3.0);
+    number->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    number->setText(QString::number(i + 1));
+    number->setLayer(QStringLiteral("legend"));
+    number->setColor(Qt::black);
+    number->setFont(QFont(plot_->font().family(), 9, QFont::Bold));
+    number->setBrush(QBrush(QColor(255, 255, 255, 200)));
+    number->setPadding(QMargins(1, 0, 1, 0));
+    number->setClipToAxisRect(false);
+  }
+}
+
+void AxesView::showLegend(bool on) {
+  QCPLegend* legend = plot_->legend;
+  legend->setVisible(on && legend->itemCount() > 0);
+  if (!on) return;
+  legend->setFont(QFont(plot_->font().family(), 9));
+  legend->setBrush(QBrush(QColor(255, 255, 255, 230)));
+  plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+}
+
 void AxesView::build(const PlotAxes& axes) {
   if (!plot_) return;
   plot_->clearPlottables();
-  for (const Series& s : axes.series()) {
-    const QColor color = toColor(s.color);
-    auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
-    const auto n = static_cast<qsizetype>(std::min(s.x.size(), s.y.size()));
-    curve->setData(QVector<double>(s.x.begin(), s.x.begin() + n),
-                   QVector<double>(s.y.begin(), s.y.begin() + n));
-    if (hasLine(s.lineStyle)) {
-      QPen pen(color);
-      pen.setWidthF(linePixels(s.lineWidth));
-      pen.setStyle(penStyle(s.lineStyle));
-      curve->setPen(pen);
-      curve->setLineStyle(QCPCurve::lsLine);
-    } else {
-      curve->setPen(QPen(Qt::NoPen));
-      curve->setLineStyle(QCPCurve::lsNone);
-    }
-    curve->setScatterStyle(scatterStyle(s, color));
+  plot_->clearItems();
+  // Means above the specimens: the other series first, each group in its
+  // order.
+  std::vector<const Series*> order;
+  for (const Series& s : axes.series()) order.push_back(&s);
+  if (options_.meansOnTop) {
+    std::stable_partition(order.begin(), order.end(), [](const Series* s) {
+      return s->role != SeriesRole::kMean && s->role != SeriesRole::kGrandMean;
+    });
   }
+  for (const Series* s : order) addCurve(*s);
+  if (options_.landmarkNumbers) {
+    for (const Series* s : order) {
+      if (s->role == SeriesRole::kGrandMean) addLandmarkNumbers(*s);
+    }
+  }
+  showLegend(options_.legend);
 
-  const bool visible = axes.isVisible();
+  const bool visible = axes.isVisible() || options_.scale;
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
     axis->setVisible(visible);
   }
@@ -213,6 +270,8 @@ void AxesView::fitRanges() {
   plot_->xAxis2->setRange(x);
   plot_->yAxis->setRange(y);
   plot_->yAxis2->setRange(y);
+  // The ticks were laid out for the ranges before; lay them out again.
+  plot_->axisRect()->update(QCPLayoutElement::upPreparation);
 }
 
 }  // namespace morvane::gui

@@ -27,6 +27,16 @@ QCPScatterStyle::ScatterShape scatterShape(char marker);
 double markerPixels(char marker, double markerSize);
 double linePixels(double lineWidth);
 
+// The window's View options: additions to what the model draws, never
+// changes to it. All off is the model as it is.
+struct ViewOptions {
+  bool scale = false;            // axes with tick marks and numbers, even with the axes hidden
+  bool legend = false;           // a legend naming every series that has a label
+  bool landmarkNumbers = false;  // the number of each landmark beside the grand mean's points
+  bool meansOnTop = false;       // means and grand means drawn after every other series
+  bool operator==(const ViewOptions&) const = default;
+};
+
 class AxesView : public QObject {
   Q_OBJECT
 
@@ -37,6 +47,10 @@ class AxesView : public QObject {
   // Replaces everything shown by the content of axes and replots.
   void draw(const PlotAxes& axes);
 
+  // The View options for the next draw or build.
+  void setOptions(const ViewOptions& options) { options_ = options; }
+  const ViewOptions& options() const { return options_; }
+
   // Draws axes without replotting (for export, which paints by itself).
   void build(const PlotAxes& axes);
 
@@ -46,12 +60,16 @@ class AxesView : public QObject {
   // Sets the ranges for the axis rectangle's present size (after each layout).
   void fitRanges();
   void setTitle(const QString& title);
+  void addCurve(const Series& s);
+  void addLandmarkNumbers(const Series& s);
+  void showLegend(bool on);
 
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
   Limits limits_;
   bool equal_ = false;
   bool fixed_ = false;
+  ViewOptions options_;
 };
 
 }  // namespace morvane::gui

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTextDocument>
 
 #include <qcustomplot.h>
@@ -59,10 +60,64 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   ui_->textSplitter->setStretchFactor(1, 1);
   ui_->textSplitter->setSizes({560, 160});
 
-  connectCallbacks();
   addThreadsEntry();
   addLandmarkFileEntries();
+  addViewMenu();
   addHelpMenu();
+  connectCallbacks();
+}
+
+// View: ways of reading the plot that add to what the analyses draw, and
+// Clear plot. The options stay as the user left them.
+void MainWindow::addViewMenu() {
+  auto* view = new QMenu(QStringLiteral("&View"), this);
+  view->setObjectName(QStringLiteral("menuView"));
+  menuBar()->insertMenu(ui_->menuTools->menuAction(), view);
+  struct Entry {
+    const char* text;
+    const char* name;
+    const char* tip;
+    bool ViewOptions::*option;
+  };
+  static constexpr Entry kEntries[] = {
+      {"&Axes with a scale", "actionViewScale", "Show the axes with their numbers on every plot",
+       &ViewOptions::scale},
+      {"&Legend", "actionViewLegend", "Name each group shown by its file name",
+       &ViewOptions::legend},
+      {"Landmark &numbers", "actionViewNumbers", "Number the landmarks of the grand mean",
+       &ViewOptions::landmarkNumbers},
+      {"&Means above specimens", "actionViewMeansOnTop",
+       "Draw the means and the grand mean over the specimens", &ViewOptions::meansOnTop},
+  };
+  QSettings settings;
+  for (const Entry& e : kEntries) {
+    QAction* action = view->addAction(QString::fromLatin1(e.text));
+    action->setObjectName(QString::fromLatin1(e.name));
+    action->setToolTip(QString::fromLatin1(e.tip));
+    action->setStatusTip(QString::fromLatin1(e.tip));
+    action->setCheckable(true);
+    action->setChecked(settings.value(QStringLiteral("view/") + QString::fromLatin1(e.name), false).toBool());
+    connect(action, &QAction::toggled, this, [this, name = QString::fromLatin1(e.name)](bool on) {
+      QSettings().setValue(QStringLiteral("view/") + name, on);
+      if (viewHandler_) viewHandler_(viewOptions());
+    });
+    viewEntries_.push_back({action, e.option});
+  }
+  view->addSeparator();
+  QAction* clear = view->addAction(QStringLiteral("&Clear plot"));
+  clear->setObjectName(QStringLiteral("actionClearPlot"));
+  clear->setToolTip(QStringLiteral("Remove everything drawn in the plot; the groups and results stay"));
+  clear->setStatusTip(clear->toolTip());
+  // A step of the session like any callback of the window file, so it is
+  // recorded and replayed.
+  connect(clear, &QAction::triggered, this,
+          [this] { runCallback(QStringLiteral("cla(gca)"), QString()); });
+}
+
+ViewOptions MainWindow::viewOptions() const {
+  ViewOptions options;
+  for (const ViewEntry& e : viewEntries_) options.*(e.option) = e.action->isChecked();
+  return options;
 }
 
 // Help > About: the version, and where the README is.

@@ -12,7 +12,10 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 #include <memory>
+
+#include "gui/axes_view.h"
 
 class QCustomPlot;
 class QPlainTextEdit;
@@ -68,6 +71,13 @@ class MainWindow : public QMainWindow {
   // File > Open recent: filled by the user interface.
   QMenu* recentMenu() const { return recent_; }
 
+  // The View menu's options, kept in the settings from one session to the
+  // next; the handler hears every change.
+  ViewOptions viewOptions() const;
+  void setViewHandler(std::function<void(const ViewOptions&)> handler) {
+    viewHandler_ = std::move(handler);
+  }
+
   QCustomPlot* axes() const;
   QPlainTextEdit* console() const;
 
@@ -79,6 +89,7 @@ class MainWindow : public QMainWindow {
   void addThreadsEntry();
   void addLandmarkFileEntries();
   void addHelpMenu();
+  void addViewMenu();
   QAction* import_ = nullptr;
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;
@@ -86,6 +97,12 @@ class MainWindow : public QMainWindow {
   QAction* saveSession_ = nullptr;
   QAction* setSeed_ = nullptr;
   QMenu* recent_ = nullptr;
+  struct ViewEntry {
+    QAction* action;
+    bool ViewOptions::*option;
+  };
+  std::vector<ViewEntry> viewEntries_;
+  std::function<void(const ViewOptions&)> viewHandler_;
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
   CallbackHandler handler_;

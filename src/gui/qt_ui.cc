@@ -70,6 +70,12 @@ FileChoice splitPath(const std::string& path) {
 
 QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
   mainView_ = new AxesView(window_->axes());
+  mainView_->setOptions(window_->viewOptions());
+  // The View options change how the main plot is drawn, not what it holds.
+  window_->setViewHandler([this](const ViewOptions& options) {
+    mainView_->setOptions(options);
+    mainView_->draw(figures_.main());
+  });
   for (QPlainTextEdit* box : window_->findChildren<QPlainTextEdit*>()) {
     const std::string tag = box->objectName().toStdString();
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, tag] {
@@ -198,6 +204,9 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     answers_.pop_front();
     if (answer) choice = splitPath(*answer);
   } else {
+    // The user chooses with the ordinary pointer.
+    inDialog_ = true;
+    updateBusy();
     // The first dialog of a session opens where the last one was left.
     static bool first = true;
     const QString remembered = QSettings().value(QStringLiteral("lastFolder")).toString();
@@ -208,6 +217,8 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
         save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
              : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
     if (!path.isEmpty()) choice = splitPath(path.toStdString());
+    inDialog_ = false;
+    updateBusy();
   }
   if (choice) {
     lastChosen_ = choice;
@@ -264,18 +275,8 @@ void QtUi::setPointer(Pointer p) {
 }
 
 void QtUi::applyCursor() {
-  if (overrideCursor_) {
-    QApplication::restoreOverrideCursor();
-    overrideCursor_ = false;
-  }
   switch (pointer_) {
     case Pointer::Watch:
-      // An override covers every window of the program while an action runs;
-      // the events are processed once so that the window system shows it
-      // before the work starts (no user input is taken meanwhile).
-      QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-      overrideCursor_ = true;
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       break;
     case Pointer::Arrow:
       window_->setCursor(Qt::ArrowCursor);
@@ -283,6 +284,24 @@ void QtUi::applyCursor() {
     case Pointer::Fish:
       window_->setCursor(fishCursor());
       break;
+  }
+  updateBusy();
+}
+
+// The watch is one override cursor over every window of the program, on
+// while an action asks for it or a step of the window works (but not while a
+// file dialog waits for the user). When it comes on, the events are processed
+// once so that the window system shows it before the work starts (no user
+// input is taken meanwhile).
+void QtUi::updateBusy() {
+  const bool busy = pointer_ == Pointer::Watch || (stepBusy_ && !inDialog_);
+  if (busy == overrideCursor_) return;
+  overrideCursor_ = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  } else {
+    QApplication::restoreOverrideCursor();
   }
 }
 

@@ -120,6 +120,7 @@ class QtUi : public UserInterface {
                                        const std::string& title);
   void showMessage(const std::string& text, bool error);
   void applyCursor();
+  void updateBusy();
 
   std::unique_ptr<MainWindow> window_;
   AxesView* mainView_ = nullptr;  // owned by the window's plot
@@ -128,7 +129,9 @@ class QtUi : public UserInterface {
 
   Figures figures_;
   Pointer pointer_ = Pointer::Arrow;
-  bool overrideCursor_ = false;
+  bool overrideCursor_ = false;  // the watch is on
+  bool stepBusy_ = false;        // a step of the window is working
+  bool inDialog_ = false;        // a file dialog waits for the user
 
   // Text controls whose String was last set by an action and not edited since.
   std::map<std::string, ControlText> lastSet_;

@@ -148,6 +148,14 @@ void QtUi::showStatus(Session& session, const std::string& callback, const std::
                   .arg(chosen);
   } else if (action == "Clear") {
     message = QStringLiteral("All groups cleared");
+  } else if (callback == "cla(gca)") {
+    message = QStringLiteral("Plot cleared");
+  } else if (callback == "CopyBigImage(gcf)") {
+    message = QStringLiteral("Plot copied");
+  } else if (callback == "CopyImageEPS(gcf)" && !chosen.isEmpty()) {
+    message = QStringLiteral("Plot saved as %1")
+                  .arg(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".eps")
+                                                            : chosen);
   } else if (!entry.isEmpty()) {
     message = entry + QStringLiteral(": done");
   }
@@ -224,6 +232,13 @@ SessionRecord::Controls QtUi::recordedControls() {
 void QtUi::recordStep(
     Session& session, bool dialogs, const std::function<void()>& work,
     const std::function<std::pair<std::string, std::vector<std::string>>()>& line) {
+  // The watch shows while the step works (loads and exports of a large study
+  // take a while), whatever the step asks for itself.
+  struct Busy {
+    QtUi& ui;
+    explicit Busy(QtUi& u) : ui(u) { ui.stepBusy_ = true; ui.updateBusy(); }
+    ~Busy() { ui.stepBusy_ = false; ui.updateBusy(); }
+  } busy(*this);
   if (!record_) {
     work();
     return;

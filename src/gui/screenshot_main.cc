@@ -2,13 +2,17 @@
 //
 // Opens the window on the current display, loads the groups of CHAIN_FILE
 // through the File menu (the file dialog answered in advance), computes the
-// grand mean from the Grand mean menu and saves what the display shows of the
-// window as OUTPUT.png. scripts/screenshot.sh runs it under Xvfb.
+// grand mean and shows group 1 from the Grand mean menu, with every option of
+// the View menu on, and saves what the display shows of the window as
+// OUTPUT.png. scripts/screenshot.sh runs it under Xvfb. The user's own
+// settings are neither read nor changed.
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <iostream>
@@ -32,6 +36,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("MorvaneScreenshot"));
+  QSettings().clear();
   // The load changes the working folder: fix both paths first.
   const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString chain = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
@@ -43,13 +50,19 @@ int main(int argc, char** argv) {
 
   morvane::gui::MainWindow* window = ui.window();
   ui.queueDialogAnswer(chain.toStdString());
-  for (const char* name : {"actionLoadFileList", "actionComputeGrand"}) {
+  for (const char* name : {"actionViewScale", "actionViewLegend", "actionViewNumbers",
+                           "actionViewMeansOnTop", "actionLoadFileList", "actionComputeGrand",
+                           "actionShowData1"}) {
     auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
     if (action == nullptr) {
       std::cerr << "morvane_screenshot: the window has no menu entry " << name << "\n";
       return 1;
     }
-    action->trigger();
+    if (action->isCheckable()) {
+      action->setChecked(true);
+    } else {
+      action->trigger();
+    }
   }
 
   while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {

@@ -7,12 +7,16 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <qcustomplot.h>
 
 #include "app/session.h"
 #include "gui/main_window.h"
@@ -22,12 +26,28 @@
 
 namespace morvane::gui::testing {
 
+// The curves drawn in a plot, in drawing order.
+inline std::vector<QCPCurve*> curves(QCustomPlot* plot) {
+  std::vector<QCPCurve*> out;
+  for (int i = 0; i < plot->plottableCount(); ++i) {
+    if (auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i))) out.push_back(curve);
+  }
+  return out;
+}
+
+// The shape of the override cursor in force, -1 for none.
+inline int overrideShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor == nullptr ? -1 : cursor->shape();
+}
+
 inline std::string apesDir() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }
 
 template <class Ui = QtUi>
 class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    QSettings().clear();  // every test starts with the settings of a first run
     folder_ = std::filesystem::current_path();
     ui_ = std::make_unique<Ui>();
     session_ = std::make_unique<Session>(*ui_, random_);

@@ -38,19 +38,6 @@ namespace {
 
 using Window = WindowFixture<>;
 
-std::vector<QCPCurve*> curves(QCustomPlot* plot) {
-  std::vector<QCPCurve*> out;
-  for (int i = 0; i < plot->plottableCount(); ++i) {
-    if (auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i))) out.push_back(curve);
-  }
-  return out;
-}
-
-int overrideShape() {
-  const QCursor* cursor = QApplication::overrideCursor();
-  return cursor == nullptr ? -1 : cursor->shape();
-}
-
 TEST_F(Window, StartsWithOneVisibleWindowAndTheStartingControls) {
   EXPECT_TRUE(window()->isVisible());
   EXPECT_EQ(ui_->getString("Active1Box"), ControlText::text("1"));

@@ -1,10 +1,18 @@
 // "ComputeGrand" and "ComputeGrandGroup".
+#include <string>
+
 #include "app/actions/actions.h"
 #include "app/shape_display.h"
 #include "disparity/grand_mean.h"
 
 namespace morvane::actions {
 namespace {
+
+// The legend's name for the superimposed specimens of every group.
+std::string allGroupsLabel(int count) {
+  return count == 1 ? "the group, superimposed"
+                    : "all " + std::to_string(count) + " groups, superimposed";
+}
 
 // Everything is computed before the state changes, so a failure leaves the
 // groups as they were.
@@ -14,8 +22,8 @@ void adoptGrandMean(ActionContext& c, GrandMean g, int type) {
   for (int i = 0; i < s.count; ++i) s.data[i] = std::move(g.groups[i]);
   PlotAxes& axes = c.ui.gca();
   axes.cla();
-  showshape(axes, g.fitted, "g.");
-  showshape(axes, s.grandmean, "m+");
+  showshape(axes, g.fitted, "g.", allGroupsLabel(s.count), SeriesRole::kSpecimens);
+  showshape(axes, s.grandmean, "m+", "grand mean", SeriesRole::kGrandMean);
   axes.setTitle("GrandMean");
   c.ui.plotsChanged();
   s.grandmeantype = type;

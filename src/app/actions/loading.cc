@@ -51,8 +51,8 @@ void LoadData(ActionContext& c) {
 
   PlotAxes& axes = c.ui.gca();
   axes.cla();
-  showshape(axes, table, "bo");
-  showshape(axes, mean(table), "k+");
+  showshape(axes, table, "bo", loaded->name, SeriesRole::kSpecimens);
+  showshape(axes, mean(table), "k+", "mean of " + loaded->name, SeriesRole::kMean);
   axes.axisAuto();
   axes.axisEqual();
   c.ui.plotsChanged();
@@ -112,7 +112,7 @@ void LoadGrandMean(ActionContext& c) {
 
   c.state.grandmeantype = 3;
   PlotAxes& axes = c.ui.gca();
-  showshape(axes, tempdata, "m+");
+  showshape(axes, tempdata, "m+", "grand mean (" + loaded->name + ")", SeriesRole::kGrandMean);
   axes.setTitle("GrandMean");
   c.ui.plotsChanged();
   c.report(sprintf("Successful load of Reference Specimen \nFile: %s \n %3.0f Specimens \n %3.0f "

@@ -1,0 +1,200 @@
+// Reading the plot in the window: the View menu's options, Clear plot, the
+// styling commands over every series, the plot's share of a wider window and
+// the watch during exports.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <qcustomplot.h>
+
+#include "gui_fixture.h"
+
+namespace morvane::gui::testing {
+namespace {
+
+using Window = WindowFixture<>;
+
+QAction* viewEntry(MainWindow* w, const char* name) {
+  auto* action = w->findChild<QAction*>(QString::fromLatin1(name));
+  EXPECT_NE(action, nullptr) << name;
+  return action;
+}
+
+std::vector<std::string> curveNames(QCustomPlot* plot) {
+  std::vector<std::string> names;
+  for (QCPCurve* c : curves(plot)) names.push_back(c->name().toStdString());
+  return names;
+}
+
+std::vector<std::string> legendNames(QCustomPlot* plot) {
+  std::vector<std::string> names;
+  for (int i = 0; i < plot->legend->itemCount(); ++i) {
+    if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i))) {
+      names.push_back(item->plottable()->name().toStdString());
+    }
+  }
+  return names;
+}
+
+std::vector<std::string> numbersShown(QCustomPlot* plot) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < plot->itemCount(); ++i) {
+    if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) {
+      texts.push_back(text->text().toStdString());
+    }
+  }
+  return texts;
+}
+
+// The six apes superimposed on their grand mean, then group 2 shown over them.
+class ViewMenu : public Window {
+ protected:
+  void SetUp() override {
+    Window::SetUp();
+    ui_->queueDialogAnswer(apesDir() + "groups.chain");
+    fire("MorvaneSwitch('LoadFileList')");
+    fire("MorvaneSwitch('ComputeGrand')");
+    ui_->setString("Active1Box", ControlText::text("2"));
+    fire("MorvaneSwitch('ShowData1')");
+  }
+  QCustomPlot* plot() { return window()->axes(); }
+};
+
+TEST_F(ViewMenu, AllOffDrawsTheModelAsItIs) {
+  EXPECT_EQ(curveNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
+                                                           "grand mean", "gorm.txt"}));
+  EXPECT_FALSE(plot()->legend->visible());
+  EXPECT_TRUE(numbersShown(plot()).empty());
+  EXPECT_FALSE(plot()->xAxis->visible());  // the shapes are drawn without axes
+}
+
+TEST_F(ViewMenu, EachOptionAddsToThePlotAndLeavesTheModelAlone) {
+  const PlotAxes& model = ui_->gca();
+  const std::size_t seriesBefore = model.series().size();
+  const std::uint64_t revision = ui_->gca().revision();
+
+  viewEntry(window(), "actionViewLegend")->setChecked(true);
+  EXPECT_TRUE(plot()->legend->visible());
+  EXPECT_EQ(legendNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
+                                                           "grand mean", "gorm.txt"}));
+
+  viewEntry(window(), "actionViewNumbers")->setChecked(true);
+  EXPECT_EQ(numbersShown(plot()),
+            (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+
+  viewEntry(window(), "actionViewMeansOnTop")->setChecked(true);
+  EXPECT_EQ(curveNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
+                                                           "gorm.txt", "grand mean"}));
+
+  viewEntry(window(), "actionViewScale")->setChecked(true);
+  EXPECT_TRUE(plot()->xAxis->visible());
+  EXPECT_TRUE(plot()->xAxis->tickLabels());
+  EXPECT_TRUE(plot()->yAxis->tickLabels());
+
+  EXPECT_EQ(model.series().size(), seriesBefore);
+  EXPECT_EQ(model.revision(), revision);
+  EXPECT_FALSE(model.isVisible());
+
+  // The next drawing keeps them; switched off, the plot is the model again.
+  ui_->setString("Active2Box", ControlText::text("1"));
+  fire("MorvaneSwitch('ShowData2')");
+  EXPECT_EQ(legendNames(plot()).size(), 4u);
+  for (const char* name :
+       {"actionViewLegend", "actionViewNumbers", "actionViewMeansOnTop", "actionViewScale"}) {
+    viewEntry(window(), name)->setChecked(false);
+  }
+  EXPECT_FALSE(plot()->legend->visible());
+  EXPECT_TRUE(numbersShown(plot()).empty());
+  EXPECT_EQ(curveNames(plot()).back(), "gorf.txt");  // group 1 of the second box
+  EXPECT_FALSE(plot()->xAxis->visible());
+}
+
+// The options are the user's: a new window starts with them as they were left.
+TEST_F(ViewMenu, AreRememberedForTheNextSession) {
+  viewEntry(window(), "actionViewLegend")->setChecked(true);
+  QtUi next;
+  EXPECT_TRUE(next.window()->viewOptions().legend);
+  EXPECT_FALSE(next.window()->viewOptions().scale);
+}
+
+TEST_F(ViewMenu, ClearPlotEmptiesThePlotAndKeepsTheGroups) {
+  QAction* clear = viewEntry(window(), "actionClearPlot");
+  clear->trigger();
+  EXPECT_TRUE(ui_->gca().series().empty());
+  EXPECT_EQ(plot()->plottableCount(), 0);
+  EXPECT_EQ(state().count, 6);
+  EXPECT_TRUE(state().hasGrandMean());
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Plot cleared"));
+  const std::string script = ui_->record()->text("/", "s.morvane");
+  EXPECT_NE(script.find("\ncall cla gca\n"), std::string::npos) << script;
+}
+
+// The styling commands reach every marker series of the plot, the overlays
+// drawn before the latest one included.
+TEST_F(ViewMenu, StylingCommandsChangeEverySeries) {
+  ASSERT_EQ(curves(plot()).size(), 3u);
+  fire("setsymbolfill(gca, 1)");
+  fire("incrementsymbolsize(gca, 1)");
+  for (const Series& s : std::as_const(ui_->gca()).series()) {
+    EXPECT_TRUE(s.markerFilled) << s.label;
+    EXPECT_EQ(s.markerSize, 4.0) << s.label;
+  }
+  for (QCPCurve* c : curves(plot())) {
+    EXPECT_EQ(c->scatterStyle().brush().style(), Qt::SolidPattern) << c->name().toStdString();
+  }
+}
+
+TEST_F(Window, TheViewMenuSitsBeforeToolsWithUniqueLetters) {
+  auto* view = window()->findChild<QMenu*>(QStringLiteral("menuView"));
+  ASSERT_NE(view, nullptr);
+  const QList<QAction*> bar = window()->menuBar()->actions();
+  const qsizetype at = bar.indexOf(view->menuAction());
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(bar.value(at + 1)->text().remove(QLatin1Char('&')), QStringLiteral("Tools"));
+}
+
+// Widening the window widens the plot as well as the results.
+TEST_F(Window, AWiderWindowWidensThePlot) {
+  ui_->openMainWindow();
+  window()->resize(900, 650);
+  QApplication::processEvents();
+  const int plotBefore = window()->axes()->width();
+  const int resultsBefore = window()->findChild<QWidget*>(QStringLiteral("ResultsBox"))->width();
+  window()->resize(1400, 650);
+  QApplication::processEvents();
+  EXPECT_GT(window()->axes()->width(), plotBefore + 100);
+  EXPECT_GT(window()->findChild<QWidget*>(QStringLiteral("ResultsBox"))->width(),
+            resultsBefore + 100);
+}
+
+// A window that notes the pointer while the plot is written.
+class ExportWatchUi : public QtUi {
+ public:
+  void writeEps(const PlotAxes& axes, const std::string& path) override {
+    shapeWhileWriting = overrideShape();
+    QtUi::writeEps(axes, path);
+  }
+  int shapeWhileWriting = -2;
+};
+
+using ExportWatch = WindowFixture<ExportWatchUi>;
+
+TEST_F(ExportWatch, TheWatchShowsWhileThePlotIsWritten) {
+  loadGroup("gorf.txt");
+  ScratchDir dir;
+  ui_->queueDialogAnswer(dir.file("plot.eps"));
+  fire("CopyImageEPS(gcf)");
+  EXPECT_EQ(ui_->shapeWhileWriting, int(Qt::WaitCursor));
+  EXPECT_EQ(overrideShape(), -1);
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Plot saved as plot.eps"));
+}
+
+}  // namespace
+}  // namespace morvane::gui::testing
