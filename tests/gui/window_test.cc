@@ -275,6 +275,10 @@ TEST_F(Window, FeedbackInTheWindowsOwnWords) {
   EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
   fire("MorvaneSwitch('ComputeGrand')");
   EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Grand mean of all specimens computed"));
+  ScratchDir dir;
+  ui_->queueDialogAnswer(dir.file("results.txt"));
+  fire("MorvaneSwitch('SaveResults')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Results saved to results.txt"));
   window()->console()->clear();
   ui_->setString("Active1Box", ControlText::text("9"));
   fire("MorvaneSwitch('GroupMtoGrandM')");
