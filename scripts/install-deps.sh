@@ -6,8 +6,10 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libeigen3-dev libcli11-dev libgtest-dev libbenchmark-dev
+  # qt6-svg-dev: the tests read the SVG figures back with Qt's renderer
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libgl-dev
-  librsvg2-dev libcairo2-dev
+  # ghostscript: the tests read the EPS figures back with it
+  ghostscript
   xvfb xauth
   # localedef and the locale sources, for the test that makes a decimal-comma
   # locale in the build folder (libc-bin is always there; listed for the record)

@@ -120,22 +120,28 @@ void PlotAxes::cla() {
   touch();
 }
 
+// A setting that is already in force changes nothing, so a view has nothing
+// to redraw.
 void PlotAxes::axisAuto() {
+  if (!fixed_) return;
   fixed_.reset();
   touch();
 }
 
 void PlotAxes::axisEqual() {
+  if (equal_) return;
   equal_ = true;
   touch();
 }
 
 void PlotAxes::axisOff() {
+  if (!visible_) return;
   visible_ = false;
   touch();
 }
 
 void PlotAxes::axisOn() {
+  if (visible_) return;
   visible_ = true;
   touch();
 }

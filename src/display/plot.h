@@ -94,7 +94,8 @@ class PlotAxes {
   const std::vector<Series>& series() const { return series_; }
   std::vector<Series>& series() { touch(); return series_; }
 
-  // Bumped by every change, so a view knows when to redraw.
+  // Bumped by every change (a setting already in force is none), so a view
+  // knows when to redraw.
   std::uint64_t revision() const { return revision_; }
   // True once anything was drawn since the model was created.
   bool everDrawn() const { return everDrawn_; }

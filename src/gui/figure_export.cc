@@ -5,15 +5,15 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
-#include <QSvgGenerator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "gui/axes_view.h"
-#include "gui/eps_writer.h"
+#include "gui/vector_paint.h"
 #include "platform/error.h"
 
 namespace morvane::gui {
@@ -23,12 +23,13 @@ namespace {
 // to be painted on any device.
 class OffscreenPlot {
  public:
-  OffscreenPlot(const PlotAxes& axes, QSize size) : size_(size) {
+  OffscreenPlot(const PlotAxes& axes, QSize size, const ViewOptions& options) : size_(size) {
     plot_.resize(size);
     plot_.setViewport(QRect(QPoint(0, 0), size));
     auto* view = new AxesView(&plot_);  // owned by plot_
+    view->setOptions(options);
     view->build(axes);
-    plot_.replot(QCustomPlot::rpImmediateRefresh);
+    layOut();
   }
 
   void paint(QPaintDevice* device, bool vector) {
@@ -38,20 +39,8 @@ class OffscreenPlot {
     painter.end();
   }
 
-  QByteArray svg() {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-      QSvgGenerator generator;
-      generator.setOutputDevice(&buffer);
-      generator.setSize(size_);
-      generator.setViewBox(QRect(QPoint(0, 0), size_));
-      generator.setResolution(96);
-      generator.setTitle(QStringLiteral("Morvane plot"));
-      paint(&generator, true);
-    }
-    return buffer.data();
-  }
+  QByteArray svg() { return vector(VectorFormat::kSvg); }
+  QByteArray eps() { return vector(VectorFormat::kEps); }
 
   QImage image() {
     QImage image(size_, QImage::Format_ARGB32_Premultiplied);
@@ -61,6 +50,27 @@ class OffscreenPlot {
   }
 
  private:
+  QByteArray vector(VectorFormat format) {
+    VectorDocument document(format, size_, QStringLiteral("Morvane plot"));
+    paint(&document, true);
+    return document.bytes();
+  }
+
+  // One replot lays the plot out, so that painting starts from ranges fitted
+  // to its size. The curves are hidden for it: drawing many thousand markers
+  // into the widget's own buffer would only be thrown away.
+  void layOut() {
+    std::vector<QCPAbstractPlottable*> hidden;
+    for (int i = 0; i < plot_.plottableCount(); ++i) {
+      QCPAbstractPlottable* curve = plot_.plottable(i);
+      if (!curve->visible()) continue;
+      curve->setVisible(false);
+      hidden.push_back(curve);
+    }
+    plot_.replot(QCustomPlot::rpImmediateRefresh);
+    for (QCPAbstractPlottable* curve : hidden) curve->setVisible(true);
+  }
+
   // Widgets need the application object, so it comes first.
   struct ApplicationReady {
     ApplicationReady() { ensureApplication(); }
@@ -109,18 +119,18 @@ void ensureApplication() {
   new QApplication(argc, argv);
 }
 
-QByteArray renderSvg(const PlotAxes& axes, QSize size) {
-  OffscreenPlot plot(axes, size);
+QByteArray renderSvg(const PlotAxes& axes, QSize size, const ViewOptions& view) {
+  OffscreenPlot plot(axes, size, view);
   return plot.svg();
 }
 
-QImage renderImage(const PlotAxes& axes, QSize size) {
-  OffscreenPlot plot(axes, size);
+QImage renderImage(const PlotAxes& axes, QSize size, const ViewOptions& view) {
+  OffscreenPlot plot(axes, size, view);
   return plot.image();
 }
 
-void writePng(const PlotAxes& axes, const std::string& path, QSize size) {
-  const QImage image = renderImage(axes, size);
+void writePng(const PlotAxes& axes, const std::string& path, QSize size, const ViewOptions& view) {
+  const QImage image = renderImage(axes, size, view);
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -128,13 +138,13 @@ void writePng(const PlotAxes& axes, const std::string& path, QSize size) {
   writeBytes(bytes, path);
 }
 
-void writeSvg(const PlotAxes& axes, const std::string& path, QSize size) {
-  writeBytes(renderSvg(axes, size), path);
+void writeSvg(const PlotAxes& axes, const std::string& path, QSize size, const ViewOptions& view) {
+  writeBytes(renderSvg(axes, size, view), path);
 }
 
-void writeEps(const PlotAxes& axes, const std::string& path, QSize size) {
-  const QByteArray svg = renderSvg(axes, size);
-  svgToEps(svg.toStdString(), path);
+void writeEps(const PlotAxes& axes, const std::string& path, QSize size, const ViewOptions& view) {
+  OffscreenPlot plot(axes, size, view);
+  writeBytes(plot.eps(), path);
 }
 
 void exportFigures(const Figures& figures, const std::string& dir) {
@@ -150,10 +160,10 @@ void exportFigures(const Figures& figures, const std::string& dir) {
   }
 }
 
-void copyToClipboard(const PlotAxes& axes, QSize size) {
+void copyToClipboard(const PlotAxes& axes, QSize size, const ViewOptions& view) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) throw Error("There is no clipboard to copy the plot to");
-  OffscreenPlot plot(axes, size);
+  OffscreenPlot plot(axes, size, view);
   auto* mime = new QMimeData;
   mime->setData(QStringLiteral("image/svg+xml"), plot.svg());
   mime->setImageData(plot.image());

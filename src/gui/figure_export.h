@@ -3,8 +3,9 @@
 //
 // Every function draws the model afresh on a hidden QCustomPlot of the given
 // size, so what is written does not depend on the window's size or on whether
-// a window exists at all. The EPS file is made by drawing the SVG rendering
-// with librsvg on a cairo PostScript surface in EPS mode.
+// a window exists at all. SVG and EPS are drawn through the vector paint
+// device of vector_paint.h, so that a plot of many thousand markers makes a
+// file of tens of bytes per marker.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "display/plot.h"
+#include "gui/axes_view.h"
 
 namespace morvane::gui {
 
@@ -27,14 +29,19 @@ inline constexpr QSize kExportSize{800, 600};
 void ensureApplication();
 
 // The axes drawn as an SVG document / as an image of the given size.
-QByteArray renderSvg(const PlotAxes& axes, QSize size = kExportSize);
-QImage renderImage(const PlotAxes& axes, QSize size = kExportSize);
+// view: the window's View options for the drawing (none by default, as the
+// session runner draws).
+QByteArray renderSvg(const PlotAxes& axes, QSize size = kExportSize, const ViewOptions& view = {});
+QImage renderImage(const PlotAxes& axes, QSize size = kExportSize, const ViewOptions& view = {});
 
 // Write the axes to a file; each throws Error naming the file when it cannot
 // be written.
-void writePng(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
-void writeSvg(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
-void writeEps(const PlotAxes& axes, const std::string& path, QSize size = kExportSize);
+void writePng(const PlotAxes& axes, const std::string& path, QSize size = kExportSize,
+              const ViewOptions& view = {});
+void writeSvg(const PlotAxes& axes, const std::string& path, QSize size = kExportSize,
+              const ViewOptions& view = {});
+void writeEps(const PlotAxes& axes, const std::string& path, QSize size = kExportSize,
+              const ViewOptions& view = {});
 
 // Writes figureN.png and figureN.svg into dir (created if missing) for every
 // figure that was ever drawn. Throws Error when a file cannot be written.
@@ -42,6 +49,7 @@ void exportFigures(const Figures& figures, const std::string& dir);
 
 // Puts the axes on the clipboard as an SVG vector image and as a bitmap.
 // Throws Error when the application has no clipboard.
-void copyToClipboard(const PlotAxes& axes, QSize size = kExportSize);
+void copyToClipboard(const PlotAxes& axes, QSize size = kExportSize,
+                     const ViewOptions& view = {});
 
 }  // namespace morvane::gui

@@ -411,12 +411,19 @@ ReplicateProgress QtUi::replicateProgress() {
   };
 }
 
-void QtUi::copyToClipboard(const PlotAxes& axes) { gui::copyToClipboard(axes); }
+// The main plot is exported as the window shows it, with the View options.
+ViewOptions QtUi::exportOptions(const PlotAxes& axes) const {
+  return &axes == &figures_.all().at(1) ? mainView_->options() : ViewOptions{};
+}
+
+void QtUi::copyToClipboard(const PlotAxes& axes) {
+  gui::copyToClipboard(axes, kExportSize, exportOptions(axes));
+}
 
 // A name typed without an extension gets ".eps", as a window user expects.
 void QtUi::writeEps(const PlotAxes& axes, const std::string& path) {
   const bool bare = std::filesystem::path(path).extension().empty();
-  gui::writeEps(axes, bare ? path + ".eps" : path);
+  gui::writeEps(axes, bare ? path + ".eps" : path, kExportSize, exportOptions(axes));
 }
 
 FigureWindow* QtUi::figureWindow(int n) const {

@@ -22,6 +22,7 @@
 #include "app/session_record.h"
 #include "app/user_interface.h"
 #include "display/plot.h"
+#include "gui/axes_view.h"
 
 class QCustomPlot;
 class QObject;
@@ -119,6 +120,7 @@ class QtUi : public UserInterface {
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);
   void showMessage(const std::string& text, bool error);
+  ViewOptions exportOptions(const PlotAxes& axes) const;
   void applyCursor();
   void updateBusy();
 

@@ -178,11 +178,11 @@ TEST(PlotAxes, EveryChangeBumpsTheRevision) {
       {"hold", [](PlotAxes& a) { a.hold(true); }},
       {"title", [](PlotAxes& a) { a.setTitle("t"); }},
       {"cla", [](PlotAxes& a) { a.cla(); }},
+      {"limits", [](PlotAxes& a) { a.setLimits({0, 1, 0, 1}); }},
       {"axis auto", [](PlotAxes& a) { a.axisAuto(); }},
       {"axis equal", [](PlotAxes& a) { a.axisEqual(); }},
       {"axis off", [](PlotAxes& a) { a.axisOff(); }},
       {"axis on", [](PlotAxes& a) { a.axisOn(); }},
-      {"limits", [](PlotAxes& a) { a.setLimits({0, 1, 0, 1}); }},
       {"series", [](PlotAxes& a) { a.series(); }},
   };
   for (const auto& [name, change] : changes) {
@@ -191,6 +191,12 @@ TEST(PlotAxes, EveryChangeBumpsTheRevision) {
     change(axes);
     EXPECT_GT(axes.revision(), before);
   }
+  // An axis setting already in force is no change: nothing to redraw.
+  const std::uint64_t settled = axes.revision();
+  axes.axisAuto();
+  axes.axisEqual();
+  axes.axisOn();
+  EXPECT_EQ(axes.revision(), settled);
 }
 
 struct LimitsCase {

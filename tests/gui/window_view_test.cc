@@ -2,6 +2,9 @@
 // styling commands over every series, the plot's share of a wider window and
 // the watch during exports.
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -114,6 +117,19 @@ TEST_F(ViewMenu, EachOptionAddsToThePlotAndLeavesTheModelAlone) {
   EXPECT_TRUE(numbersShown(plot()).empty());
   EXPECT_EQ(curveNames(plot()).back(), "gorf.txt");  // group 1 of the second box
   EXPECT_FALSE(plot()->xAxis->visible());
+}
+
+// What is copied or exported from the main plot is what the window shows.
+TEST_F(ViewMenu, ExportsShowTheViewOptions) {
+  const auto copiedSvg = [this] {
+    fire("CopyBigImage(gcf)");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data == nullptr ? QByteArray() : data->data(QStringLiteral("image/svg+xml"));
+  };
+  EXPECT_FALSE(copiedSvg().contains("gorm.txt"));
+  viewEntry(window(), "actionViewLegend")->setChecked(true);
+  EXPECT_TRUE(copiedSvg().contains("gorm.txt"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Plot copied"));
 }
 
 // The options are the user's: a new window starts with them as they were left.

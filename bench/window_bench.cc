@@ -1,0 +1,179 @@
+// A large study in the window: one group of 20,000 specimens of 8 landmarks,
+// loaded through File > Load data file, the grand mean computed (the window
+// redraws its plot of 160,000 markers after each) and the plot exported with
+// Figure > Export as EPS, as a user would, on Qt's offscreen platform. The
+// goal is the whole of it well under 3 s and 300 MB.
+//
+// Each phase is its own benchmark; "peak_rss_MB" is the process's peak
+// resident memory so far (run one benchmark at a time with
+// --benchmark_filter to read it for that phase alone).
+//
+// Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run window_bench.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/session.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "platform/random.h"
+
+namespace morvane {
+namespace {
+
+constexpr int kSpecimens = 20000;
+
+std::filesystem::path scratch() {
+  static const std::filesystem::path dir = [] {
+    std::filesystem::path d = std::filesystem::temp_directory_path() / "morvane_window_bench";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// A gorilla-like skull of 8 landmarks with digitiser noise, and its centroid
+// size, one specimen per line as a group file has it.
+std::string studyFile() {
+  const std::filesystem::path path = scratch() / "study.txt";
+  if (std::filesystem::exists(path)) return path.string();
+  static constexpr double kSkull[16] = {5,  193, 53, -27, 0,  0,   0,  33,
+                                        -2, 105, 18, 176, 72, 114, 92, 38};
+  std::mt19937_64 engine(7);
+  std::normal_distribution<double> noise(0.0, 8.0);
+  std::ofstream out(path);
+  char line[64];
+  for (int i = 0; i < kSpecimens; ++i) {
+    for (double v : kSkull) {
+      std::snprintf(line, sizeof line, "%.2f ", v + noise(engine));
+      out << line;
+    }
+    std::snprintf(line, sizeof line, "%.4f\n", 235.0 + noise(engine));
+    out << line;
+  }
+  return path.string();
+}
+
+double peakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kB on Linux
+}
+
+// A window with its session, as the desktop program builds them.
+struct Desk {
+  Desk() : session(ui, random) {
+    ui.attach(session);
+    session.start();
+  }
+  void trigger(const char* name) {
+    ui.window()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+  }
+  void load() {
+    ui.queueDialogAnswer(studyFile());
+    trigger("actionLoadData");
+  }
+  gui::QtUi ui;
+  Random random{1};
+  Session session;
+};
+
+void finish(benchmark::State& state, Desk& desk) {
+  state.counters["peak_rss_MB"] = peakRssMb();
+  if (desk.session.switchyard().state().count != 1) state.SkipWithError("the study did not load");
+}
+
+void BM_WindowLoad(benchmark::State& state) {
+  studyFile();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto desk = std::make_unique<Desk>();
+    state.ResumeTiming();
+    desk->load();
+    state.PauseTiming();
+    finish(state, *desk);
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowLoad)->Unit(benchmark::kMillisecond);
+
+void BM_WindowGrandMean(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto desk = std::make_unique<Desk>();
+    desk->load();
+    state.ResumeTiming();
+    desk->trigger("actionComputeGrand");
+    state.PauseTiming();
+    finish(state, *desk);
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowGrandMean)->Unit(benchmark::kMillisecond);
+
+void BM_WindowExportEps(benchmark::State& state) {
+  const std::string eps = (scratch() / "plot.eps").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto desk = std::make_unique<Desk>();
+    desk->load();
+    desk->trigger("actionComputeGrand");
+    desk->ui.queueDialogAnswer(eps);
+    state.ResumeTiming();
+    desk->trigger("actionCopyImageEPS");
+    state.PauseTiming();
+    finish(state, *desk);
+    state.counters["eps_MB"] = static_cast<double>(std::filesystem::file_size(eps)) / 1e6;
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowExportEps)->Unit(benchmark::kMillisecond);
+
+// The whole of it: load, grand mean, export.
+void BM_WindowLargeStudy(benchmark::State& state) {
+  const std::string eps = (scratch() / "plot.eps").string();
+  studyFile();
+  for (auto _ : state) {
+    auto desk = std::make_unique<Desk>();
+    desk->load();
+    desk->trigger("actionComputeGrand");
+    desk->ui.queueDialogAnswer(eps);
+    desk->trigger("actionCopyImageEPS");
+    state.PauseTiming();
+    finish(state, *desk);
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WindowLargeStudy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace morvane
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // The window's settings (last folder, recent files) go to a test location.
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication::setOrganizationName(QStringLiteral("MorvaneBench"));
+  ::benchmark::Initialize(&argc, argv);
+  if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
