@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,17 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qInstallMessageHandler(quietMessages);
   QApplication app(argc, argv);
-  // Settings (recent files, the window's size) go to a test location, and
-  // start empty.
+  // Settings (recent files, the window's size, the View options) go to a
+  // folder of this process's own, removed at the end: ctest runs the tests
+  // as parallel processes, which must not share them.
   QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir settingsFolder;
+  if (!settingsFolder.isValid()) {
+    std::fprintf(stderr, "Cannot make a folder for the test settings\n");
+    return 1;
+  }
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
   QCoreApplication::setOrganizationName(QStringLiteral("MorvaneTests"));
   QCoreApplication::setApplicationName(QStringLiteral("MorvaneTests"));
   QSettings().clear();
