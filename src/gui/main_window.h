@@ -12,8 +12,8 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "gui/axes_view.h"
 

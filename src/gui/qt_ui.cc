@@ -421,9 +421,12 @@ void QtUi::copyToClipboard(const PlotAxes& axes) {
 }
 
 // A name typed without an extension gets ".eps", as a window user expects.
+std::string QtUi::epsFileName(const std::string& path) {
+  return std::filesystem::path(path).extension().empty() ? path + ".eps" : path;
+}
+
 void QtUi::writeEps(const PlotAxes& axes, const std::string& path) {
-  const bool bare = std::filesystem::path(path).extension().empty();
-  gui::writeEps(axes, bare ? path + ".eps" : path, kExportSize, exportOptions(axes));
+  gui::writeEps(axes, epsFileName(path), kExportSize, exportOptions(axes));
 }
 
 FigureWindow* QtUi::figureWindow(int n) const {

@@ -121,6 +121,7 @@ class QtUi : public UserInterface {
                                        const std::string& title);
   void showMessage(const std::string& text, bool error);
   ViewOptions exportOptions(const PlotAxes& axes) const;
+  static std::string epsFileName(const std::string& path);
   void applyCursor();
   void updateBusy();
 

@@ -152,10 +152,8 @@ void QtUi::showStatus(Session& session, const std::string& callback, const std::
     message = QStringLiteral("Plot cleared");
   } else if (callback == "CopyBigImage(gcf)") {
     message = QStringLiteral("Plot copied");
-  } else if (callback == "CopyImageEPS(gcf)" && !chosen.isEmpty()) {
-    message = QStringLiteral("Plot saved as %1")
-                  .arg(QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".eps")
-                                                            : chosen);
+  } else if (callback == "CopyImageEPS(gcf)" && lastChosen_) {
+    message = QStringLiteral("Plot saved as %1").arg(qstr(epsFileName(lastChosen_->name)));
   } else if (!entry.isEmpty()) {
     message = entry + QStringLiteral(": done");
   }
