@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 using Rgb = std::array<double, 3>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -143,10 +146,10 @@ TEST(PlotAxes, FailedPlotLeavesTheAxesAlone) {
   PlotAxes axes;
   axes.plot({1}, {1}, "bo");
   const std::uint64_t before = axes.revision();
-  EXPECT_THROW(axes.plot({2}, {2}, "bq"), Error);
-  EXPECT_THROW(axes.plot({2, 3}, {2}, "ro"), Error);
-  EXPECT_THROW(axes.plot({2}, {2}, "ro", 0), Error);
-  EXPECT_THROW(axes.plot({2}, {2}, "ro", kNaN), Error);
+  expectError([&] { axes.plot({2}, {2}, "bq"); }, "Unreadable plot style \"bq\"");
+  expectError([&] { axes.plot({2, 3}, {2}, "ro"); }, "as many y values as x values");
+  expectError([&] { axes.plot({2}, {2}, "ro", 0); }, "A marker size must be a positive number");
+  expectError([&] { axes.plot({2}, {2}, "ro", kNaN); }, "A marker size must be a positive number");
   ASSERT_EQ(std::as_const(axes).series().size(), 1u);
   EXPECT_EQ(std::as_const(axes).series()[0].color, kBlue);
   EXPECT_EQ(axes.revision(), before);
@@ -249,17 +252,25 @@ TEST(PlotAxes, FixedLimitsUntilAxisAuto) {
 }
 
 TEST(PlotAxes, SetLimitsRejectsBadLimits) {
-  const std::vector<std::pair<std::string, Limits>> cases = {
-      {"x equal", {1, 1, 0, 1}},      {"x reversed", {2, 1, 0, 1}},
-      {"y equal", {0, 1, 3, 3}},      {"y reversed", {0, 1, 3, 2}},
-      {"NaN", {kNaN, 1, 0, 1}},       {"Inf", {0, kInf, 0, 1}},
-      {"-Inf", {0, 1, -kInf, 1}},
+  struct Case {
+    std::string name;
+    Limits limits;
+    std::string message;
   };
-  for (const auto& [name, limits] : cases) {
-    SCOPED_TRACE(name);
+  const std::vector<Case> cases = {
+      {"x equal", {1, 1, 0, 1}, "need xmin < xmax"},
+      {"x reversed", {2, 1, 0, 1}, "need xmin < xmax"},
+      {"y equal", {0, 1, 3, 3}, "need ymin < ymax"},
+      {"y reversed", {0, 1, 3, 2}, "need ymin < ymax"},
+      {"NaN", {kNaN, 1, 0, 1}, "must be finite numbers"},
+      {"Inf", {0, kInf, 0, 1}, "must be finite numbers"},
+      {"-Inf", {0, 1, -kInf, 1}, "must be finite numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PlotAxes axes;
     axes.setLimits({0, 2, 0, 2});
-    EXPECT_THROW(axes.setLimits(limits), Error);
+    expectError([&] { axes.setLimits(c.limits); }, c.message);
     EXPECT_EQ(axes.limits().xmax, 2);  // the earlier limits stay
   }
 }
@@ -282,8 +293,8 @@ TEST(Figures, FigureOneIsCurrentAtStart) {
 
 TEST(Figures, FigureNumberMustBePositive) {
   Figures figures;
-  EXPECT_THROW(figures.figure(0), Error);
-  EXPECT_THROW(figures.figure(-2), Error);
+  expectError([&] { figures.figure(0); }, "Figure numbers start at 1, got 0");
+  expectError([&] { figures.figure(-2); }, "Figure numbers start at 1, got -2");
   EXPECT_EQ(figures.currentNumber(), 1);
   EXPECT_EQ(figures.all().size(), 1u);
 }

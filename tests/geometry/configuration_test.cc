@@ -172,7 +172,7 @@ TEST(ConfigurationErrorsTest, TypeAndMessage) {
 }
 
 TEST(ConfigurationErrorsTest, GrowveceqNeedsTwoDistinctSizes) {
-  EXPECT_THROW(growveceq(rowsOf(3, {1, 2, 5, 3, 4, 5})), Error);
+  expectError([] { growveceq(rowsOf(3, {1, 2, 5, 3, 4, 5})); }, "at least two different x values");
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <complex>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/error.h"
 #include "platform/types.h"
+#include "test_support.h"
 
 namespace morvane::testing {
 
@@ -34,16 +33,6 @@ inline RowVector similar(const RowRef& row, Complex a, Complex b) {
 inline void expectRowsNear(const RowRef& a, const RowRef& b, double tol) {
   ASSERT_EQ(a.size(), b.size());
   for (Eigen::Index j = 0; j < a.size(); ++j) EXPECT_NEAR(a(j), b(j), tol) << "column " << j;
-}
-
-// call must throw morvane::Error with exactly this message.
-inline void expectError(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no error; expected \"" << message << "\"";
-  } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()), message);
-  }
 }
 
 }  // namespace morvane::testing

@@ -110,7 +110,8 @@ TEST(StandardsizeTest, Errors) {
     expectError([&] { standardise(Matrix(3, 0), ColVector::Zero(3), 0.0); },
                 "size standardisation needs a size column, got data with no columns");
     // All specimens of one size: no line to fit (the line fit's own error).
-    EXPECT_THROW(standardise(data, ColVector::Constant(5, 3.0), 3.0), Error);
+    expectError([&] { standardise(data, ColVector::Constant(5, 3.0), 3.0); },
+                "at least two different sizes to fit a line");
   }
 }
 

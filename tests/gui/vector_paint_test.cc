@@ -30,6 +30,7 @@
 #include "gui/figure_export.h"
 #include "gui/vector_paint.h"
 #include "scratch_dir.h"
+#include "test_support.h"
 
 namespace morvane::gui {
 namespace {
@@ -93,6 +94,8 @@ QImage svgPicture(const QByteArray& svg) {
   return picture;
 }
 
+constexpr const char* kNoGhostscript =
+    "ghostscript (gs) is not installed: scripts/install-deps.sh installs it";
 bool haveGhostscript() { return !QStandardPaths::findExecutable(QStringLiteral("gs")).isEmpty(); }
 
 // The EPS file drawn by ghostscript at 96 dots per inch (with antialiasing,
@@ -199,7 +202,7 @@ void expectSameInk(const Ink& got, const Ink& expected) {
 }
 
 TEST(VectorExport, SvgAndEpsLookLikeTheBitmap) {
-  if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  if (!haveGhostscript()) MORVANE_SKIP_UNLESS_CI(kNoGhostscript);
   const PlotAxes axes = showcase();
   const QImage bitmap = renderImage(axes).convertToFormat(QImage::Format_RGB32);
   const QByteArray svg = renderSvg(axes);
@@ -250,7 +253,7 @@ TEST(VectorExport, SvgAndEpsLookLikeTheBitmap) {
 }
 
 TEST(VectorExport, ShapesBeyondFixedLimitsStayInsideTheAxes) {
-  if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  if (!haveGhostscript()) MORVANE_SKIP_UNLESS_CI(kNoGhostscript);
   PlotAxes axes;
   axes.hold(true);
   // Filled squares half over the right and the top edge, a disc mostly past
@@ -331,7 +334,7 @@ void paintScene(QPainter& painter) {
 }
 
 TEST(VectorExport, APainterSceneLooksTheSameInEveryFormat) {
-  if (!haveGhostscript()) GTEST_SKIP() << "ghostscript (gs) is not installed";
+  if (!haveGhostscript()) MORVANE_SKIP_UNLESS_CI(kNoGhostscript);
   QImage bitmap(kExportSize, QImage::Format_RGB32);
   {
     QPainter painter(&bitmap);

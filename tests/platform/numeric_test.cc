@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -69,8 +72,8 @@ TEST(Numeric, MeanAndStdevFollowTheRuntimeShapes) {
 }
 
 TEST(Numeric, MeanOfEmptyMatrixThrows) {
-  EXPECT_THROW(mean(Matrix(0, 3)), Error);
-  EXPECT_THROW(stdev(Matrix(2, 0)), Error);
+  expectError([] { mean(Matrix(0, 3)); }, "of an empty matrix is not defined");
+  expectError([] { stdev(Matrix(2, 0)); }, "of an empty matrix is not defined");
 }
 
 TEST(Numeric, CovarianceWithBothDivisors) {
@@ -84,7 +87,7 @@ TEST(Numeric, CovarianceWithBothDivisors) {
 TEST(Numeric, CovarianceOfSingleRowIsZero) {
   expectNear(cov(row({1, 2, 3})), Matrix::Zero(3, 3), 0.0);
   expectNear(cov(row({1, 2, 3}), true), Matrix::Zero(3, 3), 0.0);
-  EXPECT_THROW(cov(Matrix(0, 2)), Error);
+  expectError([] { cov(Matrix(0, 2)); }, "The covariance of a matrix with no rows");
 }
 
 TEST(Numeric, CovarianceIsInvariantToTranslation) {
@@ -96,7 +99,7 @@ TEST(Numeric, CovarianceIsInvariantToTranslation) {
 TEST(Numeric, Trace) {
   EXPECT_DOUBLE_EQ(trace(make(2, 2, {1, 2, 3, 4})), 5.0);
   EXPECT_DOUBLE_EQ(trace(make(1, 1, {7})), 7.0);
-  EXPECT_THROW(trace(make(1, 2, {1, 2})), Error);
+  expectError([] { trace(make(1, 2, {1, 2})); }, "needs a square matrix, got 1");
 }
 
 TEST(Numeric, SortColumnsEachOnItsOwnNaNLast) {
@@ -152,10 +155,10 @@ TEST(Numeric, Polyfit1KnownLines) {
 }
 
 TEST(Numeric, Polyfit1RejectsDegenerateInput) {
-  EXPECT_THROW(polyfit1(col({2, 2, 2}), col({1, 2, 3})), Error);
-  EXPECT_THROW(polyfit1(col({2}), col({1})), Error);
-  EXPECT_THROW(polyfit1(ColVector(0), ColVector(0)), Error);
-  EXPECT_THROW(polyfit1(col({1, 2}), col({1, 2, 3})), Error);
+  expectError([] { polyfit1(col({2, 2, 2}), col({1, 2, 3})); }, "at least two different x values");
+  expectError([] { polyfit1(col({2}), col({1})); }, "at least two different x values");
+  expectError([] { polyfit1(ColVector(0), ColVector(0)); }, "at least two different x values");
+  expectError([] { polyfit1(col({1, 2}), col({1, 2, 3})); }, "as many y values as x values");
 }
 
 TEST(Numeric, InverseKnownAnswer) {
@@ -175,7 +178,7 @@ TEST(Numeric, InverseTimesMatrixIsIdentity) {
 TEST(Numeric, InverseOfSingularMatrixIsInf) {
   const Matrix i = inv(make(2, 2, {1, 2, 2, 4}));
   for (Eigen::Index k = 0; k < i.size(); ++k) EXPECT_EQ(i.data()[k], kInf);
-  EXPECT_THROW(inv(make(2, 3, {1, 2, 3, 4, 5, 6})), Error);
+  expectError([] { inv(make(2, 3, {1, 2, 3, 4, 5, 6})); }, "needs a square matrix, got 2");
 }
 
 TEST(Numeric, EigSymmetricAscendingUnitVectors) {
@@ -202,8 +205,8 @@ TEST(Numeric, EigSymmetricAscendingUnitVectors) {
 }
 
 TEST(Numeric, EigSymmetricRejectsBadInput) {
-  EXPECT_THROW(eigSymmetric(make(1, 2, {1, 2})), Error);
-  EXPECT_THROW(eigSymmetric(make(2, 2, {1, kNaN, kNaN, 1})), Error);
+  expectError([] { eigSymmetric(make(1, 2, {1, 2})); }, "needs a square matrix");
+  expectError([] { eigSymmetric(make(2, 2, {1, kNaN, kNaN, 1})); }, "(it holds Inf or NaN)");
 }
 
 TEST(StackRows, StacksInOrderAndRefusesMixedWidths) {
@@ -214,7 +217,7 @@ TEST(StackRows, StacksInOrderAndRefusesMixedWidths) {
   expected << 1, 2, 3, 4, 5, 6, 7, 8, 9;
   EXPECT_EQ(stackRows({a, b}), expected);
   EXPECT_EQ(stackRows({}).size(), 0);
-  EXPECT_THROW(stackRows({a, Matrix(1, 2)}), Error);
+  expectError([&] { stackRows({a, Matrix(1, 2)}); }, "cannot stack rows of");
 }
 
 }  // namespace

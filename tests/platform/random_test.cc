@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 constexpr double kTwo53 = 9007199254740992.0;
 
@@ -128,8 +131,8 @@ TEST(Random, IndexCoversEveryValueAndNothingElse) {
 
 TEST(Random, IndexRejectsEmptyRange) {
   Random r(1);
-  EXPECT_THROW(r.index(0), Error);
-  EXPECT_THROW(r.index(-3), Error);
+  expectError([&] { r.index(0); }, "A random index needs a range of at least one value, got 0");
+  expectError([&] { r.index(-3); }, "got -3");
 }
 
 TEST(Random, PermutationIsAPermutation) {
@@ -141,7 +144,7 @@ TEST(Random, PermutationIsAPermutation) {
     std::sort(p.begin(), p.end());
     for (int i = 0; i < n; ++i) EXPECT_EQ(p[static_cast<std::size_t>(i)], i);
   }
-  EXPECT_THROW(r.permutation(-1), Error);
+  expectError([&] { r.permutation(-1); }, "A random permutation needs a non-negative length");
 }
 
 TEST(Random, PermutationPutsEveryValueEverywhere) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace morvane {
 namespace {
 
@@ -131,12 +133,6 @@ std::string whyNoDecimalCommaLocale() {
   return why + (said.empty() ? std::string() : "; localedef said:\n" + said);
 }
 
-// CI sets CI (to true); there a test that cannot run is a failure.
-bool underCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
-}
-
 // A window toolkit may switch the process to the user's locale; the texts must
 // still use a decimal point.
 TEST(Sprintf, IndependentOfDecimalCommaLocale) {
@@ -148,10 +144,7 @@ TEST(Sprintf, IndependentOfDecimalCommaLocale) {
       break;
     }
   }
-  if (chosen == nullptr) {
-    if (underCi()) FAIL() << whyNoDecimalCommaLocale();
-    GTEST_SKIP() << whyNoDecimalCommaLocale();
-  }
+  if (chosen == nullptr) MORVANE_SKIP_UNLESS_CI(whyNoDecimalCommaLocale());
   const std::string text = sprintf("%2.4f %g", {3.14159, 2.5});
   const std::string number = num2str(1.5);
   const std::optional<double> parsed = parseNumber("1.5e400");

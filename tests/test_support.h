@@ -1,0 +1,41 @@
+// Helpers every test program may use: checking an error's message, and the
+// rule for a test whose tool or data is missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/error.h"
+
+namespace morvane::testing {
+
+// call must throw morvane::Error whose message contains part (a whole message
+// or the words that matter in it).
+inline void expectError(const std::function<void()>& call, const std::string& part) {
+  try {
+    call();
+    ADD_FAILURE() << "no error; expected one saying \"" << part << "\"";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(part), std::string::npos)
+        << "the error says \"" << e.what() << "\", not \"" << part << "\"";
+  }
+}
+
+// CI sets CI (to true); there a test that cannot run is a failure.
+inline bool underCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && *ci != '\0' && std::string(ci) != "false" && std::string(ci) != "0";
+}
+
+}  // namespace morvane::testing
+
+// Ends a test that cannot run (why: what is missing and how to get it): a
+// failure under CI, a skip elsewhere.
+#define MORVANE_SKIP_UNLESS_CI(why)                           \
+  do {                                                        \
+    if (::morvane::testing::underCi()) FAIL() << (why);       \
+    GTEST_SKIP() << (why);                                    \
+  } while (0)
