@@ -23,6 +23,7 @@
 #include "morphospace/subclades.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "tps/thin_plate_spline.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane {
@@ -313,6 +314,39 @@ FunctionTable FunctionTable::standard() {
          }});
   t.add({"formtrad2", 2, 1, [](Session&, const Args& a, int) -> Args {
            return {formtrad2(matrixArg(a, 0, "formtrad2"), matrixArg(a, 1, "formtrad2"))};
+         }});
+
+  // Thin-plate splines: a reference as a 2 x k array of its landmarks
+  // (gettspl), landmarks as 1 x 2 rows (uspline), configurations as rows.
+  t.add({"uspline", 2, 1, [](Session&, const Args& a, int) -> Args {
+           auto landmark = [&a](std::size_t i) {
+             const RowVector r = rowArg(a, i, "uspline");
+             if (r.size() != 2) {
+               throw Error("uspline argument " + std::to_string(i + 1) + " must be one [x y] row");
+             }
+             return Eigen::Vector2d(r(0), r(1));
+           };
+           return {uspline(landmark(0), landmark(1))};
+         }});
+  t.add({"gettspl", 1, 1, [](Session&, const Args& a, int) -> Args {
+           const Matrix x = matrixArg(a, 0, "gettspl");
+           if (x.rows() != 2) throw Error("gettspl takes the landmarks as two rows, x and y");
+           return {gettspl(x)};
+         }});
+  t.add(unary("gettpse", [](const Matrix& L) -> Matrix { return gettpse(L); }));
+  t.add({"uniparmproc", 1, 1, [](Session&, const Args& a, int) -> Args {
+           return {Matrix(uniparmproc(rowArg(a, 0, "uniparmproc")))};
+         }});
+  t.add({"scpcoeffpca", 3, 1, [](Session&, const Args& a, int) -> Args {
+           return {scpcoeffpca(matrixArg(a, 0, "scpcoeffpca"), rowArg(a, 1, "scpcoeffpca"),
+                               rowArg(a, 2, "scpcoeffpca"))};
+         }});
+  t.add({"getpwpca", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {getpwpca(rowArg(a, 0, "getpwpca"), matrixArg(a, 1, "getpwpca"))};
+         }});
+  t.add({"getpwpcaenergy", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {Matrix(getpwpcaenergy(rowArg(a, 0, "getpwpcaenergy"),
+                                         matrixArg(a, 1, "getpwpcaenergy")))};
          }});
 
   // The window functions of the platform.
