@@ -290,7 +290,7 @@ FunctionTable FunctionTable::standard() {
              throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" +
                          negative + "\"");
            }
-           const actions::ImportRequest request{text(0), text(1), text(2), text(3),
+           const ImportRequest request{text(0), text(1), text(2), text(3),
                                                 negative == "coordinates"};
            if (request.path.empty()) throw Error("importLandmarks needs the file to import");
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
