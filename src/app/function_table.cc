@@ -9,6 +9,7 @@
 #include "app/dialogs.h"
 #include "app/figure_commands.h"
 #include "app/rarefaction_plot.h"
+#include "app/script_lines.h"
 #include "app/session.h"
 #include "app/shape_display.h"
 #include "disparity/resampling.h"
@@ -64,11 +65,7 @@ namespace {
 using Args = std::vector<Value>;
 
 const Value& arg(const Args& a, std::size_t i, const std::string& fn) {
-  if (i >= a.size()) {
-    throw Error("Not enough input arguments: " + fn + " needs argument " + std::to_string(i + 1) +
-                ".");
-  }
-  return a[i];
+  return argumentAt(a, i, fn);
 }
 
 Matrix matrixArg(const Args& a, std::size_t i, const std::string& fn) {
@@ -276,32 +273,19 @@ FunctionTable FunctionTable::standard() {
            }
            return {d.dblock, dcount};
          }});
-  // The field's landmark formats: importLandmarks(path, format, split,
-  // classifier, negative) and exportTps(path); an absent or empty argument is
-  // "not given"; negative "coordinates" reads negative TPS numbers as
-  // coordinates.
-  t.add({"importLandmarks", 5, 0, [](Session& s, const Args& a, int) -> Args {
-           auto text = [&a](std::size_t i) {
-             if (i >= a.size() || std::holds_alternative<Empty>(a[i])) return std::string();
-             return asText(a[i], "importLandmarks argument " + std::to_string(i + 1));
-           };
-           const std::string negative = text(4);
-           if (!negative.empty() && negative != "coordinates" && negative != "missing") {
-             throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" +
-                         negative + "\"");
-           }
-           const ImportRequest request{text(0), text(1), text(2), text(3),
-                                                negative == "coordinates"};
-           if (request.path.empty()) throw Error("importLandmarks needs the file to import");
+  // The field's landmark formats, as the runner's import and export-tps lines
+  // run them (their arguments: app/script_lines.h).
+  t.add({kImportFunction, 5, 0, [](Session& s, const Args& a, int) -> Args {
+           const ImportRequest request = importRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::importLandmarks(c, request);
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"exportTps", 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const std::string& path = asText(arg(a, 0, "exportTps"), "exportTps argument 1");
+  t.add({kExportTpsFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const ExportTpsRequest request = exportTpsRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::exportTps(c, path);
+           actions::exportTps(c, request.path);
            return {};
          }});
   // onegrouprarify(data, agroup, nboots): agroup is not read.
