@@ -1,7 +1,6 @@
 #include "files/landmark_import.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <optional>
 
@@ -14,12 +13,6 @@
 namespace morvane {
 namespace {
 
-std::string lowerCase(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return s;
-}
-
 std::string fileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
@@ -30,12 +23,8 @@ std::string readWhole(const std::string& path) {
   return std::move(*text);
 }
 
-// Blanks, tabs and carriage returns at both ends dropped.
-std::string_view trimField(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-}
+// A classifier field: blanks, tabs and carriage returns at both ends dropped.
+std::string_view trimField(std::string_view s) { return landmark_text::trim(s, " \t\r"); }
 
 std::string specimenName(const ImportedSpecimen& s, std::size_t i) {
   return s.id.empty() ? "specimen " + std::to_string(i + 1) : "specimen " + s.id;
@@ -44,15 +33,16 @@ std::string specimenName(const ImportedSpecimen& s, std::size_t i) {
 }  // namespace
 
 std::string landmarkFormat(const std::string& path, const std::string& format) {
-  std::string kind = lowerCase(format);
-  if (kind.empty()) {
-    const std::string ext = lowerCase(std::filesystem::path(path).extension().string());
-    kind = ext == ".tps" ? "tps" : ext == ".nts" ? "nts" : "morphoj";
+  if (format.empty()) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (landmark_text::equalsNoCase(ext, ".tps")) return "tps";
+    if (landmark_text::equalsNoCase(ext, ".nts")) return "nts";
+    return "morphoj";
   }
-  if (kind != "tps" && kind != "nts" && kind != "morphoj") {
-    throw Error("format= takes tps, nts or morphoj, not \"" + format + "\"");
+  for (const char* kind : {"tps", "nts", "morphoj"}) {
+    if (landmark_text::equalsNoCase(format, kind)) return kind;
   }
-  return kind;
+  throw Error("format= takes tps, nts or morphoj, not \"" + format + "\"");
 }
 
 std::map<std::string, std::string> readClassifier(std::string_view text,
