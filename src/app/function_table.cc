@@ -9,6 +9,7 @@
 #include "app/dialogs.h"
 #include "app/figure_commands.h"
 #include "app/rarefaction_plot.h"
+#include "app/script_lines.h"
 #include "app/session.h"
 #include "app/shape_display.h"
 #include "disparity/resampling.h"
@@ -23,6 +24,7 @@
 #include "morphospace/subclades.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "tps/thin_plate_spline.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane {
@@ -63,11 +65,7 @@ namespace {
 using Args = std::vector<Value>;
 
 const Value& arg(const Args& a, std::size_t i, const std::string& fn) {
-  if (i >= a.size()) {
-    throw Error("Not enough input arguments: " + fn + " needs argument " + std::to_string(i + 1) +
-                ".");
-  }
-  return a[i];
+  return argumentAt(a, i, fn);
 }
 
 Matrix matrixArg(const Args& a, std::size_t i, const std::string& fn) {
@@ -275,32 +273,19 @@ FunctionTable FunctionTable::standard() {
            }
            return {d.dblock, dcount};
          }});
-  // The field's landmark formats: importLandmarks(path, format, split,
-  // classifier, negative) and exportTps(path); an absent or empty argument is
-  // "not given"; negative "coordinates" reads negative TPS numbers as
-  // coordinates.
-  t.add({"importLandmarks", 5, 0, [](Session& s, const Args& a, int) -> Args {
-           auto text = [&a](std::size_t i) {
-             if (i >= a.size() || std::holds_alternative<Empty>(a[i])) return std::string();
-             return asText(a[i], "importLandmarks argument " + std::to_string(i + 1));
-           };
-           const std::string negative = text(4);
-           if (!negative.empty() && negative != "coordinates" && negative != "missing") {
-             throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" +
-                         negative + "\"");
-           }
-           const actions::ImportRequest request{text(0), text(1), text(2), text(3),
-                                                negative == "coordinates"};
-           if (request.path.empty()) throw Error("importLandmarks needs the file to import");
+  // The field's landmark formats, as the runner's import and export-tps lines
+  // run them (their arguments: app/script_lines.h).
+  t.add({kImportFunction, 5, 0, [](Session& s, const Args& a, int) -> Args {
+           const ImportRequest request = importRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::importLandmarks(c, request);
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"exportTps", 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const std::string& path = asText(arg(a, 0, "exportTps"), "exportTps argument 1");
+  t.add({kExportTpsFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const ExportTpsRequest request = exportTpsRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::exportTps(c, path);
+           actions::exportTps(c, request.path);
            return {};
          }});
   // onegrouprarify(data, agroup, nboots): agroup is not read.
@@ -313,6 +298,39 @@ FunctionTable FunctionTable::standard() {
          }});
   t.add({"formtrad2", 2, 1, [](Session&, const Args& a, int) -> Args {
            return {formtrad2(matrixArg(a, 0, "formtrad2"), matrixArg(a, 1, "formtrad2"))};
+         }});
+
+  // Thin-plate splines: a reference as a 2 x k array of its landmarks
+  // (gettspl), landmarks as 1 x 2 rows (uspline), configurations as rows.
+  t.add({"uspline", 2, 1, [](Session&, const Args& a, int) -> Args {
+           auto landmark = [&a](std::size_t i) {
+             const RowVector r = rowArg(a, i, "uspline");
+             if (r.size() != 2) {
+               throw Error("uspline argument " + std::to_string(i + 1) + " must be one [x y] row");
+             }
+             return Eigen::Vector2d(r(0), r(1));
+           };
+           return {uspline(landmark(0), landmark(1))};
+         }});
+  t.add({"gettspl", 1, 1, [](Session&, const Args& a, int) -> Args {
+           const Matrix x = matrixArg(a, 0, "gettspl");
+           if (x.rows() != 2) throw Error("gettspl takes the landmarks as two rows, x and y");
+           return {gettspl(x)};
+         }});
+  t.add(unary("gettpse", [](const Matrix& L) -> Matrix { return gettpse(L); }));
+  t.add({"uniparmproc", 1, 1, [](Session&, const Args& a, int) -> Args {
+           return {Matrix(uniparmproc(rowArg(a, 0, "uniparmproc")))};
+         }});
+  t.add({"scpcoeffpca", 3, 1, [](Session&, const Args& a, int) -> Args {
+           return {scpcoeffpca(matrixArg(a, 0, "scpcoeffpca"), rowArg(a, 1, "scpcoeffpca"),
+                               rowArg(a, 2, "scpcoeffpca"))};
+         }});
+  t.add({"getpwpca", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {getpwpca(rowArg(a, 0, "getpwpca"), matrixArg(a, 1, "getpwpca"))};
+         }});
+  t.add({"getpwpcaenergy", 2, 1, [](Session&, const Args& a, int) -> Args {
+           return {Matrix(getpwpcaenergy(rowArg(a, 0, "getpwpcaenergy"),
+                                         matrixArg(a, 1, "getpwpcaenergy")))};
          }});
 
   // The window functions of the platform.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/script_lines.h"
 #include "platform/text.h"
 
 namespace morvane {
@@ -54,14 +55,14 @@ void SessionRecord::step(const std::string& line, const std::vector<std::string>
 
 void SessionRecord::reseeded(std::uint64_t seed) {
   pendingAnswers_.clear();
-  lines_.push_back({"seed " + std::to_string(seed), {}});
+  lines_.push_back({formatSeedLine({seed}).text, {}});
 }
 
 void SessionRecord::seedSet(std::uint64_t seed) {
   if (lines_.empty()) {
     seed_ = seed;
   } else {
-    lines_.push_back({"seed " + std::to_string(seed), {}});
+    lines_.push_back({formatSeedLine({seed}).text, {}});
   }
 }
 

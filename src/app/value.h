@@ -2,8 +2,10 @@
 // or a session script can hand to a function, and what functions return.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/types.h"
 
@@ -34,5 +36,9 @@ double asNumber(const Value& v, const std::string& what);
 const std::string& asText(const Value& v, const std::string& what);
 Matrix asMatrix(const Value& v, const std::string& what);
 const Handle& asHandle(const Value& v, const std::string& what);
+
+// Argument i (0-based) of the function named function; throws Error when the
+// caller gave fewer.
+const Value& argumentAt(const std::vector<Value>& args, std::size_t i, const std::string& function);
 
 }  // namespace morvane

@@ -1,6 +1,5 @@
 #include "batch/batch_runner.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/headless_ui.h"
+#include "app/script_lines.h"
 #include "app/session.h"
 #include "platform/error.h"
 #include "platform/random.h"
@@ -38,13 +38,10 @@ struct CallLine {
 struct ActionLine {
   std::string action;
 };
-struct SeedLine {
-  std::uint64_t seed = 0;
-};
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedLine> what;
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest> what;
 };
 
 std::string trim(std::string_view s) {
@@ -77,6 +74,9 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   ins.lineNumber = number;
   ins.written = line;
   auto [word, rest] = firstWord(line);
+  const PathResolver resolve = [&scriptFolder](const std::string& written) {
+    return choiceFor(scriptFolder, written).path();
+  };
   if (word == "set") {
     auto [tag, value] = firstWord(rest);
     SetLine set{tag, value, 0, false};
@@ -121,53 +121,12 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
       }
     }
     ins.what = call;
-  } else if (word == "import") {
-    // import PATH [format=F] [split=SEP | classifier=CSV]: the function
-    // importLandmarks, with the paths taken from the script's folder.
-    std::istringstream words(rest);
-    std::string path;
-    if (!(words >> path)) throw Error("import needs the file to import");
-    std::string format, split, classifier, negative, option;
-    while (words >> option) {
-      const std::size_t eq = option.find('=');
-      const std::string key = option.substr(0, eq);
-      const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
-      if (eq == std::string::npos || value.empty()) {
-        throw Error("import options are format=F, split=SEP, classifier=FILE or "
-                    "negative=coordinates, not \"" +
-                    option + "\"");
-      }
-      if (key == "format") {
-        format = value;
-      } else if (key == "split") {
-        split = value;
-      } else if (key == "classifier") {
-        classifier = choiceFor(scriptFolder, value).path();
-      } else if (key == "negative" && (value == "coordinates" || value == "missing")) {
-        negative = value;
-      } else {
-        throw Error("import options are format=F, split=SEP, classifier=FILE or "
-                    "negative=coordinates, not \"" +
-                    option + "\"");
-      }
-    }
-    ins.what = CallLine{"importLandmarks", {choiceFor(scriptFolder, path).path(), format, split,
-                                            classifier, negative}};
-  } else if (word == "seed") {
-    // seed N: the random source starts again from N (a recorded window
-    // session reseeds where it set its seed or cancelled a run).
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long n = std::strtoull(rest.c_str(), &end, 10);
-    if (rest.empty() || rest[0] == '-' || end == nullptr || *end != '\0' || errno != 0) {
-      throw Error("seed needs a whole number from 0, not \"" + rest + "\"");
-    }
-    ins.what = SeedLine{static_cast<std::uint64_t>(n)};
-  } else if (word == "export-tps") {
-    if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
-      throw Error("export-tps needs one file path");
-    }
-    ins.what = CallLine{"exportTps", {choiceFor(scriptFolder, rest).path()}};
+  } else if (word == kImportLine) {
+    ins.what = CallLine{kImportFunction, importArguments(parseImportLine(rest, resolve))};
+  } else if (word == kSeedLine) {
+    ins.what = parseSeedLine(rest);
+  } else if (word == kExportTpsLine) {
+    ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolve))};
   } else {
     ins.what = ActionLine{line};
   }
@@ -286,7 +245,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
       ui.queueAnswer(answer->answer);
       continue;
     }
-    if (const SeedLine* seed = std::get_if<SeedLine>(&ins.what)) {
+    if (const SeedRequest* seed = std::get_if<SeedRequest>(&ins.what)) {
       random.seed(seed->seed);
       continue;
     }

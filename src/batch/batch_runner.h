@@ -9,6 +9,8 @@
 //                     script's folder); answer cancel: the next is cancelled
 //   call NAME ARG...  a named function with arguments: numbers, gca, gcf, [],
 //                     any other word as a text
+//   import ..., export-tps PATH, seed N
+//                     the runner's own lines (app/script_lines.h)
 //   anything else     an action string for the switchyard
 #pragma once
 

@@ -45,12 +45,10 @@ bool Lines::next(Line& line) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trim(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && isBlank(text[b])) ++b;
-  while (e > b && isBlank(text[e - 1])) --e;
-  return text.substr(b, e - b);
+std::string_view trim(std::string_view text, std::string_view blanks) {
+  const std::size_t b = text.find_first_not_of(blanks);
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(blanks) - b + 1);
 }
 
 bool equalsNoCase(std::string_view text, std::string_view lowerWord) {

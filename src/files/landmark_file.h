@@ -66,7 +66,9 @@ class Lines {
   int number_ = 0;
 };
 
-std::string_view trim(std::string_view text);
+// text without the characters of blanks at either end (by default blanks and
+// tabs).
+std::string_view trim(std::string_view text, std::string_view blanks = " \t");
 bool isBlank(char c);
 bool equalsNoCase(std::string_view text, std::string_view lowerWord);
 

@@ -55,6 +55,14 @@ ColVector centsize(const MatrixRef& x) {
   return s;
 }
 
+Matrix withCentroidSizes(const MatrixRef& coordinates) {
+  const Eigen::Index w = coordinates.cols();
+  Matrix table(coordinates.rows(), w + 1);
+  table.leftCols(w) = coordinates;
+  table.col(w) = centsize(coordinates);
+  return table;
+}
+
 Matrix centerref(const MatrixRef& x) {
   const Eigen::Index m = x.rows();
   const Eigen::Index n = x.cols();

@@ -22,6 +22,10 @@ Eigen::RowVector2d centpos(const RowRef& x);
 // the number of landmarks). Returns an n x 1 column.
 ColVector centsize(const MatrixRef& x);
 
+// Specimen rows of coordinates only (m x 2k: x1 y1 ... xk yk) as the data
+// files hold them: m x (2k + 1), the centroid size of each row appended.
+Matrix withCentroidSizes(const MatrixRef& coordinates);
+
 // Every row of x (m x n, n = 2k + 1) centred and scaled to unit centroid size;
 // the trailing number (column n) passes through bit for bit. A row whose
 // landmarks all coincide gives NaN coordinates (0 / 0). With an even n only

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "app/callback.h"
+#include "app/script_lines.h"
 #include "app/session.h"
 #include "files/text_file.h"
 #include "gui/main_window.h"
@@ -333,14 +334,8 @@ void QtUi::connectLandmarkFiles(Session& session) {
       recordStep(
           session, false, [&] { session.call("importLandmarks", args); },
           [&] {
-            std::string line = "import {}";
-            std::vector<std::string> paths = {file->path()};
-            if (grouping == 1) line += " split=" + std::get<std::string>(args[2]);
-            if (grouping == 2) {
-              line += " classifier={}";
-              paths.push_back(std::get<std::string>(args[3]));
-            }
-            return std::make_pair(line, paths);
+            const ScriptLine line = formatImportLine(importRequestOf(args));
+            return std::make_pair(line.text, line.paths);
           });
       plotsChanged();
     });
@@ -358,7 +353,10 @@ void QtUi::connectLandmarkFiles(Session& session) {
       if (std::filesystem::path(path).extension().empty()) path += ".tps";
       recordStep(
           session, false, [&] { session.call("exportTps", {path}); },
-          [&] { return std::make_pair(std::string("export-tps {}"), std::vector<std::string>{path}); });
+          [&] {
+            const ScriptLine line = formatExportTpsLine({path});
+            return std::make_pair(line.text, line.paths);
+          });
     });
   });
 }

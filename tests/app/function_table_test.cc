@@ -56,6 +56,14 @@ TEST(FunctionTable, DeclaresEveryFunction) {
       {"nndist", 3, 1},
       {"scdisparity", 3, 2},
       {"onegrouprarify", 3, 0},
+      {"formtrad2", 2, 1},
+      {"gettspl", 1, 1},
+      {"gettpse", 1, 1},
+      {"uspline", 2, 1},
+      {"uniparmproc", 1, 1},
+      {"getpwpca", 2, 1},
+      {"getpwpcaenergy", 2, 1},
+      {"scpcoeffpca", 3, 1},
   };
   const FunctionTable table = FunctionTable::standard();
   for (const Declared& c : cases) {
@@ -183,6 +191,59 @@ TEST_F(FunctionCalls, MorphospaceFunctions) {
     const std::vector<std::string> seen = events();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rfind("console: ", 0), 0u) << seen[0];
+  }
+}
+
+// The thin-plate spline functions take their matrices as values and give
+// the shapes the spline functions give; a misshapen argument is a message.
+TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
+  // 3-4-5: U = 25 ln 25.
+  std::vector<Value> out = call("uspline", {rows({{0, 0}}), rows({{3, 4}})}, 1);
+  expectNear(asMatrix(out.at(0), "uspline"), rows({{25 * std::log(25.0)}}), 1e-12);
+
+  // A centred, principal-axis reference of five landmarks and a bent copy.
+  const Matrix ref = rows({{-2, -1, 2, -1, 2, 1, -2, 1, 0, 0, 7}});
+  const Matrix bent = rows({{-2, -1, 2, -1, 2, 1, -2, 1, 0, 0.5, 8},
+                            {-2, -1, 2, -1, 2, 1, -2, 1, 0, 0, 9}});
+  const Matrix xy = asMatrix(call("vertxy", {ref}, 1).at(0), "vertxy");
+  const Matrix L = asMatrix(call("gettspl", {xy}, 1).at(0), "gettspl");
+  ASSERT_EQ(L.rows(), 8);
+  ASSERT_EQ(L.cols(), 8);
+  const Matrix Lex = asMatrix(call("gettpse", {L}, 1).at(0), "gettpse");
+  ASSERT_EQ(Lex.rows(), 5);
+  ASSERT_EQ(Lex.cols(), 10);
+  expectNear(asMatrix(call("uniparmproc", {ref}, 1).at(0), "uniparmproc"), rows({{16, 4}}), 0);
+  const Matrix scores =
+      asMatrix(call("scpcoeffpca", {Lex, Matrix(bent.topRows(1)), ref}, 1).at(0), "scores");
+  ASSERT_EQ(scores.rows(), 3);  // k - 3 partial warps and the uniform row
+  ASSERT_EQ(scores.cols(), 2);
+  const Matrix pw = asMatrix(call("getpwpca", {ref, bent}, 1).at(0), "getpwpca");
+  ASSERT_EQ(pw.rows(), 2);
+  ASSERT_EQ(pw.cols(), 7);  // 2k - 3
+  EXPECT_EQ(pw(0, 6), 8);  // each specimen's own trailing number last
+  for (Eigen::Index j = 0; j < 2; ++j) {
+    EXPECT_NEAR(pw(0, 2 * j), scores(j, 0), 1e-12);
+    EXPECT_NEAR(pw(0, 2 * j + 1), scores(j, 1), 1e-12);
+  }
+  const Matrix energy = asMatrix(call("getpwpcaenergy", {ref, bent}, 1).at(0), "energy");
+  ASSERT_EQ(energy.rows(), 1);
+  ASSERT_EQ(energy.cols(), 2);
+  EXPECT_GT(energy(0, 0), 1e-6);     // the bent copy bends
+  EXPECT_NEAR(energy(0, 1), 0, 1e-12);  // the reference does not
+
+  const std::vector<std::pair<std::string, std::vector<Value>>> bad = {
+      {"uspline", {rows({{0, 0, 1}}), rows({{3, 4}})}},
+      {"gettspl", {rows({{0, 1, 0}, {0, 0, 1}})}},  // three landmarks
+      {"gettspl", {rows({{0, 1, 0, 1}})}},          // not two rows
+      {"gettpse", {rows({{1, 2}, {3, 4}})}},
+      {"uniparmproc", {bent}},
+      {"getpwpca", {bent, bent}},
+      {"getpwpcaenergy", {ref, rows({{1, 2, 3}})}},
+      {"scpcoeffpca", {Lex, ref, rows({{1, 2, 3}})}},
+  };
+  for (const auto& [name, args] : bad) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(call(name, args, 1), Error);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/actions/context.h"
+#include "files/landmark_import.h"
 
 namespace morvane::actions {
 
@@ -17,15 +18,7 @@ void SaveGrandMean(ActionContext& c);
 
 // The field's landmark formats (not cases of the switchyard: the window's
 // File menu and the session runner's import and export-tps lines reach them
-// through the function table). An empty text means "not given".
-struct ImportRequest {
-  std::string path;
-  std::string format;      // tps, nts or morphoj; empty: by the extension
-  std::string split;       // one group per ID prefix up to this separator
-  std::string classifier;  // one group per group of this ID,group file
-  bool negativeCoordinates = false;  // TPS: negative numbers are coordinates,
-                                     // not missing landmarks
-};
+// through the function table).
 // Adds the file's specimens as one group, or one per ID prefix or class, and
 // shows the group list; any fault is an error dialog, and nothing changes.
 void importLandmarks(ActionContext& c, const ImportRequest& request);

@@ -1,19 +1,14 @@
 // Loading groups ("LoadData", "LoadFileList") and the reference grand mean
 // ("LoadGrandMean", "SaveGrandMean").
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "app/shape_display.h"
 #include "disparity/grand_mean.h"
+#include "files/chain_file.h"
 #include "files/dload.h"
-#include "files/morphoj_file.h"
-#include "files/nts_file.h"
+#include "files/landmark_import.h"
 #include "files/text_file.h"
 #include "files/tps_file.h"
 #include "geometry/configuration.h"
@@ -66,21 +61,15 @@ void LoadFileList(ActionContext& c) {
   std::optional<FileChoice> choice = c.ui.uigetfile({"*.txt", "*.*"}, "Enter Chain File to Load");
   if (choice) {
     enterFolderOf(*choice, false);
-    std::ifstream chain(choice->path(), std::ios::binary);
-    if (!chain) {
-      c.ui.msgbox(notLoadedMessage(choice->name));
-    } else {
-      std::string line;
-      while (std::getline(chain, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();  // text-mode line ends
-        if (line.empty()) break;
-        std::optional<Matrix> table = dload(line);
-        if (!table) {
-          c.ui.msgbox(notLoadedMessage(line));
-          continue;
-        }
-        addGroup(c.state, *table, line);
+    std::optional<std::vector<std::string>> names = readChainFile(choice->path());
+    if (!names) c.ui.msgbox(notLoadedMessage(choice->name));
+    for (const std::string& name : names.value_or(std::vector<std::string>())) {
+      std::optional<Matrix> table = dload(name);
+      if (!table) {
+        c.ui.msgbox(notLoadedMessage(name));
+        continue;
       }
+      addGroup(c.state, *table, name);
     }
   }
   c.state.grandmeantype = 0;
@@ -134,137 +123,18 @@ void SaveGrandMean(ActionContext& c) {
 
 // ---- the field's landmark formats -------------------------------------------
 
-namespace {
-
-std::string lowerCase(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return s;
-}
-
-std::string readWhole(const std::string& path) {
-  std::optional<std::string> text = readTextFile(path);
-  if (!text) throw Error("Cannot open " + path + " for reading");
-  return std::move(*text);
-}
-
-// The specimens of a landmark file, read by the format named or, with none,
-// by the file's extension (.tps, .nts; anything else is MorphoJ text).
-ImportedLandmarks readLandmarks(const std::string& path, const std::string& format,
-                                bool negativeCoordinates) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  std::string kind = lowerCase(format);
-  if (kind.empty()) {
-    const std::string ext = lowerCase(std::filesystem::path(path).extension().string());
-    kind = ext == ".tps" ? "tps" : ext == ".nts" ? "nts" : "morphoj";
-  }
-  if (kind != "tps" && kind != "nts" && kind != "morphoj") {
-    throw Error("format= takes tps, nts or morphoj, not \"" + format + "\"");
-  }
-  const std::string text = readWhole(path);
-  if (kind == "tps") {
-    return negativeCoordinates ? readTpsNegativeAsCoordinates(text, name) : readTps(text, name);
-  }
-  if (kind == "nts") return readNts(text, name);
-  return readMorphoJ(text, name);
-}
-
-// A classifier file: one "ID,group" pair a line (comma, semicolon or tab;
-// blanks around the fields dropped; blank lines skipped).
-std::map<std::string, std::string> readClassifier(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  std::istringstream text(readWhole(path));
-  std::map<std::string, std::string> groupOf;
-  std::string line;
-  int number = 0;
-  auto trimmed = [](const std::string& s) {
-    const std::size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string::npos) return std::string();
-    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
-  };
-  while (std::getline(text, line)) {
-    ++number;
-    if (trimmed(line).empty()) continue;
-    const std::size_t at = line.find_first_of(",;\t");
-    const std::string id = at == std::string::npos ? "" : trimmed(line.substr(0, at));
-    const std::string group = at == std::string::npos ? "" : trimmed(line.substr(at + 1));
-    if (id.empty() || group.empty()) {
-      throw Error(name + " line " + std::to_string(number) +
-                  ": expected a specimen ID and its group, separated by a comma");
-    }
-    auto [it, added] = groupOf.emplace(id, group);
-    if (!added && it->second != group) {
-      throw Error(name + " line " + std::to_string(number) + ": specimen " + id +
-                  " is put in group " + group + " after group " + it->second);
-    }
-  }
-  return groupOf;
-}
-
-std::string specimenName(const ImportedSpecimen& s, std::size_t i) {
-  return s.id.empty() ? "specimen " + std::to_string(i + 1) : "specimen " + s.id;
-}
-
-}  // namespace
-
 void importLandmarks(ActionContext& c, const ImportRequest& r) {
-  std::vector<std::string> names;
-  std::vector<Matrix> tables;
-  ImportedLandmarks file;
+  ImportedGroups groups;
   try {
-    if (!r.split.empty() && !r.classifier.empty()) {
-      throw Error("split= and classifier= cannot both be given");
-    }
-    file = readLandmarks(r.path, r.format, r.negativeCoordinates);
-    const std::map<std::string, std::string> classes =
-        r.classifier.empty() ? std::map<std::string, std::string>() : readClassifier(r.classifier);
-    // The group of every specimen, groups in order of their first specimen.
-    std::vector<std::vector<std::size_t>> members;
-    for (std::size_t i = 0; i < file.specimens.size(); ++i) {
-      const ImportedSpecimen& s = file.specimens[i];
-      std::string group;
-      if (!r.split.empty()) {
-        if (s.id.empty()) {
-          throw Error(specimenName(s, i) + " has no ID to take its group from");
-        }
-        group = s.id.substr(0, s.id.find(r.split));
-      } else if (!r.classifier.empty()) {
-        auto it = classes.find(s.id);
-        if (it == classes.end()) {
-          throw Error(specimenName(s, i) + " is not in the classifier file " +
-                      std::filesystem::path(r.classifier).filename().string());
-        }
-        group = it->second;
-      } else {
-        group = std::filesystem::path(r.path).filename().string();
-      }
-      auto at = std::find(names.begin(), names.end(), group);
-      if (at == names.end()) {
-        names.push_back(group);
-        members.emplace_back();
-        at = names.end() - 1;
-      }
-      members[static_cast<std::size_t>(at - names.begin())].push_back(i);
-    }
-    // Rows as the program's data files hold them: the coordinates, then the
-    // centroid size of the (scaled) coordinates.
-    const Eigen::Index width = 2 * file.landmarks + 1;
-    for (const std::vector<std::size_t>& group : members) {
-      Matrix table(static_cast<Eigen::Index>(group.size()), width);
-      for (std::size_t t = 0; t < group.size(); ++t) {
-        const auto row = static_cast<Eigen::Index>(t);
-        table.row(row).head(width - 1) = file.specimens[group[t]].xy;
-        table(row, width - 1) = 0.0;
-      }
-      table.col(width - 1) = centsize(table);
-      tables.push_back(std::move(table));
-    }
+    groups = importLandmarkGroups(r);
   } catch (const Error& e) {
     c.ui.errordlg(e.what());
     return;
   }
-  for (const std::string& note : file.notes) c.ui.console(note);
-  for (std::size_t g = 0; g < tables.size(); ++g) addGroup(c.state, tables[g], names[g]);
+  for (const std::string& note : groups.notes) c.ui.console(note);
+  for (std::size_t g = 0; g < groups.names.size(); ++g) {
+    addGroup(c.state, withCentroidSizes(groups.coordinates[g]), groups.names[g]);
+  }
   c.state.grandmean = RowVector::Zero(1);
   c.state.grandmeantype = 0;
   ListLoad(c);

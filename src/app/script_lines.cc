@@ -1,0 +1,112 @@
+#include "app/script_lines.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <variant>
+
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+const char* const kImportOptions =
+    "import options are format=F, split=SEP, classifier=FILE or negative=coordinates, not \"";
+
+// Argument i of args as a text; absent or [] is the empty text.
+std::string textArgument(const std::vector<Value>& args, std::size_t i, const char* function) {
+  if (i >= args.size() || std::holds_alternative<Empty>(args[i])) return std::string();
+  return asText(args[i], std::string(function) + " argument " + std::to_string(i + 1));
+}
+
+}  // namespace
+
+ImportRequest parseImportLine(const std::string& rest, const PathResolver& resolve) {
+  std::istringstream words(rest);
+  std::string path;
+  if (!(words >> path)) throw Error("import needs the file to import");
+  ImportRequest r;
+  std::string option;
+  while (words >> option) {
+    const std::size_t eq = option.find('=');
+    const std::string key = option.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
+    if (eq == std::string::npos || value.empty()) throw Error(kImportOptions + option + "\"");
+    if (key == "format") {
+      r.format = value;
+    } else if (key == "split") {
+      r.split = value;
+    } else if (key == "classifier") {
+      r.classifier = resolve(value);
+    } else if (key == "negative" && (value == "coordinates" || value == "missing")) {
+      r.negativeCoordinates = value == "coordinates";
+    } else {
+      throw Error(kImportOptions + option + "\"");
+    }
+  }
+  r.path = resolve(path);
+  return r;
+}
+
+ScriptLine formatImportLine(const ImportRequest& r) {
+  ScriptLine line{std::string(kImportLine) + " {}", {r.path}};
+  if (!r.format.empty()) line.text += " format=" + r.format;
+  if (!r.split.empty()) line.text += " split=" + r.split;
+  if (!r.classifier.empty()) {
+    line.text += " classifier={}";
+    line.paths.push_back(r.classifier);
+  }
+  if (r.negativeCoordinates) line.text += " negative=coordinates";
+  return line;
+}
+
+std::vector<Value> importArguments(const ImportRequest& r) {
+  return {r.path, r.format, r.split, r.classifier,
+          std::string(r.negativeCoordinates ? "coordinates" : "")};
+}
+
+ImportRequest importRequestOf(const std::vector<Value>& args) {
+  const std::string negative = textArgument(args, 4, kImportFunction);
+  if (!negative.empty() && negative != "coordinates" && negative != "missing") {
+    throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" + negative +
+                "\"");
+  }
+  ImportRequest r{textArgument(args, 0, kImportFunction), textArgument(args, 1, kImportFunction),
+                  textArgument(args, 2, kImportFunction), textArgument(args, 3, kImportFunction),
+                  negative == "coordinates"};
+  if (r.path.empty()) throw Error("importLandmarks needs the file to import");
+  return r;
+}
+
+ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver& resolve) {
+  if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
+    throw Error("export-tps needs one file path");
+  }
+  return {resolve(rest)};
+}
+
+ScriptLine formatExportTpsLine(const ExportTpsRequest& r) {
+  return {std::string(kExportTpsLine) + " {}", {r.path}};
+}
+
+std::vector<Value> exportTpsArguments(const ExportTpsRequest& r) { return {r.path}; }
+
+ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args) {
+  return {asText(argumentAt(args, 0, kExportTpsFunction), "exportTps argument 1")};
+}
+
+SeedRequest parseSeedLine(const std::string& rest) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long n = std::strtoull(rest.c_str(), &end, 10);
+  if (rest.empty() || rest[0] == '-' || end == nullptr || *end != '\0' || errno != 0) {
+    throw Error("seed needs a whole number from 0, not \"" + rest + "\"");
+  }
+  return {static_cast<std::uint64_t>(n)};
+}
+
+ScriptLine formatSeedLine(const SeedRequest& r) {
+  return {std::string(kSeedLine) + " " + std::to_string(r.seed), {}};
+}
+
+}  // namespace morvane

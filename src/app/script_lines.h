@@ -1,0 +1,72 @@
+// The session runner's own lines, beside the action strings and the set,
+// answer and call lines: import, export-tps and seed. The runner reads them
+// and the window's session record writes them, both through this file, so an
+// option is added in one place.
+//
+// Each kind of line has a request (what the line asks for), a parse function
+// (the text after the line's first word to the request, throwing Error with
+// the message the runner reports for a line it cannot read) and a format
+// function (the request to the line, with "{}" in place of each path, as
+// SessionRecord::step takes it). The lines that a function of the table runs
+// also give that function's arguments, and take the request back from them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/value.h"
+#include "files/landmark_import.h"
+
+namespace morvane {
+
+// A line with "{}" for each path, and the paths in their order.
+struct ScriptLine {
+  std::string text;
+  std::vector<std::string> paths;
+  bool operator==(const ScriptLine&) const = default;
+};
+
+// A path as written in a line to the path to use (the runner takes a relative
+// path from the script's folder).
+using PathResolver = std::function<std::string(const std::string&)>;
+
+// import PATH [format=F] [split=SEP | classifier=FILE] [negative=coordinates]
+// (negative=missing, the default, may be written too). Runs the function
+// importLandmarks(path, format, split, classifier, negative); an absent or
+// empty argument is "not given".
+inline constexpr std::string_view kImportLine = "import";
+inline constexpr const char* kImportFunction = "importLandmarks";
+ImportRequest parseImportLine(const std::string& rest, const PathResolver& resolve);
+ScriptLine formatImportLine(const ImportRequest& request);
+std::vector<Value> importArguments(const ImportRequest& request);
+// Throws Error for an argument that is not a text, a fifth argument other than
+// coordinates or missing, and no file.
+ImportRequest importRequestOf(const std::vector<Value>& args);
+
+// export-tps PATH: every loaded group to one TPS file. Runs exportTps(path).
+struct ExportTpsRequest {
+  std::string path;
+  bool operator==(const ExportTpsRequest&) const = default;
+};
+inline constexpr std::string_view kExportTpsLine = "export-tps";
+inline constexpr const char* kExportTpsFunction = "exportTps";
+ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver& resolve);
+ScriptLine formatExportTpsLine(const ExportTpsRequest& request);
+std::vector<Value> exportTpsArguments(const ExportTpsRequest& request);
+ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args);
+
+// seed N: the random source starts again from N (a recorded window session
+// reseeds where it set its seed or cancelled a run). The runner does it
+// itself; no function of the table runs it.
+struct SeedRequest {
+  std::uint64_t seed = 0;
+  bool operator==(const SeedRequest&) const = default;
+};
+inline constexpr std::string_view kSeedLine = "seed";
+SeedRequest parseSeedLine(const std::string& rest);
+ScriptLine formatSeedLine(const SeedRequest& request);
+
+}  // namespace morvane

@@ -1,0 +1,20 @@
+// The chain file: the names of table files to load, one a line.
+//
+// A line feed ends a line, and a carriage return before it is dropped (a file
+// written with text-mode line ends). Reading stops at the end of the file or
+// at the first empty line; that line and everything after it are ignored. A
+// name is used as written (a path relative to the working folder, or
+// absolute).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+// The table file names of the chain file at path, in order. Returns no value
+// when the file cannot be opened.
+std::optional<std::vector<std::string>> readChainFile(const std::string& path);
+
+}  // namespace morvane

@@ -1,0 +1,141 @@
+#include "files/landmark_import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "files/morphoj_file.h"
+#include "files/nts_file.h"
+#include "files/text_file.h"
+#include "files/tps_file.h"
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+std::string readWhole(const std::string& path) {
+  std::optional<std::string> text = readTextFile(path);
+  if (!text) throw Error("Cannot open " + path + " for reading");
+  return std::move(*text);
+}
+
+// A classifier field: blanks, tabs and carriage returns at both ends dropped.
+std::string_view trimField(std::string_view s) { return landmark_text::trim(s, " \t\r"); }
+
+std::string specimenName(const ImportedSpecimen& s, std::size_t i) {
+  return s.id.empty() ? "specimen " + std::to_string(i + 1) : "specimen " + s.id;
+}
+
+}  // namespace
+
+std::string landmarkFormat(const std::string& path, const std::string& format) {
+  if (format.empty()) {
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (landmark_text::equalsNoCase(ext, ".tps")) return "tps";
+    if (landmark_text::equalsNoCase(ext, ".nts")) return "nts";
+    return "morphoj";
+  }
+  for (const char* kind : {"tps", "nts", "morphoj"}) {
+    if (landmark_text::equalsNoCase(format, kind)) return kind;
+  }
+  throw Error("format= takes tps, nts or morphoj, not \"" + format + "\"");
+}
+
+std::map<std::string, std::string> readClassifier(std::string_view text,
+                                                  const std::string& fileName) {
+  std::map<std::string, std::string> groupOf;
+  int number = 0;
+  while (!text.empty()) {
+    // Lines end at a line feed, as std::getline splits them.
+    const std::size_t nl = text.find('\n');
+    const std::string_view line = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+    ++number;
+    if (trimField(line).empty()) continue;
+    const std::size_t at = line.find_first_of(",;\t");
+    const std::string id(at == std::string_view::npos ? "" : trimField(line.substr(0, at)));
+    const std::string group(at == std::string_view::npos ? "" : trimField(line.substr(at + 1)));
+    if (id.empty() || group.empty()) {
+      throw Error(fileName + " line " + std::to_string(number) +
+                  ": expected a specimen ID and its group, separated by a comma");
+    }
+    auto [it, added] = groupOf.emplace(id, group);
+    if (!added && it->second != group) {
+      throw Error(fileName + " line " + std::to_string(number) + ": specimen " + id +
+                  " is put in group " + group + " after group " + it->second);
+    }
+  }
+  return groupOf;
+}
+
+ImportedGroups groupSpecimens(const ImportedLandmarks& file, const std::string& fileName,
+                              const std::string& split,
+                              const std::map<std::string, std::string>& classes,
+                              const std::string& classifierName) {
+  ImportedGroups out;
+  // The members of every group, groups in order of their first specimen.
+  std::vector<std::vector<std::size_t>> members;
+  for (std::size_t i = 0; i < file.specimens.size(); ++i) {
+    const ImportedSpecimen& s = file.specimens[i];
+    std::string group;
+    if (!split.empty()) {
+      if (s.id.empty()) throw Error(specimenName(s, i) + " has no ID to take its group from");
+      group = s.id.substr(0, s.id.find(split));
+    } else if (!classifierName.empty()) {
+      auto it = classes.find(s.id);
+      if (it == classes.end()) {
+        throw Error(specimenName(s, i) + " is not in the classifier file " + classifierName);
+      }
+      group = it->second;
+    } else {
+      group = fileName;
+    }
+    auto at = std::find(out.names.begin(), out.names.end(), group);
+    if (at == out.names.end()) {
+      out.names.push_back(group);
+      members.emplace_back();
+      at = out.names.end() - 1;
+    }
+    members[static_cast<std::size_t>(at - out.names.begin())].push_back(i);
+  }
+  const Eigen::Index width = 2 * file.landmarks;
+  for (const std::vector<std::size_t>& group : members) {
+    Matrix rows(static_cast<Eigen::Index>(group.size()), width);
+    for (std::size_t t = 0; t < group.size(); ++t) {
+      rows.row(static_cast<Eigen::Index>(t)) = file.specimens[group[t]].xy;
+    }
+    out.coordinates.push_back(std::move(rows));
+  }
+  out.notes = file.notes;
+  return out;
+}
+
+ImportedGroups importLandmarkGroups(const ImportRequest& r) {
+  if (!r.split.empty() && !r.classifier.empty()) {
+    throw Error("split= and classifier= cannot both be given");
+  }
+  const std::string name = fileNameOf(r.path);
+  const std::string kind = landmarkFormat(r.path, r.format);
+  const std::string text = readWhole(r.path);
+  ImportedLandmarks file;
+  if (kind == "tps") {
+    file = r.negativeCoordinates ? readTpsNegativeAsCoordinates(text, name) : readTps(text, name);
+  } else if (kind == "nts") {
+    file = readNts(text, name);
+  } else {
+    file = readMorphoJ(text, name);
+  }
+  std::map<std::string, std::string> classes;
+  std::string classifierName;
+  if (!r.classifier.empty()) {
+    classifierName = fileNameOf(r.classifier);
+    classes = readClassifier(readWhole(r.classifier), classifierName);
+  }
+  return groupSpecimens(file, name, r.split, classes, classifierName);
+}
+
+}  // namespace morvane

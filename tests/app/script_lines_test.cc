@@ -1,0 +1,153 @@
+// The runner's own lines: what the window writes, the runner reads back as
+// the same request, and the function of the table gets it whole.
+#include "app/script_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace morvane {
+namespace {
+
+// The line as a script holds it: each "{}" replaced by its path.
+std::string written(const ScriptLine& line) {
+  std::string text = line.text;
+  std::size_t from = 0;
+  for (const std::string& path : line.paths) {
+    from = text.find("{}", from);
+    EXPECT_NE(from, std::string::npos) << line.text;
+    if (from == std::string::npos) break;
+    text.replace(from, 2, path);
+    from += path.size();
+  }
+  EXPECT_EQ(text.find("{}", from), std::string::npos) << line.text;
+  return text;
+}
+
+// The text after the line's first word, as the runner hands it over.
+std::string rest(const std::string& text, std::string_view word) {
+  EXPECT_EQ(text.rfind(std::string(word) + " ", 0), 0u) << text;
+  return text.substr(word.size() + 1);
+}
+
+std::string asWritten(const std::string& path) { return path; }
+
+TEST(ScriptLines, ImportRoundTripsEveryOptionCombination) {
+  for (const std::string format : {"", "nts"}) {
+    for (int grouping = 0; grouping < 3; ++grouping) {
+      for (const bool negative : {false, true}) {
+        ImportRequest r;
+        r.path = "/data/apes.tps";
+        r.format = format;
+        if (grouping == 1) r.split = "_";
+        if (grouping == 2) r.classifier = "/data/classes.csv";
+        r.negativeCoordinates = negative;
+        const ScriptLine line = formatImportLine(r);
+        SCOPED_TRACE(line.text);
+        EXPECT_EQ(parseImportLine(rest(written(line), kImportLine), asWritten), r);
+        EXPECT_EQ(importRequestOf(importArguments(r)), r);
+      }
+    }
+  }
+}
+
+TEST(ScriptLines, ImportLinesAsTheWindowWritesThem) {
+  EXPECT_EQ(formatImportLine({"/d/a.tps", "", "", "", false}),
+            (ScriptLine{"import {}", {"/d/a.tps"}}));
+  EXPECT_EQ(formatImportLine({"/d/a.tps", "", "-", "", false}),
+            (ScriptLine{"import {} split=-", {"/d/a.tps"}}));
+  EXPECT_EQ(formatImportLine({"/d/a.tps", "", "", "/d/c.csv", false}),
+            (ScriptLine{"import {} classifier={}", {"/d/a.tps", "/d/c.csv"}}));
+}
+
+TEST(ScriptLines, ImportPathsAreResolvedAndOptionsChecked) {
+  const PathResolver fromScripts = [](const std::string& p) { return "/s/" + p; };
+  const ImportRequest r =
+      parseImportLine("a.tps classifier=c.csv negative=missing format=TPS", fromScripts);
+  EXPECT_EQ(r, (ImportRequest{"/s/a.tps", "TPS", "", "/s/c.csv", false}));
+
+  const std::string options =
+      "import options are format=F, split=SEP, classifier=FILE or negative=coordinates, not ";
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"", "import needs the file to import"},
+      {"a.tps split", options + "\"split\""},
+      {"a.tps split=", options + "\"split=\""},
+      {"a.tps colour=red", options + "\"colour=red\""},
+      {"a.tps negative=yes", options + "\"negative=yes\""},
+  };
+  for (const auto& [line, message] : bad) {
+    SCOPED_TRACE(line);
+    try {
+      parseImportLine(line, fromScripts);
+      ADD_FAILURE() << "no Error thrown";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+TEST(ScriptLines, ImportArgumentsAsTheFunctionTakesThem) {
+  // Absent and [] arguments are "not given"; "missing" is the default.
+  EXPECT_EQ(importRequestOf({std::string("/a.tps"), Empty{}, std::string("_")}),
+            (ImportRequest{"/a.tps", "", "_", "", false}));
+  EXPECT_EQ(importRequestOf({std::string("/a.tps"), Empty{}, Empty{}, Empty{},
+                             std::string("missing")}),
+            (ImportRequest{"/a.tps", "", "", "", false}));
+  const std::vector<std::pair<std::vector<Value>, std::string>> bad = {
+      {{}, "importLandmarks needs the file to import"},
+      {{std::string("/a.tps"), Empty{}, Empty{}, Empty{}, std::string("yes")},
+       "importLandmarks argument 5 takes coordinates or missing, not \"yes\""},
+  };
+  for (const auto& [args, message] : bad) {
+    try {
+      importRequestOf(args);
+      ADD_FAILURE() << "no Error thrown for " << message;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_THROW(importRequestOf({1.0}), Error);
+}
+
+TEST(ScriptLines, ExportTpsRoundTrips) {
+  const ExportTpsRequest r{"/data/all.tps"};
+  const ScriptLine line = formatExportTpsLine(r);
+  EXPECT_EQ(line, (ScriptLine{"export-tps {}", {"/data/all.tps"}}));
+  EXPECT_EQ(parseExportTpsLine(rest(written(line), kExportTpsLine), asWritten), r);
+  EXPECT_EQ(exportTpsRequestOf(exportTpsArguments(r)), r);
+  for (const std::string bad : {"", "a.tps b.tps"}) {
+    SCOPED_TRACE(bad);
+    try {
+      parseExportTpsLine(bad, asWritten);
+      ADD_FAILURE() << "no Error thrown";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "export-tps needs one file path");
+    }
+  }
+  EXPECT_THROW(exportTpsRequestOf({}), Error);
+}
+
+TEST(ScriptLines, SeedRoundTrips) {
+  for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{42},
+                                   std::uint64_t{18446744073709551615u}}) {
+    const ScriptLine line = formatSeedLine({seed});
+    SCOPED_TRACE(line.text);
+    EXPECT_TRUE(line.paths.empty());
+    EXPECT_EQ(parseSeedLine(rest(line.text, kSeedLine)), SeedRequest{seed});
+  }
+  for (const std::string bad : {"", "-1", "12x", "18446744073709551616", "1 2"}) {
+    SCOPED_TRACE(bad);
+    try {
+      parseSeedLine(bad);
+      ADD_FAILURE() << "no Error thrown";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "seed needs a whole number from 0, not \"" + bad + "\"");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvane
