@@ -13,6 +13,7 @@
 #include "app/headless_ui.h"
 #include "app/script_lines.h"
 #include "app/session.h"
+#include "files/landmark_file.h"
 #include "platform/error.h"
 #include "platform/random.h"
 #include "platform/text.h"
@@ -44,13 +45,8 @@ struct Instruction {
   std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest> what;
 };
 
-std::string trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t b = 0, e = s.size();
-  while (b < e && blank(s[b])) ++b;
-  while (e > b && blank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
-}
+// A line or a set value without the blanks, tabs and line ends around it.
+std::string trim(std::string_view s) { return std::string(landmark_text::trim(s, " \t\r\n")); }
 
 // Splits off the first word: {word, rest with leading blanks dropped}.
 std::pair<std::string, std::string> firstWord(const std::string& s) {

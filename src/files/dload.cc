@@ -22,16 +22,6 @@ bool isSeparator(char c) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool equalsNoCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != word[i]) return false;
-  }
-  return true;
-}
-
 // For a number from_chars found out of range: whether it is too large (true)
 // or too small (false). text is digits, an optional point, and an optional
 // exponent, already checked; the decimal order of magnitude of its first
@@ -75,12 +65,12 @@ bool parseNumber(std::string_view token, double& value) {
     negative = token[0] == '-';
     token.remove_prefix(1);
   }
-  if (equalsNoCase(token, "inf")) {
+  if (landmark_text::equalsNoCase(token, "inf")) {
     value = negative ? -std::numeric_limits<double>::infinity()
                      : std::numeric_limits<double>::infinity();
     return true;
   }
-  if (equalsNoCase(token, "nan")) {
+  if (landmark_text::equalsNoCase(token, "nan")) {
     value = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
