@@ -64,21 +64,21 @@ void HeadlessUi::console(const std::string& line) {
   events_.push_back({Event::Kind::Console, line});
 }
 
-std::optional<FileChoice> HeadlessUi::nextAnswer() {
-  if (answers_.empty()) return std::nullopt;  // no answer queued: cancelled
-  std::optional<FileChoice> a = std::move(answers_.front());
+HeadlessUi::Answer HeadlessUi::nextAnswer() {
+  if (answers_.empty()) return {};  // no answer queued: cancelled
+  Answer a = std::move(answers_.front());
   answers_.pop_front();
   return a;
 }
 
 std::optional<FileChoice> HeadlessUi::uigetfile(const std::vector<std::string>&,
                                                 const std::string&) {
-  return nextAnswer();
+  return nextAnswer().toOpen;
 }
 
 std::optional<FileChoice> HeadlessUi::uiputfile(const std::vector<std::string>&,
                                                 const std::string&) {
-  return nextAnswer();
+  return nextAnswer().toSave;
 }
 
 void HeadlessUi::copyToClipboard(const PlotAxes&) {

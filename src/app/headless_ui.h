@@ -30,7 +30,13 @@ class HeadlessUi : public UserInterface {
   static const std::vector<std::string>& textTags();
 
   // Answers for the next file dialogs, in order; nothing = a cancelled dialog.
-  void queueAnswer(std::optional<FileChoice> answer) { answers_.push_back(std::move(answer)); }
+  void queueAnswer(std::optional<FileChoice> answer) { answers_.push_back({answer, answer}); }
+  // An answer that names one file for an open dialog and another for a save
+  // dialog (the runner's --output-dir: files are read beside the script and
+  // written elsewhere).
+  void queueAnswer(std::optional<FileChoice> toOpen, std::optional<FileChoice> toSave) {
+    answers_.push_back({std::move(toOpen), std::move(toSave)});
+  }
   std::size_t pendingAnswers() const { return answers_.size(); }
 
   // What happened since the last call: messages in order, and the text
@@ -64,11 +70,14 @@ class HeadlessUi : public UserInterface {
   void writeEps(const PlotAxes& axes, const std::string& path) override;
 
  private:
-  std::optional<FileChoice> nextAnswer();
+  struct Answer {
+    std::optional<FileChoice> toOpen, toSave;
+  };
+  Answer nextAnswer();
 
   std::map<std::string, ControlText> texts_;
   std::map<std::string, double> values_;
-  std::deque<std::optional<FileChoice>> answers_;
+  std::deque<Answer> answers_;
   std::vector<Event> events_;
   std::vector<std::string> written_;
   Pointer pointer_ = Pointer::Arrow;

@@ -30,7 +30,7 @@ struct SetLine {
   bool isValue = false;
 };
 struct AnswerLine {
-  std::optional<FileChoice> answer;
+  std::optional<FileChoice> toOpen, toSave;
 };
 struct CallLine {
   std::string name;
@@ -65,13 +65,19 @@ FileChoice choiceFor(const fs::path& scriptFolder, const std::string& written) {
   return {folder, p.filename().string()};
 }
 
-Instruction parseLine(const std::string& line, int number, const fs::path& scriptFolder) {
+// scriptFolder: where paths to read are taken from; outputFolder: where
+// paths to write are (the script's folder unless --output-dir says otherwise).
+Instruction parseLine(const std::string& line, int number, const fs::path& scriptFolder,
+                      const fs::path& outputFolder) {
   Instruction ins;
   ins.lineNumber = number;
   ins.written = line;
   auto [word, rest] = firstWord(line);
   const PathResolver resolve = [&scriptFolder](const std::string& written) {
     return choiceFor(scriptFolder, written).path();
+  };
+  const PathResolver resolveOutput = [&outputFolder](const std::string& written) {
+    return choiceFor(outputFolder, written).path();
   };
   if (word == "set") {
     auto [tag, value] = firstWord(rest);
@@ -93,9 +99,9 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   } else if (word == "answer") {
     if (rest.empty()) throw Error("answer needs a file path or the word cancel");
     if (rest == "cancel") {
-      ins.what = AnswerLine{std::nullopt};
+      ins.what = AnswerLine{std::nullopt, std::nullopt};
     } else {
-      ins.what = AnswerLine{choiceFor(scriptFolder, rest)};
+      ins.what = AnswerLine{choiceFor(scriptFolder, rest), choiceFor(outputFolder, rest)};
     }
   } else if (word == "call") {
     auto [name, args] = firstWord(rest);
@@ -122,7 +128,7 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   } else if (word == kSeedLine) {
     ins.what = parseSeedLine(rest);
   } else if (word == kExportTpsLine) {
-    ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolve))};
+    ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolveOutput))};
   } else {
     ins.what = ActionLine{line};
   }
@@ -190,6 +196,8 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     return kBatchBadScript;
   }
   const fs::path scriptFolder = fs::absolute(options.script).parent_path();
+  const fs::path outputFolder =
+      options.outputDir.empty() ? scriptFolder : fs::absolute(options.outputDir).lexically_normal();
 
   // The whole script is read first, so a line that cannot be parsed stops the
   // run before anything happens.
@@ -201,7 +209,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     std::string line = trim(raw);
     if (line.empty() || line[0] == '#') continue;
     try {
-      script.push_back(parseLine(line, number, scriptFolder));
+      script.push_back(parseLine(line, number, scriptFolder, outputFolder));
     } catch (const Error& e) {
       err << options.script << ":" << number << ": " << e.what() << '\n';
       return kBatchBadScript;
@@ -211,6 +219,13 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
   // The plots folder is named relative to where the runner was started.
   const fs::path plotsDir = options.plotsDir.empty() ? fs::path() : fs::absolute(options.plotsDir);
   std::error_code ec;
+  if (!options.outputDir.empty()) {
+    fs::create_directories(outputFolder, ec);
+    if (ec) {
+      err << "cannot make the output folder " << options.outputDir << ": " << ec.message() << '\n';
+      return kBatchFailed;
+    }
+  }
   fs::current_path(scriptFolder, ec);
   if (ec) {
     err << "cannot change to the script's folder " << scriptFolder << ": " << ec.message() << '\n';
@@ -238,7 +253,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
       continue;
     }
     if (const AnswerLine* answer = std::get_if<AnswerLine>(&ins.what)) {
-      ui.queueAnswer(answer->answer);
+      ui.queueAnswer(answer->toOpen, answer->toSave);
       continue;
     }
     if (const SeedRequest* seed = std::get_if<SeedRequest>(&ins.what)) {

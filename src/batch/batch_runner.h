@@ -6,7 +6,9 @@
 //   set TAG VALUE     Active1Box/Active2Box String = VALUE; BootBox,
 //                     SadlerButton, GaussianButton Value = the number VALUE
 //   answer PATH       the next file dialog returns PATH (relative to the
-//                     script's folder); answer cancel: the next is cancelled
+//                     script's folder, or for a save dialog to the output
+//                     folder when one is given); answer cancel: the next is
+//                     cancelled
 //   call NAME ARG...  a named function with arguments: numbers, gca, gcf, [],
 //                     any other word as a text
 //   import ..., export-tps PATH, seed N
@@ -28,6 +30,10 @@ struct BatchOptions {
   std::string script;                  // path of the session script
   std::optional<std::uint64_t> seed;   // none: seeded from the clock
   std::string plotsDir;                // empty: no plot files
+  std::string outputDir;               // empty: files are saved where the script
+                                       // names them; else a relative path of a
+                                       // save dialog's answer or an export-tps
+                                       // line is taken from this folder
   int threads = 0;                     // threads for replicates; 0: every core
   bool showProgress = false;           // a progress line on err (a terminal)
 };
@@ -42,8 +48,9 @@ struct BatchDrawing {
 enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUnusedAnswers = 3 };
 
 // Runs the script. The session's output goes to out, problems with the script
-// itself to err. Changes the working folder to the script's folder. Returns
-// one of BatchStatus.
+// itself to err. Changes the working folder to the script's folder. The plots
+// and output folders are named relative to the working folder at the call,
+// and made when missing. Returns one of BatchStatus.
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
              const BatchDrawing& drawing = {});
 

@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
       app.add_option("--seed", seed, "Seed for the random numbers (a reproducible run)");
   app.add_option("--plots", options.plotsDir,
                  "Folder to write every figure the session drew, as PNG and SVG");
+  app.add_option("--output-dir", options.outputDir,
+                 "Folder for the files the script saves (answers to save dialogs and "
+                 "export-tps lines given as relative paths); files are still read beside "
+                 "the script");
   CLI::Option* threadsOption =
       app.add_option("--threads", options.threads,
                      "Threads for bootstraps and simulations (default: every core; a seeded "
@@ -74,9 +78,9 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (options.script.empty()) {
-    if (*seedOption || *threadsOption || !options.plotsDir.empty()) {
-      std::cerr << "morvane: --seed, --threads and --plots go with --batch (the window sets "
-                   "its threads in the Tools menu)\n";
+    if (*seedOption || *threadsOption || !options.plotsDir.empty() || !options.outputDir.empty()) {
+      std::cerr << "morvane: --seed, --threads, --plots and --output-dir go with --batch (the "
+                   "window sets its threads in the Tools menu)\n";
       return 2;
     }
     try {

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 #include "batch/batch_runner.h"
 #include "scratch_folder.h"
@@ -120,6 +122,52 @@ TEST_F(Runner, ImportAndExportLines) {
   EXPECT_NE(out_.str().find("== import c.tps negative=coordinates\n-- ResultsBox\n"),
             std::string::npos)
       << out_.str();
+}
+
+// With an output folder, every file the script saves lands there (save
+// dialogs, export-tps, the EPS dialog), while files are still read beside
+// the script; the script's folder keeps what it held, and the printed
+// session is the same.
+TEST_F(Runner, AnOutputFolderTakesWhatTheScriptSaves) {
+  std::ofstream(dir_ / "g.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 2 5\n";
+  std::ofstream(dir_ / "results.txt") << "the original\n";
+  fs::create_directories(dir_ / "sub");
+  const std::string script =
+      "answer g.txt\nLoadData\nanswer results.txt\nSaveResults\n"
+      "answer sub/list.txt\nSaveGroupList\nexport-tps g.tps\n"
+      "answer /dev/null/absolute.txt\nSaveResults\n";
+  ASSERT_EQ(run(script), 0);
+  const std::string inPlace = out_.str();
+  std::ofstream(dir_ / "results.txt") << "the original\n";
+  fs::remove(dir_ / "g.tps");
+  fs::remove(dir_ / "sub" / "list.txt");
+
+  morvane::BatchOptions options;
+  options.outputDir = (dir_ / "replay" / "out").string();  // made when missing
+  fs::create_directories(dir_ / "replay" / "out" / "sub");
+  ASSERT_EQ(run(script, options), 0);
+  EXPECT_EQ(out_.str(), inPlace);
+  const fs::path out = dir_ / "replay" / "out";
+  std::ifstream saved(out / "results.txt");
+  const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Successful load of File: g.txt"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(out / "g.tps"));
+  EXPECT_TRUE(fs::exists(out / "sub" / "list.txt"));
+  std::ifstream original(dir_ / "results.txt");
+  std::string first;
+  std::getline(original, first);
+  EXPECT_EQ(first, "the original");
+  EXPECT_FALSE(fs::exists(dir_ / "g.tps"));
+  EXPECT_FALSE(fs::exists(dir_ / "sub" / "list.txt"));
+}
+
+TEST_F(Runner, AnOutputFolderThatCannotBeMadeFails) {
+  std::ofstream(dir_ / "file") << "x";
+  morvane::BatchOptions options;
+  options.outputDir = (dir_ / "file" / "out").string();
+  EXPECT_EQ(run("ListLoad\n", options), morvane::kBatchFailed);
+  EXPECT_NE(err_.str().find("cannot make the output folder"), std::string::npos) << err_.str();
+  EXPECT_EQ(out_.str(), "");
 }
 
 // The progress line goes to the error stream of a terminal only, and is
