@@ -95,7 +95,7 @@ void TradGroup(ActionContext& c) {
   const Matrix& agroup = lengthsOfGroups(c.state, n)[static_cast<std::size_t>(n - 1)];
   c.busy();
   const GroupTraces t = tradGroupTraces(agroup);
-  c.report(tradGroupReport(n, c.state.fname[static_cast<std::size_t>(n - 1)], t));
+  c.report(tradGroupReport(n, c.state.name(n), t));
   c.done();
 }
 
@@ -106,12 +106,8 @@ void CompareTrad(ActionContext& c) {
   const AnalysisState& s = c.state;
   c.ui.console("Starting Compare Trad");
   c.busy();
-  checkOneWidth(s.groups(), "all groups need the same landmarks");
-  if (s.count > 0 && s.grandmean.size() != s.data[0].cols()) {
-    throw Error("The grand mean has " + std::to_string(s.grandmean.size()) +
-                " numbers where the groups have " + std::to_string(s.data[0].cols()) +
-                ": compute or load the grand mean again");
-  }
+  checkSameLandmarks(s.groups());
+  if (s.count > 0) checkGrandMeanWidth(s.grandmean, s.group(1).cols());
   const Matrix trad = protocolLandmarks(s);
   std::vector<TraceComparison> rows;
   for (int g = 0; g < s.count; ++g) {
