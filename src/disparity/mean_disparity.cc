@@ -176,14 +176,15 @@ Matrix sizeCorrectedGroupMeans(GroupsRef groups, std::span<const double> targets
 MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef& grandmean,
                                         int grandmeantype, FitOrder order, DistanceKind kind) {
   checkTwoGroups(tjunkmean.rows(), "The disparity among group means");
-  checkGrandMeanWidth(grandmean, tjunkmean.cols());
   RowVector gm;
   Matrix means;
   if (grandmeantype != 3) {
+    // The stored grand mean is replaced unread, whatever its width.
     Consensus c = getconsensuspcafull(tjunkmean);
     gm = std::move(c.y);
     means = std::move(c.xpt);
   } else {
+    checkGrandMeanWidth(grandmean, tjunkmean.cols());
     gm = grandmean;
     means = getfullpsup(tjunkmean, gm);
   }

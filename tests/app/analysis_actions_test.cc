@@ -209,6 +209,35 @@ TEST_F(AnalysisTest, BootstrapsReplaceTheGrandMeanByTheMeanOfTheGroupMeans) {
   EXPECT_EQ(first.substr(0, first.find("The 95")), second.substr(0, second.find("The 95")));
 }
 
+// Only a loaded reference (type 3) is read by these actions; any other stored
+// grand mean is replaced, whatever its width.
+TEST_F(AnalysisTest, AGrandMeanOfAnotherWidthIsRefusedOnlyWhereItIsRead) {
+  loadApes();
+  answerWith("targets.txt", "5.5\n5.25\n5.3\n");
+  session_.action("LoadTargets");
+  events();
+  const RowVector narrow = RowVector::Constant(9, 0.25);
+  for (const int type : {1, 2, 3}) {
+    for (const std::string action : {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean",
+                                     "BootSizePartial", "SizeMeanstoGrand"}) {
+      SCOPED_TRACE(action + " with a grand mean of type " + std::to_string(type));
+      state().grandmean = narrow;
+      state().grandmeantype = type;
+      session_.action(action);
+      if (type == 3) {
+        EXPECT_EQ(events(), std::vector<std::string>{
+                                "console: The grand mean has 9 numbers where the groups have 17: "
+                                "compute or load the grand mean again"});
+        EXPECT_EQ(state().grandmean, narrow);
+      } else {
+        EXPECT_TRUE(events().empty());
+        EXPECT_EQ(state().grandmean.size(), 17);
+      }
+      EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
+    }
+  }
+}
+
 TEST_F(AnalysisTest, ASeededSessionRepeatsItsReports) {
   auto run = [](std::uint64_t seed) {
     HeadlessUi ui;
