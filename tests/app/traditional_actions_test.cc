@@ -60,16 +60,25 @@ TEST_F(TraditionalTest, TheLengthAnalysesReportOnTheLoadedGroups) {
 TEST_F(TraditionalTest, AGroupLoadedAfterTheProtocolHasNoLengths) {
   loadApesWithProtocol();
   loadApe("panm.txt");
+  loadApe("pongof.txt");
   events();
   const AnalysisState before = state();
-  ui_.setString("Active1Box", ControlText::text("4"));
-  ui_.takeWrittenTexts();
-  for (const std::string action : {"TradGroup", "BootTradMean"}) {
-    SCOPED_TRACE(action);
-    session_.action(action);
+  // TradGroup names the active group, BootTradMean the first of all the
+  // groups without lengths.
+  const struct {
+    const char* action;
+    const char* active;
+    int named;
+  } cases[] = {{"TradGroup", "4", 4}, {"TradGroup", "5", 5}, {"BootTradMean", "5", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " with group " + c.active + " active");
+    ui_.setString("Active1Box", ControlText::text(c.active));
+    ui_.takeWrittenTexts();
+    session_.action(c.action);
     EXPECT_EQ(events(), std::vector<std::string>{
-                            "console: Group 4 was loaded after the length protocol and has no "
-                            "lengths: load the protocol again"});
+                            "console: Group " + std::to_string(c.named) +
+                            " was loaded after the length protocol and has no lengths: load the "
+                            "protocol again"});
     EXPECT_TRUE(ui_.takeWrittenTexts().empty());
     EXPECT_EQ(state().traddata.size(), before.traddata.size());
   }

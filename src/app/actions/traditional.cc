@@ -74,15 +74,26 @@ void LoadProtocol(ActionContext& c) {
 
 namespace {
 
-// The lengths of the loaded groups; a group loaded after the protocol has
-// none, and the message says how to get them.
+// A group loaded after the protocol has no lengths; the message names it and
+// says how to get them.
+Error loadedAfterProtocol(std::size_t n) {
+  return Error("Group " + std::to_string(n) +
+               " was loaded after the length protocol and has no lengths: load the protocol "
+               "again");
+}
+
+// The lengths of groups 1..upTo; the message names the first of them without.
 std::span<const Matrix> lengthsOfGroups(const AnalysisState& s, int upTo) {
-  if (static_cast<int>(s.traddata.size()) < upTo) {
-    throw Error("Group " + std::to_string(s.traddata.size() + 1) +
-                " was loaded after the length protocol and has no lengths: load the protocol "
-                "again");
-  }
-  return std::span<const Matrix>(s.traddata.data(), static_cast<std::size_t>(upTo));
+  const std::size_t n = static_cast<std::size_t>(upTo);
+  if (s.traddata.size() < n) throw loadedAfterProtocol(s.traddata.size() + 1);
+  return std::span<const Matrix>(s.traddata.data(), n);
+}
+
+// The lengths of group n.
+const Matrix& lengthsOfGroup(const AnalysisState& s, int n) {
+  const auto g = static_cast<std::size_t>(n);
+  if (s.traddata.size() < g) throw loadedAfterProtocol(g);
+  return lengthsOfGroups(s, n).back();
 }
 
 Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(1, 2); }
@@ -92,7 +103,7 @@ Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(
 void TradGroup(ActionContext& c) {
   if (!c.protocolGuard()) return;
   const int n = c.activeGroup("Active1Box");
-  const Matrix& agroup = lengthsOfGroups(c.state, n)[static_cast<std::size_t>(n - 1)];
+  const Matrix& agroup = lengthsOfGroup(c.state, n);
   c.busy();
   const GroupTraces t = tradGroupTraces(agroup);
   c.report(tradGroupReport(n, c.state.name(n), t));
