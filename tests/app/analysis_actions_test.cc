@@ -77,6 +77,32 @@ TEST_F(AnalysisTest, AProtocolIsDrawnOnTheGrandMeanAndMeasuresEveryGroup) {
   EXPECT_EQ(state().traddata[1].cols(), 4);
 }
 
+// All the lengths stay drawn together, and the axes keep their hold state:
+// after "LoadFileList" and "FooteNNSize" nothing has turned hold on, after
+// "ComputeGrand" the shape display has. The first line is drawn as any plot
+// is.
+TEST_F(AnalysisTest, EveryLengthOfAProtocolStaysDrawnAndHoldIsKept) {
+  for (const bool grandMeanShown : {false, true}) {
+    SCOPED_TRACE(grandMeanShown ? "after ComputeGrand" : "after FooteNNSize");
+    session_.action("init");
+    ui_.queueAnswer(FileChoice{apesFolder(), "groups.chain"});
+    session_.action("LoadFileList");
+    session_.action(grandMeanShown ? "ComputeGrand" : "FooteNNSize");
+    events();
+    ASSERT_EQ(axes().isHeld(), grandMeanShown);
+    answerWith("protocol.txt", "7 1 5\n0 2 3\n0 8 4\n");
+    session_.action("LoadProtocol");
+    EXPECT_TRUE(events().empty());
+    ASSERT_EQ(axes().series().size(), 3u);
+    const RowVector& gm = state().grandmean;
+    EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+    EXPECT_EQ(axes().series()[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
+    EXPECT_EQ(axes().isHeld(), grandMeanShown);
+    // Without hold the first line replaced the axes that "init" had hidden.
+    EXPECT_EQ(axes().isVisible(), !grandMeanShown);
+  }
+}
+
 TEST_F(AnalysisTest, AProtocolThatCannotBeUsedChangesNothing) {
   loadApes();
   const ControlText before = ui_.getString("ResultsBox");

@@ -59,13 +59,21 @@ void LoadProtocol(ActionContext& c) {
   const Eigen::Index L = tlengths.rows();
   c.ui.setString("ResultsBox",
                  ControlText::list({loaded->name, sprintf("%3.0f Lengths requested", {L})}));
+  // The first line is drawn as the figure stands (without hold it replaces
+  // the axes, as any plot does), the others under hold, so that all of them
+  // stay visible whatever drew last: the shape display leaves hold on,
+  // "LoadFileList" and the analyses that draw nothing leave it as it was. The
+  // figure's own hold state comes back after.
   PlotAxes& axes = c.ui.gca();
+  const bool held = axes.isHeld();
   axes.cla();
   for (Eigen::Index i = 0; i < L; ++i) {
     const auto a = static_cast<Eigen::Index>(tlengths(i, 1));
     const auto b = static_cast<Eigen::Index>(tlengths(i, 2));
     axes.plot({mpt(2 * a - 2), mpt(2 * b - 2)}, {mpt(2 * a - 1), mpt(2 * b - 1)}, "k");
+    axes.hold(true);
   }
+  axes.hold(held);
   c.ui.plotsChanged();
   s.tlengths = tlengths;
   s.tradmorphactive = true;
