@@ -28,6 +28,7 @@ struct AnalysisState {
   bool tradmorphactive = false;      // a length protocol is loaded
   std::vector<Matrix> traddata;      // traditional lengths per group
   int SCcount = 0;                   // number of subclades
+  std::string SCfile;                // subclade file whose count was read last, empty: none
   std::vector<std::string> SCname;   // subclade names
   std::vector<int> SubCladeMember;   // subclade number of each group
 

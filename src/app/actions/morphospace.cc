@@ -25,6 +25,10 @@ NNOptions nnOptions(ActionContext& c) {
 
 // The subclades of the state, checked against the loaded groups.
 void requireSubclades(const AnalysisState& s) {
+  if (s.SCcount < 1 && !s.SCfile.empty()) {
+    throw Error("The subclade file " + s.SCfile +
+                " declared no subclades: hierarchical disparity needs at least one");
+  }
   if (s.SCcount < 1) {
     throw Error("Hierarchical disparity needs subclades: load a subclade file first");
   }
@@ -101,6 +105,7 @@ void LoadSubClade(ActionContext& c) {
   AnalysisState& s = c.state;
   if (file.headerRead) {
     s.SCcount = file.count;
+    s.SCfile = choice->name;
     if (s.SCname.size() < file.names.size()) s.SCname.resize(file.names.size());
     std::copy(file.names.begin(), file.names.end(), s.SCname.begin());
     if (s.SubCladeMember.size() < file.members.size()) {
