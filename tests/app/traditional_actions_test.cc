@@ -146,6 +146,46 @@ TEST_F(TraditionalTest, TheBendingEnergyOfTwoGroupMeans) {
   }
 }
 
+// A triangle has no partial warp: the PW based trace is that of the uniform
+// scores, and the bending energy between two means of triangles is 0.
+TEST_F(TraditionalTest, ThreeLandmarksHaveUniformScoresAndNoBendingEnergy) {
+  loadTable("a.txt", rows({{0, 0, 1, 0, 0.5, 0.9, 10},
+                           {0, 0, 1.1, 0, 0.5, 1.0, 12},
+                           {0, 0.1, 1, 0, 0.6, 0.9, 11},
+                           {0, 0, 0.9, 0.1, 0.4, 0.8, 13},
+                           {0.1, 0, 1, 0, 0.5, 0.95, 9}}));
+  loadTable("b.txt", rows({{0, 0, 1, 0, 0.2, 0.6, 20},
+                           {0, 0, 1.2, 0, 0.3, 0.6, 22},
+                           {0, 0.1, 1, 0, 0.25, 0.7, 21},
+                           {0, 0, 1.1, 0.1, 0.2, 0.5, 23},
+                           {0.05, 0, 1, 0, 0.3, 0.65, 19}}));
+  session_.action("ComputeGrand");
+  answer("targets.txt", "2.4\n3.0\n");
+  session_.action("LoadTargets");
+  answer("protocol.txt", "0 1 2\n0 2 3\n0 1 3\n");
+  session_.action("LoadProtocol");
+  events();
+  const std::string compare = resultsAfter("CompareTrad");
+  EXPECT_EQ(events(), std::vector<std::string>{"console: Starting Compare Trad"});
+  EXPECT_NE(compare.find("\n           a.txt:\t\t"), std::string::npos) << compare;
+  EXPECT_NE(compare.find("\n           b.txt:\t\t"), std::string::npos) << compare;
+  EXPECT_EQ(compare.find("NaN"), std::string::npos) << compare;
+
+  ui_.setString("Active1Box", ControlText::text("1"));
+  ui_.setString("Active2Box", ControlText::text("2"));
+  const std::string once = resultsAfter("BendingEnergy");
+  EXPECT_NE(once.find("The bending energy from 1st mean to 2nd mean is    0\n"), std::string::npos)
+      << once;
+  EXPECT_NE(once.find("per unit distance from 1st mean to 2nd mean is     0"), std::string::npos)
+      << once;
+  const std::string boot = resultsAfter("BootBending");
+  EXPECT_NE(boot.find("The 95 percent range of bootstrap bending energies was     0 to     0"),
+            std::string::npos)
+      << boot;
+  EXPECT_NE(boot.find("bending energy/distance was     0 to     0"), std::string::npos) << boot;
+  EXPECT_TRUE(events().empty());
+}
+
 // Outside each analysis's domain: a console message, no report.
 TEST_F(TraditionalTest, TooFewGroupsOrSpecimensEndTheActionCleanly) {
   write("one.txt", "0 0 1 0 1 1 0 1 2\n");
