@@ -14,12 +14,6 @@
 namespace morvane {
 namespace {
 
-// What the bootstraps of the group means need of the groups.
-void checkDomain(GroupsRef groups, const char* what) {
-  checkGroupsForMeans(groups, what);
-  checkSameLandmarks(groups);
-}
-
 // How a replicate's group means meet their grand mean.
 enum class ReplicateGrandMean {
   Own,         // the consensus of the replicate's means
@@ -205,7 +199,8 @@ MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef
 MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int grandmeantype,
                                   int nboots, std::uint64_t runSeed,
                                   const ReplicateProgress& progress) {
-  checkDomain(groups, "The bootstrapped disparity of group means");
+  checkGroupsForMeans(groups, "The bootstrapped disparity of group means");
+  checkSameLandmarks(groups);
   MeansAboutGrandMean observed = meansAboutGrandMean(
       groupMeans(groups), grandmean, grandmeantype, FitOrder::AlignThenFit, DistanceKind::Full);
   ResampledMeans statistic(groups, observed.grandmean,
@@ -218,7 +213,8 @@ MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const doub
                                           const RowRef& grandmean, int grandmeantype, int nboots,
                                           std::uint64_t runSeed,
                                           const ReplicateProgress& progress) {
-  checkDomain(groups, "The bootstrapped size-corrected disparity");
+  checkGroupsForMeans(groups, "The bootstrapped size-corrected disparity");
+  checkSameLandmarks(groups);
   checkTargets(groups, targets);
   MeansAboutGrandMean observed =
       meansAboutGrandMean(sizeCorrectedGroupMeans(groups, targets), grandmean, grandmeantype,
