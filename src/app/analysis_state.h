@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disparity/groups.h"
+#include "platform/error.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -27,6 +28,7 @@ struct AnalysisState {
   bool tradmorphactive = false;      // a length protocol is loaded
   std::vector<Matrix> traddata;      // traditional lengths per group
   int SCcount = 0;                   // number of subclades
+  std::string SCfile;                // subclade file whose count was read last, empty: none
   std::vector<std::string> SCname;   // subclade names
   std::vector<int> SubCladeMember;   // subclade number of each group
 
@@ -37,6 +39,20 @@ struct AnalysisState {
   GroupsRef groups() const { return GroupsRef(data.data(), static_cast<std::size_t>(count)); }
   std::vector<std::string> names() const {
     return std::vector<std::string>(fname.begin(), fname.begin() + count);
+  }
+
+  // Loaded group n (1..count): its specimens, its file name and its target
+  // log size (0: none). Throws Error for a number that names no loaded group.
+  const Matrix& group(int n) const { return data[index(n, data.size())]; }
+  const std::string& name(int n) const { return fname[index(n, fname.size())]; }
+  double target(int n) const { return sizetarget[index(n, sizetarget.size())]; }
+
+ private:
+  std::size_t index(int n, std::size_t held) const {
+    if (n < 1 || n > count || static_cast<std::size_t>(n) > held) {
+      throw Error("There is no group " + std::to_string(n));
+    }
+    return static_cast<std::size_t>(n - 1);
   }
 };
 

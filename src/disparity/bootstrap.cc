@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/numeric.h"
+#include "platform/text.h"
 
 namespace morvane {
 
@@ -134,6 +135,17 @@ BootstrapSummary summariseReplicates(const ColRef& values) {
   }
   const ColVector sorted = sortAscending(values);
   return {n, sorted(lower - 1), sorted(upperRangePosition(n) - 1), replicateStdev(values)};
+}
+
+std::string bootstrapReport(const std::string& head, const BootstrapReportFormats& f,
+                            double observed, const BootstrapSummary& summary) {
+  const double n = summary.replicates;
+  const std::string range =
+      f.withReplicates ? sprintf(f.range, {n, summary.lower, summary.upper})
+                       : sprintf(f.range, {summary.lower, summary.upper});
+  const std::string error = f.withReplicates ? sprintf(f.error, {n, summary.standard})
+                                             : sprintf(f.error, {summary.standard});
+  return strcat({head, sprintf(f.observed, {observed}), range, error});
 }
 
 }  // namespace morvane

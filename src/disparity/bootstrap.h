@@ -1,5 +1,5 @@
-// The one bootstrap engine of the program, and the summary every bootstrap
-// report uses.
+// The one bootstrap engine of the program, the summary every bootstrap report
+// uses, and the report of such a summary.
 //
 // Every bootstrap and simulation runs its replicates through runReplicates:
 // the caller says how many replicates, how many values one replicate gives and
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/error.h"
 #include "platform/random.h"
@@ -80,5 +81,20 @@ double replicateStdev(const ColRef& values);
 // The 1-based positions of the range ends for n replicates.
 int lowerRangePosition(int n);
 int upperRangePosition(int n);
+
+// The sprintf formats of the three numeric pieces of a bootstrap report.
+struct BootstrapReportFormats {
+  const char* observed;  // formats the observed value
+  const char* range;     // formats the lower and upper ends of the 95 percent range
+  const char* error;     // formats the standard error
+  // The range and the standard error formats take the number of replicates
+  // first ("over the %4i bootstraps").
+  bool withReplicates = false;
+};
+// The four pieces of a bootstrap report joined with strcat: head (already
+// formatted; empty for none), the observed value, the 95 percent range and the
+// standard error of summary, each formatted with its format in f.
+std::string bootstrapReport(const std::string& head, const BootstrapReportFormats& f,
+                            double observed, const BootstrapSummary& summary);
 
 }  // namespace morvane

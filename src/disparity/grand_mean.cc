@@ -13,7 +13,7 @@ namespace {
 
 void checkGroups(GroupsRef groups) {
   if (groups.empty()) throw Error("No group is loaded: load data before computing a grand mean");
-  checkOneWidth(groups, "all groups need the same landmarks");
+  checkSameLandmarks(groups);
 }
 
 std::vector<Matrix> fitAll(GroupsRef groups, const RowRef& grandmean) {
@@ -49,10 +49,7 @@ GrandMean grandMeanOfSpecimens(GroupsRef groups) {
 
 GrandMean grandMeanOfGroupMeans(GroupsRef groups) {
   checkGroups(groups);
-  if (groups.size() < 2) {
-    throw Error("The grand mean of group means needs at least two groups; 1 is loaded");
-  }
-  checkTwoSpecimens(groups, "The grand mean of group means");
+  checkGroupsForMeans(groups, "The grand mean of group means");
   Matrix tjunkmean(static_cast<Eigen::Index>(groups.size()), groups[0].cols());
   for (std::size_t i = 0; i < groups.size(); ++i) {
     tjunkmean.row(static_cast<Eigen::Index>(i)) = getconsensuspcafull(groups[i]).y;
@@ -62,7 +59,7 @@ GrandMean grandMeanOfGroupMeans(GroupsRef groups) {
 
 GrandMean grandMeanOfReference(const RowRef& reference, GroupsRef groups) {
   if (groups.empty()) throw Error("No group is loaded: load data before the reference");
-  checkOneWidth(groups, "all groups need the same landmarks");
+  checkSameLandmarks(groups);
   const Eigen::Index n = reference.size();
   if (groups[0].cols() != n) {
     throw Error("The reference has " + std::to_string(n) + " numbers where the groups have " +

@@ -7,6 +7,13 @@
 
 namespace morvane {
 
+void checkTwoGroups(Eigen::Index count, std::string_view what) {
+  if (count < 2) {
+    throw Error(std::string(what) + " needs at least two groups; " + std::to_string(count) +
+                " loaded");
+  }
+}
+
 void checkOneWidth(GroupsRef groups, std::string_view consequence) {
   for (std::size_t i = 1; i < groups.size(); ++i) {
     if (groups[i].cols() != groups[0].cols()) {
@@ -17,12 +24,39 @@ void checkOneWidth(GroupsRef groups, std::string_view consequence) {
   }
 }
 
+void checkSameLandmarks(GroupsRef groups) {
+  checkOneWidth(groups, "all groups need the same landmarks");
+}
+
 void checkTwoSpecimens(GroupsRef groups, std::string_view what) {
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i].rows() < 2) {
       throw Error(std::string(what) + " needs at least two specimens in every group; group " +
                   std::to_string(i + 1) + " has " + std::to_string(groups[i].rows()));
     }
+  }
+}
+
+void checkGroupsForMeans(GroupsRef groups, std::string_view what) {
+  checkTwoGroups(static_cast<Eigen::Index>(groups.size()), what);
+  checkTwoSpecimens(groups, what);
+}
+
+void checkGrandMeanWidth(const RowRef& grandmean, Eigen::Index width) {
+  if (grandmean.size() != width) {
+    throw Error("The grand mean has " + std::to_string(grandmean.size()) +
+                " numbers where the groups have " + std::to_string(width) +
+                ": compute or load the grand mean again");
+  }
+}
+
+void checkTargets(GroupsRef groups, std::span<const double> targets) {
+  if (targets.size() < groups.size()) {
+    throw Error("There are target sizes for " + std::to_string(targets.size()) +
+                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
+  }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    checkSizesForRegression(groups[g], static_cast<int>(g + 1));
   }
 }
 

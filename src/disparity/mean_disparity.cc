@@ -14,25 +14,6 @@
 namespace morvane {
 namespace {
 
-void checkDomain(GroupsRef groups, const char* what) {
-  if (groups.size() < 2) {
-    throw Error(std::string(what) + " needs at least two groups; " +
-                std::to_string(groups.size()) + " loaded");
-  }
-  checkOneWidth(groups, "all groups need the same landmarks");
-  checkTwoSpecimens(groups, what);
-}
-
-void checkTargets(GroupsRef groups, std::span<const double> targets) {
-  if (targets.size() < groups.size()) {
-    throw Error("There are target sizes for " + std::to_string(targets.size()) +
-                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
-  }
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    checkSizesForRegression(groups[g], static_cast<int>(g + 1));
-  }
-}
-
 // How a replicate's group means meet their grand mean.
 enum class ReplicateGrandMean {
   Own,         // the consensus of the replicate's means
@@ -166,7 +147,7 @@ MeanDisparity summarise(MeansAboutGrandMean observed, const Statistic& prototype
 
 Matrix groupMeans(GroupsRef groups) {
   checkTwoSpecimens(groups, "A group mean");
-  checkOneWidth(groups, "all groups need the same landmarks");
+  checkSameLandmarks(groups);
   Matrix means(static_cast<Eigen::Index>(groups.size()), groups.empty() ? 0 : groups[0].cols());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     means.row(static_cast<Eigen::Index>(g)) = getconsensuspcafull(groups[g]).y;
@@ -176,7 +157,7 @@ Matrix groupMeans(GroupsRef groups) {
 
 Matrix sizeCorrectedGroupMeans(GroupsRef groups, std::span<const double> targets) {
   checkTwoSpecimens(groups, "A size-corrected group mean");
-  checkOneWidth(groups, "all groups need the same landmarks");
+  checkSameLandmarks(groups);
   checkTargets(groups, targets);
   Matrix means(static_cast<Eigen::Index>(groups.size()), groups.empty() ? 0 : groups[0].cols());
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -188,22 +169,16 @@ Matrix sizeCorrectedGroupMeans(GroupsRef groups, std::span<const double> targets
 
 MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef& grandmean,
                                         int grandmeantype, FitOrder order, DistanceKind kind) {
-  if (tjunkmean.rows() < 2) {
-    throw Error("The disparity among group means needs at least two groups; " +
-                std::to_string(tjunkmean.rows()) + " loaded");
-  }
-  if (grandmean.size() != tjunkmean.cols()) {
-    throw Error("The grand mean has " + std::to_string(grandmean.size()) +
-                " numbers where the groups have " + std::to_string(tjunkmean.cols()) +
-                ": compute or load the grand mean again");
-  }
+  checkTwoGroups(tjunkmean.rows(), "The disparity among group means");
   RowVector gm;
   Matrix means;
   if (grandmeantype != 3) {
+    // The stored grand mean is replaced unread, whatever its width.
     Consensus c = getconsensuspcafull(tjunkmean);
     gm = std::move(c.y);
     means = std::move(c.xpt);
   } else {
+    checkGrandMeanWidth(grandmean, tjunkmean.cols());
     gm = grandmean;
     means = getfullpsup(tjunkmean, gm);
   }
@@ -224,7 +199,8 @@ MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef
 MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int grandmeantype,
                                   int nboots, std::uint64_t runSeed,
                                   const ReplicateProgress& progress) {
-  checkDomain(groups, "The bootstrapped disparity of group means");
+  checkGroupsForMeans(groups, "The bootstrapped disparity of group means");
+  checkSameLandmarks(groups);
   MeansAboutGrandMean observed = meansAboutGrandMean(
       groupMeans(groups), grandmean, grandmeantype, FitOrder::AlignThenFit, DistanceKind::Full);
   ResampledMeans statistic(groups, observed.grandmean,
@@ -237,7 +213,8 @@ MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const doub
                                           const RowRef& grandmean, int grandmeantype, int nboots,
                                           std::uint64_t runSeed,
                                           const ReplicateProgress& progress) {
-  checkDomain(groups, "The bootstrapped size-corrected disparity");
+  checkGroupsForMeans(groups, "The bootstrapped size-corrected disparity");
+  checkSameLandmarks(groups);
   checkTargets(groups, targets);
   MeansAboutGrandMean observed =
       meansAboutGrandMean(sizeCorrectedGroupMeans(groups, targets), grandmean, grandmeantype,
@@ -275,30 +252,18 @@ std::string withContributions(std::string text, const MeanDisparity& r,
   return text;
 }
 
-}  // namespace
-
-namespace {
-
-// The four pieces of a bootstrap report: a head, the observed disparity, the
-// 95 percent range and the standard error.
-struct SummaryFormats {
-  const char* head;
-  const char* disparity;  // formats D
-  const char* range;      // formats rdlower, rdupper
-  const char* error;      // formats rdstandard
-};
-
-std::string summaryReport(const SummaryFormats& f, const MeanDisparity& r) {
-  return strcat({sprintf(f.head), sprintf(f.disparity, {r.observed.disparity}),
-                 sprintf(f.range, {r.summary.lower, r.summary.upper}),
-                 sprintf(f.error, {r.summary.standard})});
+// A bootstrap report of the group means under the head (a format without
+// conversions).
+std::string summaryReport(const char* head, const BootstrapReportFormats& f,
+                          const MeanDisparity& r) {
+  return bootstrapReport(sprintf(head), f, r.observed.disparity, r.summary);
 }
 
 // A bootstrap report followed by every group's contribution.
-std::string partialReport(const SummaryFormats& f, const MeanDisparity& r,
-                          const std::vector<std::string>& names) {
-  return withContributions(strcat({summaryReport(f, r), sprintf("\n%s", {kContributions})}), r,
-                           names);
+std::string partialReport(const char* head, const BootstrapReportFormats& f,
+                          const MeanDisparity& r, const std::vector<std::string>& names) {
+  return withContributions(strcat({summaryReport(head, f, r), sprintf("\n%s", {kContributions})}),
+                           r, names);
 }
 
 constexpr const char* kGroupMeansHead = "Working with all Loaded Groups  \n------------------- \n ";
@@ -311,8 +276,8 @@ constexpr const char* kSizeCorrectedDisparity =
 
 std::string groupMeansReport(const MeanDisparity& r) {
   return summaryReport(
-      {kGroupMeansHead,
-       "\n \n The Distance-based Disparity based on the Group Means was \n : %2.4g ",
+      kGroupMeansHead,
+      {"\n \n The Distance-based Disparity based on the Group Means was \n : %2.4g ",
        "\n The 95 percent confidence interval for the distance-based disparity over the "
        "bootstraps was \n :  %2.4g to %2.4g \n \n",
        "\n The Standard Error for the distance-based disparity over the bootstraps was \n :  "
@@ -323,8 +288,8 @@ std::string groupMeansReport(const MeanDisparity& r) {
 std::string groupMeansPartialReport(const MeanDisparity& r,
                                     const std::vector<std::string>& names) {
   return partialReport(
-      {kGroupMeansHead,
-       "\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
+      kGroupMeansHead,
+      {"\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
        "\n The 95 percent confidence interval for the distance-based disparity over the "
        "bootstraps was \n :  %2.5g to %2.5g \n \n",
        "\n The Stanard Error for the distance-based disparity over the bootstraps was \n :   "
@@ -334,7 +299,8 @@ std::string groupMeansPartialReport(const MeanDisparity& r,
 
 std::string sizeCorrectedMeansReport(const MeanDisparity& r) {
   return summaryReport(
-      {kSizeCorrectedHead, kSizeCorrectedDisparity,
+      kSizeCorrectedHead,
+      {kSizeCorrectedDisparity,
        "\n\n The 95 percent confidence interval for this disparity over the bootstraps was \n "
        ":  %2.4g to %2.4g \n \n",
        "\n\n The Standard Error for this disparity over the bootstraps was \n :  %2.4g \n \n"},
@@ -345,7 +311,8 @@ std::string sizeCorrectedMeansReport(const MeanDisparity& r) {
 std::string sizeCorrectedPartialReport(const MeanDisparity& r,
                                        const std::vector<std::string>& names) {
   return partialReport(
-      {kSizeCorrectedHead, kSizeCorrectedDisparity,
+      kSizeCorrectedHead,
+      {kSizeCorrectedDisparity,
        "\n\n The 95 percent confidence interval for this disparity over the bootstraps was \n "
        ":  %2.4g to %2.4f \n \n",
        "\n\n The Standard Error for this disparity over the bootstraps was \n :   %2.4g \n \n"},

@@ -50,8 +50,8 @@ struct MeansAboutGrandMean {
 
 // tjunkmean: the group means (count x n, count >= 2); grandmean: the stored
 // grand mean (width n). With grandmeantype 3 the grand mean is kept, otherwise
-// replaced by the consensus of the means. Throws Error for fewer than two
-// means or a grand mean of another width.
+// replaced by the consensus of the means, unread. Throws Error for fewer than
+// two means or a kept grand mean of another width.
 MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef& grandmean,
                                         int grandmeantype, FitOrder order, DistanceKind kind);
 

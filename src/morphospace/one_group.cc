@@ -106,31 +106,25 @@ OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, 
 }
 
 std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r) {
-  return strcat({
+  return bootstrapReport(
       sprintf("For Group %i from File  %s \n------------------- \n ", {n, name}),
-      sprintf("\n \n The distance-based (Foote) disparity was \n : %2.8g \n", {r.observed}),
-      sprintf("\n\n The 95 percent confidence interval for the disparity over the bootstraps "
-              "was \n :  %2.8g to %2.8g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n\n The Standard Error for the disparity over the bootstraps was \n :  %2.8g \n "
-              "\n",
-              {r.summary.standard}),
-  });
+      {"\n \n The distance-based (Foote) disparity was \n : %2.8g \n",
+       "\n\n The 95 percent confidence interval for the disparity over the bootstraps was \n :  "
+       "%2.8g to %2.8g \n \n",
+       "\n\n The Standard Error for the disparity over the bootstraps was \n :  %2.8g \n \n"},
+      r.observed, r.summary);
 }
 
 std::string oneGroupSizeCorrectedReport(int n, const std::string& name,
                                         const OneGroupBootstrap& r) {
-  return strcat({
+  return bootstrapReport(
       sprintf("For Group %i from File  %s \n------------------- \n Using Size Correction \n",
               {n, name}),
-      sprintf("\n \n The distance-based (Foote) disparity was \n : %2.4g \n", {r.observed}),
-      sprintf("\n\n The 95 percent confidence interval for the disparity over the bootstraps "
-              "was \n :  %2.4g to %2.4g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n\n The Standard Error for the disparity over the bootstraps was \n :   %2.4g \n "
-              "\n",
-              {r.summary.standard}),
-  });
+      {"\n \n The distance-based (Foote) disparity was \n : %2.4g \n",
+       "\n\n The 95 percent confidence interval for the disparity over the bootstraps was \n :  "
+       "%2.4g to %2.4g \n \n",
+       "\n\n The Standard Error for the disparity over the bootstraps was \n :   %2.4g \n \n"},
+      r.observed, r.summary);
 }
 
 Matrix landmarkSubset(const MatrixRef& x, const std::vector<int>& kept) {

@@ -113,9 +113,7 @@ SubcladePartition::SubcladePartition(std::span<const int> sclist, int sccount, E
       ng_(ng),
       buffers_(members_.size()) {
   if (sccount < 1) throw Error("Hierarchical disparity needs at least one subclade");
-  if (ng < 2) {
-    throw Error("Hierarchical disparity needs at least two groups, got " + std::to_string(ng));
-  }
+  checkTwoGroups(ng, "Hierarchical disparity");
   if (static_cast<Eigen::Index>(sclist.size()) < ng) {
     throw Error("The subclade file places " + std::to_string(sclist.size()) + " groups, but " +
                 std::to_string(ng) + " are loaded: every group needs a line");

@@ -33,10 +33,10 @@ void checkGroups(const MatrixRef& group1, const MatrixRef& group2) {
         "the first group's rows have " +
         std::to_string(group1.cols()) + " numbers, the second's " + std::to_string(group2.cols()));
   }
-  if (group1.cols() % 2 == 0 || group1.cols() < 9) {
+  if (group1.cols() % 2 == 0 || group1.cols() < 7) {
     throw Error(
-        "The bending energy between two group means needs rows of at least four "
-        "landmarks and one trailing number (an odd count, 9 or more), got " +
+        "The bending energy between two group means needs rows of at least three "
+        "landmarks and one trailing number (an odd count, 7 or more), got " +
         std::to_string(group1.cols()) + " numbers");
   }
 }

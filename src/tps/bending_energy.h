@@ -7,7 +7,7 @@
 // (getpwpcaenergy, the first mean the reference and the second as its
 // consensus returned it, with no further fit). The energy ignores the affine
 // part of the change, so two groups that differ by an affine map only have a
-// distance but no bending energy.
+// distance but no bending energy; so do any two groups of three landmarks.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,7 @@ struct Bending {
 };
 
 // group1, group2: at least two specimens each, of one width 2k + 1 with
-// k >= 4. Throws Error otherwise. Coincident landmarks in the first mean
+// k >= 3. Throws Error otherwise. Coincident landmarks in the first mean
 // give a NaN energy (see thin_plate_spline.h).
 Bending bendingEnergy(const MatrixRef& group1, const MatrixRef& group2);
 

@@ -43,7 +43,7 @@ namespace {
 using LandmarkMap = Eigen::Map<const Landmarks>;
 
 // The landmark count of a row of width w that a spline can take: w = 2k + 1
-// with k >= 4. what names the row in the message.
+// with k >= 3. what names the row in the message.
 Eigen::Index splineLandmarks(Eigen::Index w, const char* what) {
   if (w % 2 == 0) {
     throw Error(std::string("For a thin-plate spline, ") + what +
@@ -51,10 +51,9 @@ Eigen::Index splineLandmarks(Eigen::Index w, const char* what) {
                 std::to_string(w) + " numbers");
   }
   const Eigen::Index k = (w - 1) / 2;
-  if (k < 4) {
-    throw Error(std::string("A thin-plate spline needs at least four landmarks (one partial "
-                            "warp), ") +
-                what + " has " + std::to_string(k));
+  if (k < 3) {
+    throw Error(std::string("A thin-plate spline needs at least three landmarks, ") + what +
+                " has " + std::to_string(k));
   }
   return k;
 }
@@ -198,11 +197,9 @@ double uspline(const Eigen::Vector2d& x1, const Eigen::Vector2d& x2) {
 }
 
 Matrix gettspl(const Landmarks& reference) {
-  if (reference.cols() < 4) {
-    throw Error(
-        "A thin-plate spline needs at least four landmarks (one partial warp), the "
-        "reference has " +
-        std::to_string(reference.cols()));
+  if (reference.cols() < 3) {
+    throw Error("A thin-plate spline needs at least three landmarks, the reference has " +
+                std::to_string(reference.cols()));
   }
   Matrix L;
   fillSpline(reference, L);
@@ -210,9 +207,9 @@ Matrix gettspl(const Landmarks& reference) {
 }
 
 Matrix gettpse(const MatrixRef& L) {
-  if (L.rows() != L.cols() || L.rows() < 7) {
+  if (L.rows() != L.cols() || L.rows() < 6) {
     throw Error(
-        "The principal warps need the spline matrix of at least four landmarks (7 x 7 "
+        "The principal warps need the spline matrix of at least three landmarks (6 x 6 "
         "or larger, square), got " +
         std::to_string(L.rows()) + " x " + std::to_string(L.cols()));
   }

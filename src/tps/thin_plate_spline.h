@@ -2,8 +2,7 @@
 // principal warps, and the scores and bending energy of configurations on
 // them.
 //
-// The reference has k landmarks (k >= 4, so that there is at least one
-// partial warp: the spline has k - 3 of them) and comes as a specimen row
+// The reference has k >= 3 landmarks and comes as a specimen row
 // x1 y1 ... xk yk s, or as a 2 x k array of its landmarks (vertxy). The
 // spline matrix is
 //
@@ -13,7 +12,9 @@
 // block of inv(L) is the bending-energy matrix; its eigenvectors are the
 // principal warps and its eigenvalues their bending energies: k - 3 positive,
 // in descending order, then three that are zero up to rounding (the affine
-// part, which does not bend).
+// part, which does not bend). Three landmarks have no partial warp (every map
+// of a triangle is affine): their scores are the two uniform components
+// alone, and their bending energy is 0.
 //
 // Coincident reference landmarks make L singular. Nothing here throws for
 // that: the inverse is then a matrix of Inf (as inv gives it), and the warps,
@@ -42,22 +43,22 @@ using Landmarks = Eigen::Matrix<double, 2, Eigen::Dynamic>;
 double uspline(const Eigen::Vector2d& x1, const Eigen::Vector2d& x2);
 
 // The spline matrix L ((k + 3) square, symmetric) of the reference landmarks.
-// Throws Error for fewer than four landmarks.
+// Throws Error for fewer than three landmarks.
 Matrix gettspl(const Landmarks& reference);
 
-// The principal warps of the spline matrix L ((k + 3) square, k >= 4): the
+// The principal warps of the spline matrix L ((k + 3) square, k >= 3): the
 // eigen-decomposition of the upper-left k x k block of inv(L), as k x 2k
 // [V D]: the unit eigenvectors as the columns of V, the eigenvalues on the
 // diagonal of D, in descending order. An eigenvalue below zero (rounding
 // makes the three zero ones small numbers of either sign) is made positive
 // and its eigenvector turned round. Throws Error for a matrix that is not
-// square or smaller than 7 x 7.
+// square or smaller than 6 x 6.
 Matrix gettpse(const MatrixRef& L);
 
 // [alpha gamma]: the sums of the squared x and of the squared y coordinates
 // of the reference row yref (width 2k + 1; the trailing number is not read).
 // They scale the two uniform components so that they are measured alike.
-// Throws Error for an even width or fewer than four landmarks.
+// Throws Error for an even width or fewer than three landmarks.
 RowVector uniparmproc(const RowRef& yref);
 
 // The scores of one configuration x (width 2k + 1) on the principal warps Lex
@@ -82,15 +83,15 @@ Matrix scpcoeffpca(const MatrixRef& Lex, const RowRef& x, const RowRef& xref);
 // 1 .. k - 3 the x score in column 2j - 1 and the y score in column 2j
 // (1-based), the two uniform components in columns 2k - 5 and 2k - 4, and each
 // configuration's own trailing number last. Throws Error for widths that do
-// not agree, an even width or fewer than four landmarks.
+// not agree, an even width or fewer than three landmarks.
 Matrix getpwpca(const RowRef& xref, const MatrixRef& x);
 
 // The bending energy from the reference xref to each of the configurations x
 // (1 x m): the sum over the partial warps j = 1 .. k - 3 of the warp's
 // eigenvalue times the length of its score vector (x and y score). It does
 // not change when a configuration is moved or taken through an affine map of
-// the reference, and is 0 for the reference itself. Throws what getpwpca
-// throws.
+// the reference, and is 0 for the reference itself and for three landmarks
+// (no partial warp). Throws what getpwpca throws.
 RowVector getpwpcaenergy(const RowRef& xref, const MatrixRef& x);
 
 // The principal warps of one reference, prepared once for the scores and
@@ -105,7 +106,7 @@ class PrincipalWarps {
   // No reference yet (no landmarks): reset() gives it one.
   PrincipalWarps();
   // xref: the reference row (width 2k + 1). Throws Error for an even width or
-  // fewer than four landmarks.
+  // fewer than three landmarks.
   explicit PrincipalWarps(const RowRef& xref);
   ~PrincipalWarps();
   PrincipalWarps(PrincipalWarps&&) noexcept;

@@ -98,25 +98,6 @@ std::string compareTradReport(const std::vector<std::string>& names,
 
 namespace {
 
-void checkGroups(GroupsRef groups, const char* what) {
-  if (groups.size() < 2) {
-    throw Error(std::string(what) + " needs at least two groups; " +
-                std::to_string(groups.size()) + " loaded");
-  }
-  checkTwoSpecimens(groups, what);
-}
-
-void checkTargets(GroupsRef groups, std::span<const double> targets) {
-  if (targets.size() < groups.size()) {
-    throw Error("There are target sizes for " + std::to_string(targets.size()) +
-                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
-  }
-  checkOneWidth(groups, "all groups need the same landmarks");
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    checkSizesForRegression(groups[g], static_cast<int>(g + 1));
-  }
-}
-
 LengthDisparity summarised(double observed, const ColRef& values) {
   return {observed, summariseReplicates(values)};
 }
@@ -149,7 +130,7 @@ class ResidualLengths {
 
 LengthDisparity bootstrapTradMeans(GroupsRef lengths, int nboots, std::uint64_t runSeed,
                                    const ReplicateProgress& progress) {
-  checkGroups(lengths, "The disparity of the mean lengths");
+  checkGroupsForMeans(lengths, "The disparity of the mean lengths");
   checkOneWidth(lengths, "all groups need the same lengths");
   const auto count = static_cast<Eigen::Index>(lengths.size());
   const Eigen::Index ntr = lengths[0].cols();
@@ -179,7 +160,8 @@ LengthDisparity bootstrapTradMeans(GroupsRef lengths, int nboots, std::uint64_t 
 LengthDisparity bootstrapSizeMeanTrad(GroupsRef groups, std::span<const double> targets,
                                       const MatrixRef& trad, int nboots, std::uint64_t runSeed,
                                       const ReplicateProgress& progress) {
-  checkGroups(groups, "The size-corrected disparity of the lengths");
+  checkGroupsForMeans(groups, "The size-corrected disparity of the lengths");
+  checkSameLandmarks(groups);
   checkTargets(groups, targets);
   const auto count = static_cast<Eigen::Index>(groups.size());
   const Eigen::Index L = trad.rows();
@@ -209,7 +191,8 @@ DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const doub
                                           const MatrixRef& trad, int nboots,
                                           std::uint64_t runSeed,
                                           const ReplicateProgress& progress) {
-  checkGroups(groups, "The dual size-corrected disparity of the lengths");
+  checkGroupsForMeans(groups, "The dual size-corrected disparity of the lengths");
+  checkSameLandmarks(groups);
   checkTargets(groups, targets);
   const auto count = static_cast<Eigen::Index>(groups.size());
   const Eigen::Index L = trad.rows();
@@ -245,64 +228,56 @@ DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const doub
 }
 
 std::string tradMeansReport(const LengthDisparity& r) {
-  return strcat({
+  return bootstrapReport(
       sprintf("Working with all Loaded Groups\n Traditional morphometrics measures  \n"
               "------------------- \n "),
-      sprintf("\n \n The trace of the variance/covariance matrix of the mean log length, The "
-              "Foote Disparity, was \n  %3.5g \n ",
-              {r.observed}),
-      sprintf("\n The 95 percent confidence interval for the Trace of this Disparity was  \n :  "
-              "%2.4g to %2.4g \n \n",
-              {r.summary.lower, r.summary.upper}),
-      sprintf("\n The standard Error for the Trace of this Disparity was  \n :  %2.4g \n \n",
-              {r.summary.standard}),
-  });
+      {"\n \n The trace of the variance/covariance matrix of the mean log length, The Foote "
+       "Disparity, was \n  %3.5g \n ",
+       "\n The 95 percent confidence interval for the Trace of this Disparity was  \n :  %2.4g "
+       "to %2.4g \n \n",
+       "\n The standard Error for the Trace of this Disparity was  \n :  %2.4g \n \n"},
+      r.observed, r.summary);
 }
 
 std::string sizeMeanTradReport(const LengthDisparity& r) {
-  const double n = r.summary.replicates;
-  return strcat({
+  return bootstrapReport(
       sprintf("Working with all Loaded Groups-Bootstrapped Size Correction,\nUsing Traditional "
               "Data  \n------------------- \n "),
-      sprintf("\n \n The trace of Cov(Log(lengths)), the Disparity, for group means was \n : "
-              "%2.4g ",
-              {r.observed}),
-      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
-              "bootstraps was \n :  %2.4g to %2.4g \n \n",
-              {n, r.summary.lower, r.summary.upper}),
-      sprintf("\n\n The Standard Error of this disparity over the %4i bootstraps was \n :   "
-              "%2.4g \n \n",
-              {n, r.summary.standard}),
-  });
+      {"\n \n The trace of Cov(Log(lengths)), the Disparity, for group means was \n : %2.4g ",
+       "\n\n The 95 percent confidence interval for this disparity over the %4i bootstraps was "
+       "\n :  %2.4g to %2.4g \n \n",
+       "\n\n The Standard Error of this disparity over the %4i bootstraps was \n :   %2.4g \n "
+       "\n",
+       true},
+      r.observed, r.summary);
 }
 
 std::string dualSizeTradReport(const DualLengthDisparity& r) {
-  const double n = r.sized.summary.replicates;
-  const std::string first = strcat({
+  const char* const range =
+      "\n\n The 95 percent confidence interval for this disparity over the %4i bootstraps was "
+      "\n :  %2.4g to %2.4g \n \n";
+  const std::string first = bootstrapReport(
       sprintf("Working with all Loaded Groups-Bootstrapped Dual Size Correction,\nUsing "
               "Traditional Data, \nnormalized by sqrt summed squared lengths  \n"
               "------------------- \n "),
-      sprintf("\n \n The trace of Cov(Log(lengths))=Foote Disparity of Size Corrected variables "
-              "\n : %2.4g ",
-              {r.sized.observed}),
-      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
-              "bootstraps was \n :  %2.4g to %2.4g \n \n",
-              {n, r.sized.summary.lower, r.sized.summary.upper}),
-      sprintf("\n\n The Standard Error for this disparity over the %4i bootstraps was \n :  "
-              "%2.4g  \n \n",
-              {n, r.sized.summary.standard}),
-  });
+      {"\n \n The trace of Cov(Log(lengths))=Foote Disparity of Size Corrected variables \n : "
+       "%2.4g ",
+       range,
+       "\n\n The Standard Error for this disparity over the %4i bootstraps was \n :  %2.4g  "
+       "\n \n",
+       true},
+      r.sized.observed, r.sized.summary);
   return strcat({
       first,
-      sprintf("\n \n In Dual standardization Process \n The trace of Cov(Log(lengths)) = Foote "
-              "Disparity  \n : %2.4g ",
-              {r.normed.observed}),
-      sprintf("\n\n The 95 percent confidence interval for this disparity over the %4i "
-              "bootstraps was \n :  %2.4g to %2.4g \n \n",
-              {n, r.normed.summary.lower, r.normed.summary.upper}),
-      sprintf("\n\n The Standard Error for this disparity over the %4i bootstraps was \n :   "
-              "%2.4g \n \n",
-              {n, r.normed.summary.standard}),
+      bootstrapReport(
+          "",
+          {"\n \n In Dual standardization Process \n The trace of Cov(Log(lengths)) = Foote "
+           "Disparity  \n : %2.4g ",
+           range,
+           "\n\n The Standard Error for this disparity over the %4i bootstraps was \n :   "
+           "%2.4g \n \n",
+           true},
+          r.normed.observed, r.normed.summary),
   });
 }
 

@@ -77,6 +77,32 @@ TEST_F(AnalysisTest, AProtocolIsDrawnOnTheGrandMeanAndMeasuresEveryGroup) {
   EXPECT_EQ(state().traddata[1].cols(), 4);
 }
 
+// All the lengths stay drawn together, and the axes keep their hold state:
+// after "LoadFileList" and "FooteNNSize" nothing has turned hold on, after
+// "ComputeGrand" the shape display has. The first line is drawn as any plot
+// is.
+TEST_F(AnalysisTest, EveryLengthOfAProtocolStaysDrawnAndHoldIsKept) {
+  for (const bool grandMeanShown : {false, true}) {
+    SCOPED_TRACE(grandMeanShown ? "after ComputeGrand" : "after FooteNNSize");
+    session_.action("init");
+    ui_.queueAnswer(FileChoice{apesFolder(), "groups.chain"});
+    session_.action("LoadFileList");
+    session_.action(grandMeanShown ? "ComputeGrand" : "FooteNNSize");
+    events();
+    ASSERT_EQ(axes().isHeld(), grandMeanShown);
+    answerWith("protocol.txt", "7 1 5\n0 2 3\n0 8 4\n");
+    session_.action("LoadProtocol");
+    EXPECT_TRUE(events().empty());
+    ASSERT_EQ(axes().series().size(), 3u);
+    const RowVector& gm = state().grandmean;
+    EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+    EXPECT_EQ(axes().series()[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
+    EXPECT_EQ(axes().isHeld(), grandMeanShown);
+    // Without hold the first line replaced the axes that "init" had hidden.
+    EXPECT_EQ(axes().isVisible(), !grandMeanShown);
+  }
+}
+
 TEST_F(AnalysisTest, AProtocolThatCannotBeUsedChangesNothing) {
   loadApes();
   const ControlText before = ui_.getString("ResultsBox");
@@ -207,6 +233,35 @@ TEST_F(AnalysisTest, BootstrapsReplaceTheGrandMeanByTheMeanOfTheGroupMeans) {
   session_.action("BootMeantoGrandMean");
   const std::string second = text("ResultsBox");
   EXPECT_EQ(first.substr(0, first.find("The 95")), second.substr(0, second.find("The 95")));
+}
+
+// Only a loaded reference (type 3) is read by these actions; any other stored
+// grand mean is replaced, whatever its width.
+TEST_F(AnalysisTest, AGrandMeanOfAnotherWidthIsRefusedOnlyWhereItIsRead) {
+  loadApes();
+  answerWith("targets.txt", "5.5\n5.25\n5.3\n");
+  session_.action("LoadTargets");
+  events();
+  const RowVector narrow = RowVector::Constant(9, 0.25);
+  for (const int type : {1, 2, 3}) {
+    for (const std::string action : {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean",
+                                     "BootSizePartial", "SizeMeanstoGrand"}) {
+      SCOPED_TRACE(action + " with a grand mean of type " + std::to_string(type));
+      state().grandmean = narrow;
+      state().grandmeantype = type;
+      session_.action(action);
+      if (type == 3) {
+        EXPECT_EQ(events(), std::vector<std::string>{
+                                "console: The grand mean has 9 numbers where the groups have 17: "
+                                "compute or load the grand mean again"});
+        EXPECT_EQ(state().grandmean, narrow);
+      } else {
+        EXPECT_TRUE(events().empty());
+        EXPECT_EQ(state().grandmean.size(), 17);
+      }
+      EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
+    }
+  }
 }
 
 TEST_F(AnalysisTest, ASeededSessionRepeatsItsReports) {

@@ -131,6 +131,9 @@ TEST_F(MorphospaceTest, HierarchicalDisparityNeedsAPartitionOfTheLoadedGroups) {
        "a line for every group"},
       {"a subclade of one group", "2\nA\nB\n1 1\n2 1\n3 1\n4 2\n",
        "console: Subclade 2 has 1 group: a subclade mean needs at least two groups"},
+      {"a file of no subclades", "0\n1 1\n2 1\n3 1\n4 1\n",
+       "console: The subclade file sc.txt declared no subclades: hierarchical disparity needs "
+       "at least one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -60,16 +60,25 @@ TEST_F(TraditionalTest, TheLengthAnalysesReportOnTheLoadedGroups) {
 TEST_F(TraditionalTest, AGroupLoadedAfterTheProtocolHasNoLengths) {
   loadApesWithProtocol();
   loadApe("panm.txt");
+  loadApe("pongof.txt");
   events();
   const AnalysisState before = state();
-  ui_.setString("Active1Box", ControlText::text("4"));
-  ui_.takeWrittenTexts();
-  for (const std::string action : {"TradGroup", "BootTradMean"}) {
-    SCOPED_TRACE(action);
-    session_.action(action);
+  // TradGroup names the active group, BootTradMean the first of all the
+  // groups without lengths.
+  const struct {
+    const char* action;
+    const char* active;
+    int named;
+  } cases[] = {{"TradGroup", "4", 4}, {"TradGroup", "5", 5}, {"BootTradMean", "5", 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " with group " + c.active + " active");
+    ui_.setString("Active1Box", ControlText::text(c.active));
+    ui_.takeWrittenTexts();
+    session_.action(c.action);
     EXPECT_EQ(events(), std::vector<std::string>{
-                            "console: Group 4 was loaded after the length protocol and has no "
-                            "lengths: load the protocol again"});
+                            "console: Group " + std::to_string(c.named) +
+                            " was loaded after the length protocol and has no lengths: load the "
+                            "protocol again"});
     EXPECT_TRUE(ui_.takeWrittenTexts().empty());
     EXPECT_EQ(state().traddata.size(), before.traddata.size());
   }
@@ -135,6 +144,46 @@ TEST_F(TraditionalTest, TheBendingEnergyOfTwoGroupMeans) {
                             "energy compares the means of two different groups"});
     EXPECT_TRUE(ui_.takeWrittenTexts().empty());
   }
+}
+
+// A triangle has no partial warp: the PW based trace is that of the uniform
+// scores, and the bending energy between two means of triangles is 0.
+TEST_F(TraditionalTest, ThreeLandmarksHaveUniformScoresAndNoBendingEnergy) {
+  loadTable("a.txt", rows({{0, 0, 1, 0, 0.5, 0.9, 10},
+                           {0, 0, 1.1, 0, 0.5, 1.0, 12},
+                           {0, 0.1, 1, 0, 0.6, 0.9, 11},
+                           {0, 0, 0.9, 0.1, 0.4, 0.8, 13},
+                           {0.1, 0, 1, 0, 0.5, 0.95, 9}}));
+  loadTable("b.txt", rows({{0, 0, 1, 0, 0.2, 0.6, 20},
+                           {0, 0, 1.2, 0, 0.3, 0.6, 22},
+                           {0, 0.1, 1, 0, 0.25, 0.7, 21},
+                           {0, 0, 1.1, 0.1, 0.2, 0.5, 23},
+                           {0.05, 0, 1, 0, 0.3, 0.65, 19}}));
+  session_.action("ComputeGrand");
+  answer("targets.txt", "2.4\n3.0\n");
+  session_.action("LoadTargets");
+  answer("protocol.txt", "0 1 2\n0 2 3\n0 1 3\n");
+  session_.action("LoadProtocol");
+  events();
+  const std::string compare = resultsAfter("CompareTrad");
+  EXPECT_EQ(events(), std::vector<std::string>{"console: Starting Compare Trad"});
+  EXPECT_NE(compare.find("\n           a.txt:\t\t"), std::string::npos) << compare;
+  EXPECT_NE(compare.find("\n           b.txt:\t\t"), std::string::npos) << compare;
+  EXPECT_EQ(compare.find("NaN"), std::string::npos) << compare;
+
+  ui_.setString("Active1Box", ControlText::text("1"));
+  ui_.setString("Active2Box", ControlText::text("2"));
+  const std::string once = resultsAfter("BendingEnergy");
+  EXPECT_NE(once.find("The bending energy from 1st mean to 2nd mean is    0\n"), std::string::npos)
+      << once;
+  EXPECT_NE(once.find("per unit distance from 1st mean to 2nd mean is     0"), std::string::npos)
+      << once;
+  const std::string boot = resultsAfter("BootBending");
+  EXPECT_NE(boot.find("The 95 percent range of bootstrap bending energies was     0 to     0"),
+            std::string::npos)
+      << boot;
+  EXPECT_NE(boot.find("bending energy/distance was     0 to     0"), std::string::npos) << boot;
+  EXPECT_TRUE(events().empty());
 }
 
 // Outside each analysis's domain: a console message, no report.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace morvane {
@@ -60,6 +61,27 @@ TEST(BootstrapSummary, TooFewReplicatesForARangeAreRefused) {
   EXPECT_THROW(summariseReplicates(ColVector::Constant(39, 1.0)), Error);
   EXPECT_EQ(replicateStdev(ColVector::Constant(1, 5.0)), 0.0);
   EXPECT_THROW(replicateStdev(ColVector()), Error);
+}
+
+TEST(BootstrapReport, FourPiecesWithTheirTrailingBlanksDropped) {
+  const BootstrapSummary s{200, 0.25, 1.5, 0.125};
+  struct Case {
+    const char* label;
+    std::string head;
+    BootstrapReportFormats formats;
+    std::string expected;  // worked out by hand from the formats
+  };
+  const std::vector<Case> cases = {
+      {"plain", "Head \n ", {"\n D: %2.4g \n", "\n %2.4g to %2.4g \n \n", "\n SE: %2.4g \n"},
+       "Head\n D: 0.75\n 0.25 to 1.5\n SE: 0.125"},
+      {"with the replicate count", "", {"\n D: %3.5g ", "\n over %4i: %2.4g to %2.4g ",
+                                        "\n over %4i: %2.4g", true},
+       "\n D: 0.75\n over  200: 0.25 to 1.5\n over  200: 0.125"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(bootstrapReport(c.head, c.formats, 0.75, s), c.expected);
+  }
 }
 
 // A statistic that records its first draws, so each replicate shows its

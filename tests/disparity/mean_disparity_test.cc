@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "disparity_test_support.h"
@@ -132,11 +133,15 @@ TEST(MeanDisparity, ALoadedGrandMeanIsKeptAndAnyOtherReplaced) {
   const MeansAboutGrandMean kept =
       meansAboutGrandMean(means, loaded, 3, FitOrder::AlignThenFit, DistanceKind::Full);
   EXPECT_EQ(kept.grandmean, pcaalign(loaded));
+  // A grand mean that is replaced is not read: its width does not matter.
+  const RowVector narrow = RowVector::Constant(11, 0.5);
   for (int type : {0, 1, 2}) {
     SCOPED_TRACE(type);
-    const MeansAboutGrandMean replaced =
-        meansAboutGrandMean(means, loaded, type, FitOrder::AlignThenFit, DistanceKind::Full);
-    EXPECT_EQ(replaced.grandmean, pcaalign(getconsensuspcafull(means).y));
+    for (const RowVector& old : {loaded, narrow}) {
+      const MeansAboutGrandMean replaced =
+          meansAboutGrandMean(means, old, type, FitOrder::AlignThenFit, DistanceKind::Full);
+      EXPECT_EQ(replaced.grandmean, pcaalign(getconsensuspcafull(means).y));
+    }
   }
 }
 
@@ -187,6 +192,7 @@ TEST(MeanDisparity, OutsideTheDomainTheErrorSaysWhy) {
   struct Case {
     const char* label;
     std::function<void()> call;
+    const char* says;
   };
   std::vector<Matrix> oneSpecimen = groups;
   oneSpecimen[2] = groups[2].topRows(1);
@@ -195,19 +201,36 @@ TEST(MeanDisparity, OutsideTheDomainTheErrorSaysWhy) {
   std::vector<Matrix> narrow = groups;
   narrow[3] = groups[3].rightCols(15);
   const std::vector<Case> cases = {
-      {"one group", [&] { bootstrapGroupMeans({groups.data(), 1}, gm, 1, 100, 1); }},
-      {"one specimen", [&] { bootstrapGroupMeans(oneSpecimen, gm, 1, 100, 1); }},
-      {"other widths", [&] { bootstrapGroupMeans(narrow, gm, 1, 100, 1); }},
-      {"grand mean of another width",
-       [&] { bootstrapGroupMeans(groups, RowVector::Zero(11), 1, 100, 1); }},
+      {"one group", [&] { bootstrapGroupMeans({groups.data(), 1}, gm, 1, 100, 1); },
+       "The bootstrapped disparity of group means needs at least two groups; 1 loaded"},
+      {"one group's means",
+       [&] {
+         meansAboutGrandMean(groupMeans({groups.data(), 1}), gm, 1, FitOrder::AlignThenFit,
+                             DistanceKind::Full);
+       },
+       "The disparity among group means needs at least two groups; 1 loaded"},
+      {"one specimen", [&] { bootstrapGroupMeans(oneSpecimen, gm, 1, 100, 1); },
+       "needs at least two specimens in every group; group 3 has 1"},
+      {"other widths", [&] { bootstrapGroupMeans(narrow, gm, 1, 100, 1); },
+       "Group 4 has 15 columns where group 1 has 17; all groups need the same landmarks"},
+      {"loaded grand mean of another width",
+       [&] { bootstrapGroupMeans(groups, RowVector::Zero(11), 3, 100, 1); },
+       "The grand mean has 11 numbers where the groups have 17"},
       {"all of one size",
-       [&] { bootstrapSizeCorrectedMeans(oneSize, targets, gm, 1, 100, 1); }},
+       [&] { bootstrapSizeCorrectedMeans(oneSize, targets, gm, 1, 100, 1); },
+       "group 2 are all of one centroid size"},
       {"too few targets",
-       [&] { bootstrapSizeCorrectedMeans(groups, {targets.data(), 3}, gm, 1, 100, 1); }},
+       [&] { bootstrapSizeCorrectedMeans(groups, {targets.data(), 3}, gm, 1, 100, 1); },
+       "There are target sizes for 3 groups, but 4 groups are loaded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_THROW(c.call(), Error);
+    try {
+      c.call();
+      ADD_FAILURE() << "no Error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
   }
 }
 

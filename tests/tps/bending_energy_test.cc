@@ -68,6 +68,28 @@ TEST(BendingEnergy, GroupsThatDifferByAnAffineMapHaveADistanceButNoEnergy) {
   EXPECT_NEAR(same.energy, 0, 1e-10);
 }
 
+// Every map of a triangle is affine: two groups of three landmarks have a
+// distance but no bending energy, in every replicate too.
+TEST(BendingEnergy, TrianglesHaveADistanceButNoEnergy) {
+  RowVector first(7), second(7);
+  first << -1.2, -0.8, 0.9, -1.1, 0.2, 1.3, 0;
+  second << -1.0, -0.9, 1.4, -0.6, -0.3, 1.1, 0;
+  Matrix g1 = copiesOf(first, 5);
+  g1(2, 4) += 0.1;  // a spread, so the replicates differ
+  const Matrix g2 = copiesOf(second, 4);
+  const Bending b = bendingEnergy(g1, g2);
+  EXPECT_EQ(b.energy, 0.0);
+  EXPECT_NEAR(b.distance, fullpdist(getconsensuspcafull(g1).y, getconsensuspcafull(g2).y)(0, 0),
+              1e-12);
+  EXPECT_GT(b.distance, 0.1);
+  const BendingBootstrap r = bootstrapBending(g1, g2, 100, 1);
+  EXPECT_EQ(r.energy.lower, 0.0);
+  EXPECT_EQ(r.energy.upper, 0.0);
+  EXPECT_EQ(r.energyPerDistance.lower, 0.0);
+  EXPECT_EQ(r.energyPerDistance.upper, 0.0);
+  EXPECT_LT(r.distance.lower, r.distance.upper);
+}
+
 TEST(BendingEnergy, IsTheDistanceAndEnergyOfTheTwoConsensuses) {
   const Matrix g1 = ape("panf");
   const Matrix g2 = ape("pongof");
@@ -85,8 +107,8 @@ TEST(BendingEnergy, IsTheDistanceAndEnergyOfTheTwoConsensuses) {
 
 TEST(BendingEnergy, GroupsOutsideTheDomainAreRefused) {
   const Matrix g = copiesOf(base(), 4);
-  Matrix three(3, 7);
-  three << copiesOf(base(), 3).leftCols(6), Matrix::Ones(3, 1);
+  Matrix two(3, 5);
+  two << copiesOf(base(), 3).leftCols(4), Matrix::Ones(3, 1);
   const struct {
     const char* name;
     std::function<void()> call;
@@ -95,7 +117,7 @@ TEST(BendingEnergy, GroupsOutsideTheDomainAreRefused) {
       {"one specimen first", [&] { bendingEnergy(g.topRows(1), g); }, "the first group has 1"},
       {"one specimen second", [&] { bendingEnergy(g, g.topRows(1)); }, "the second group has 1"},
       {"widths differ", [&] { bendingEnergy(g, g.leftCols(11)); }, "13 numbers, the second's 11"},
-      {"three landmarks", [&] { bendingEnergy(three, three); }, "at least four landmarks"},
+      {"two landmarks", [&] { bendingEnergy(two, two); }, "at least three landmarks"},
       {"even width", [&] { bendingEnergy(g.leftCols(12), g.leftCols(12)); }, "got 12"},
       {"too few replicates", [&] { bootstrapBending(g, g, 39, 1); }, "at least 40"},
       {"bootstrap of one specimen", [&] { bootstrapBending(g.topRows(1), g, 40, 1); },

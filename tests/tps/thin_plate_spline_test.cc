@@ -297,6 +297,44 @@ TEST(Scores, FourLandmarksHaveOneWarp) {
   EXPECT_NEAR(getpwpcaenergy(ref, x)(0), lambda1 * length, 1e-15 * lambda1 * length);
 }
 
+// A triangle has no partial warp (every map of it is affine): its bending
+// energy matrix is 0 to rounding, its scores are the two uniform components
+// alone, in closed form, and its energy is exactly 0.
+TEST(Scores, ThreeLandmarksHaveOnlyTheUniformComponents) {
+  RowVector triangle(7);
+  triangle << 0.3, 1.9, 2.2, 0.1, 4.1, 1.2, 57.5;
+  const RowVector ref = pcaalign(triangle);
+  const Matrix x = rows({affine(ref, 1.1, 0.2, -0.1, 0.9, 0.3, -0.4), triangle});
+
+  const Matrix lex = gettpse(gettspl(vertxy(ref)));
+  ASSERT_EQ(lex.rows(), 3);
+  ASSERT_EQ(lex.cols(), 6);
+  EXPECT_LT(lex.rightCols(3).cwiseAbs().maxCoeff(), kZero);
+
+  const double alpha = ref(0) * ref(0) + ref(2) * ref(2) + ref(4) * ref(4);
+  const double gamma = ref(1) * ref(1) + ref(3) * ref(3) + ref(5) * ref(5);
+  const double a = std::sqrt(alpha / gamma);
+  const double g = std::sqrt(gamma / alpha);
+  const Matrix y = getpwpca(ref, x);
+  ASSERT_EQ(y.rows(), 2);
+  ASSERT_EQ(y.cols(), 3);
+  for (Eigen::Index r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    double u1 = 0.0;
+    double u2 = 0.0;
+    for (Eigen::Index i = 0; i < 3; ++i) {
+      const double xr = ref(2 * i), yr = ref(2 * i + 1);
+      const double X = x(r, 2 * i), Y = x(r, 2 * i + 1);
+      u1 += a * yr * X + g * xr * Y;
+      u2 += -g * xr * X + a * yr * Y;
+    }
+    EXPECT_NEAR(y(r, 0), u1, kZero);
+    EXPECT_NEAR(y(r, 1), u2, kZero);
+    EXPECT_EQ(y(r, 2), x(r, 6));
+  }
+  EXPECT_EQ(getpwpcaenergy(ref, x), RowVector::Zero(2));
+}
+
 TEST(Scores, CoincidentReferenceLandmarksGiveNonFiniteResults) {
   RowVector ref = reference();
   ref(2) = ref(0);
@@ -311,7 +349,7 @@ TEST(Scores, CoincidentReferenceLandmarksGiveNonFiniteResults) {
 
 TEST(Scores, RowsOutsideTheDomainAreRefused) {
   const RowVector ref = reference();
-  const RowVector three = ref.head(7);  // three landmarks: no partial warp
+  const RowVector two = ref.head(5);  // two landmarks
   const RowVector even = ref.head(12);  // no trailing number
   const RowVector narrower = bent().head(11);
   const Matrix lex = gettpse(gettspl(vertxy(ref)));
@@ -320,13 +358,13 @@ TEST(Scores, RowsOutsideTheDomainAreRefused) {
     std::function<void()> call;
     const char* says;
   } cases[] = {
-      {"three landmarks", [&] { getpwpca(three, three); }, "at least four landmarks"},
+      {"two landmarks", [&] { getpwpca(two, two); }, "at least three landmarks"},
       {"even width", [&] { getpwpcaenergy(even, even); }, "trailing number"},
       {"widths differ", [&] { getpwpca(ref, narrower); }, "the reference's 6 landmarks need 13"},
       {"energy of another width", [&] { PrincipalWarps(ref).energy(narrower); }, "need 13"},
-      {"three landmarks, spline", [&] { gettspl(vertxy(three)); }, "at least four landmarks"},
+      {"two landmarks, spline", [&] { gettspl(vertxy(two)); }, "at least three landmarks"},
       {"L not square", [&] { gettpse(Matrix::Zero(9, 8)); }, "9 x 8"},
-      {"L too small", [&] { gettpse(Matrix::Zero(6, 6)); }, "6 x 6"},
+      {"L too small", [&] { gettpse(Matrix::Zero(5, 5)); }, "5 x 5"},
       {"warps of another size", [&] { scpcoeffpca(lex.leftCols(6), ref, ref); }, "6 x 12"},
       {"uniform part of an even row", [&] { uniparmproc(even); }, "odd count"},
   };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "geometry/consensus.h"
+#include "geometry/size_standardisation.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -133,6 +135,45 @@ TEST(LengthBootstraps, AZeroLengthGivesADisparityThatIsNotFinite) {
   const LengthDisparity raw = bootstrapTradMeans(lengths, 100, 3);
   EXPECT_FALSE(std::isfinite(raw.observed));
   EXPECT_NE(tradMeansReport(raw).find("NaN"), std::string::npos) << tradMeansReport(raw);
+}
+
+// Three landmarks have no partial warp: the PW based trace is that of the two
+// uniform components (closed form, about the grand mean), divisor m.
+TEST(CompareTraces, ThreeLandmarksUseTheUniformComponents) {
+  Matrix group(5, 7);
+  group << 0, 0, 1, 0, 0.5, 0.9, 10,  //
+      0, 0, 1.1, 0, 0.5, 1.0, 12,     //
+      0, 0.1, 1, 0, 0.6, 0.9, 11,     //
+      0, 0, 0.9, 0.1, 0.4, 0.8, 13,   //
+      0.1, 0, 1, 0, 0.5, 0.95, 9;
+  const RowVector grandmean = pcaalign(getconsensuspcafull(group).y);
+  Matrix trad(3, 2);
+  trad << 1, 2, 2, 3, 1, 3;
+  const double XT = std::log(11.0);
+  const TraceComparison r = compareTraces(group, XT, trad, grandmean);
+
+  const Matrix tjunk = standardsize2(group, logSizes(group), XT).y;
+  const RowVector& ref = grandmean;
+  const double alpha = ref(0) * ref(0) + ref(2) * ref(2) + ref(4) * ref(4);
+  const double gamma = ref(1) * ref(1) + ref(3) * ref(3) + ref(5) * ref(5);
+  const double a = std::sqrt(alpha / gamma);
+  const double g = std::sqrt(gamma / alpha);
+  Matrix u(5, 2);
+  for (Eigen::Index s = 0; s < 5; ++s) {
+    u(s, 0) = 0.0;
+    u(s, 1) = 0.0;
+    for (Eigen::Index i = 0; i < 3; ++i) {
+      const double xr = ref(2 * i), yr = ref(2 * i + 1);
+      const double X = tjunk(s, 2 * i), Y = tjunk(s, 2 * i + 1);
+      u(s, 0) += a * yr * X + g * xr * Y;
+      u(s, 1) += -g * xr * X + a * yr * Y;
+    }
+  }
+  const double expected = (u.rowwise() - u.colwise().mean()).squaredNorm() / 5.0;
+  EXPECT_GT(expected, 0.0);
+  EXPECT_NEAR(r.pw, expected, 1e-12 * expected);
+  EXPECT_TRUE(std::isfinite(r.traditional));
+  EXPECT_GT(r.traditional, 0.0);
 }
 
 TEST(LengthReports, TheirTextsAsPrinted) {

@@ -47,6 +47,16 @@ int ActionContext::activeGroup(const std::string& tag) {
   return static_cast<int>(*n);
 }
 
+int ActionContext::activeGroupWithMean(const std::string& tag, std::string_view what) {
+  const int n = activeGroup(tag);
+  const Eigen::Index rows = state.group(n).rows();
+  if (rows < 2) {
+    throw Error(std::string(what) + " needs at least two specimens; group " + std::to_string(n) +
+                " has " + std::to_string(rows));
+  }
+  return n;
+}
+
 int ActionContext::bootBoxValue(double most, const char* rule) {
   const double v = ui.getValue("BootBox");
   if (!(v >= 1) || v > most || v != std::floor(v)) {

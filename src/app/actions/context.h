@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/analysis_state.h"
 #include "app/user_interface.h"
@@ -32,6 +33,10 @@ struct ActionContext {
   // The loaded group number 1..count held by a control ("Active1Box",
   // "Active2Box"); throws Error naming the control for anything else.
   int activeGroup(const std::string& tag);
+  // activeGroup, for a group that has the two specimens a mean shape needs;
+  // otherwise throws Error "<what> needs at least two specimens; group n has
+  // r" (what names the analysis).
+  int activeGroupWithMean(const std::string& tag, std::string_view what);
 
   // The number of bootstrap replicates: 100 times the Value of "BootBox".
   // Throws Error unless that Value is a whole number of at least 1 (a script

@@ -30,7 +30,7 @@ void step(ActionContext& c, const std::string& numberTag, int direction,
 void showActive(ActionContext& c, const std::string& tag, const char* style) {
   const int n = c.activeGroup(tag);
   PlotAxes& axes = c.ui.gca();
-  showshape(axes, c.state.data[n - 1], style, c.state.fname[n - 1], SeriesRole::kSpecimens);
+  showshape(axes, c.state.group(n), style, c.state.name(n), SeriesRole::kSpecimens);
   axes.axisAuto();
   axes.axisEqual();
   c.ui.plotsChanged();

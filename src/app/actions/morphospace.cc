@@ -23,15 +23,12 @@ NNOptions nnOptions(ActionContext& c) {
   return options;
 }
 
-void requireGroups(const AnalysisState& s, int least, const std::string& what) {
-  if (s.count < least) {
-    throw Error(what + " needs at least " + std::to_string(least) + " loaded groups; " +
-                std::to_string(s.count) + " loaded");
-  }
-}
-
 // The subclades of the state, checked against the loaded groups.
 void requireSubclades(const AnalysisState& s) {
+  if (s.SCcount < 1 && !s.SCfile.empty()) {
+    throw Error("The subclade file " + s.SCfile +
+                " declared no subclades: hierarchical disparity needs at least one");
+  }
   if (s.SCcount < 1) {
     throw Error("Hierarchical disparity needs subclades: load a subclade file first");
   }
@@ -48,22 +45,11 @@ std::vector<std::string> subcladeNames(const AnalysisState& s) {
                                                                            s.SCcount));
 }
 
-// The group of Active1Box (its number in n), which must have two specimens.
-const Matrix& activeSpecimens(ActionContext& c, int& n, const std::string& what) {
-  n = c.activeGroup("Active1Box");
-  const Matrix& group = c.state.data[static_cast<std::size_t>(n - 1)];
-  if (group.rows() < 2) {
-    throw Error(what + " needs at least two specimens; group " + std::to_string(n) + " has " +
-                std::to_string(group.rows()));
-  }
-  return group;
-}
-
 }  // namespace
 
 void FooteNNModel(ActionContext& c) {
   AnalysisState& s = c.state;
-  requireGroups(s, 2, "The nearest-neighbour model of the group means");
+  checkTwoGroups(s.count, "The nearest-neighbour model of the group means");
   const Matrix tjunkmean = groupMeans(s.groups());
   const NNOptions options = nnOptions(c);
   const int nboots = c.replicates();
@@ -75,9 +61,9 @@ void FooteNNModel(ActionContext& c) {
 }
 
 void FooteNNModelWithin(ActionContext& c) {
-  int n = 0;
-  const Matrix& group = activeSpecimens(c, n, "The nearest-neighbour model within a group");
-  const Consensus fitted = getconsensuspcafull(group);
+  const int n =
+      c.activeGroupWithMean("Active1Box", "The nearest-neighbour model within a group");
+  const Consensus fitted = getconsensuspcafull(c.state.group(n));
   const NNOptions options = nnOptions(c);
   const int nboots = c.replicates();
   c.busy();
@@ -91,7 +77,7 @@ void FooteNNModelWithin(ActionContext& c) {
 // once the simulations have run.
 void FooteNNSize(ActionContext& c) {
   AnalysisState& s = c.state;
-  requireGroups(s, 2, "The size-standardised nearest-neighbour model");
+  checkTwoGroups(s.count, "The size-standardised nearest-neighbour model");
   const Consensus standardised = getconsensuspcafull(sizeCorrectedGroupMeans(s.groups(),
                                                                             s.sizetarget));
   const NNOptions options = nnOptions(c);
@@ -119,6 +105,7 @@ void LoadSubClade(ActionContext& c) {
   AnalysisState& s = c.state;
   if (file.headerRead) {
     s.SCcount = file.count;
+    s.SCfile = choice->name;
     if (s.SCname.size() < file.names.size()) s.SCname.resize(file.names.size());
     std::copy(file.names.begin(), file.names.end(), s.SCname.begin());
     if (s.SubCladeMember.size() < file.members.size()) {
@@ -133,7 +120,7 @@ void LoadSubClade(ActionContext& c) {
 void CalcHD(ActionContext& c) {
   const AnalysisState& s = c.state;
   requireSubclades(s);
-  requireGroups(s, 2, "Hierarchical disparity");
+  checkTwoGroups(s.count, "Hierarchical disparity");
   const SubcladeDisparity d = scdisparity(groupMeans(s.groups()), s.SubCladeMember, s.SCcount);
   c.report(hierarchicalReport(d.dblock, subcladeNames(s)));
 }
@@ -141,7 +128,7 @@ void CalcHD(ActionContext& c) {
 void BootCalcHD(ActionContext& c) {
   const AnalysisState& s = c.state;
   requireSubclades(s);
-  requireGroups(s, 2, "Hierarchical disparity");
+  checkTwoGroups(s.count, "Hierarchical disparity");
   const int nboots = c.squaredReplicates();
   // The observed partition first, so a subclade that cannot be measured is
   // reported before the busy pointer shows.
@@ -155,36 +142,34 @@ void BootCalcHD(ActionContext& c) {
 
 void RarifyOne(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
-  int n = 0;
-  const Matrix& group = activeSpecimens(c, n, "Landmark rarefaction");
+  const int n = c.activeGroupWithMean("Active1Box", "Landmark rarefaction");
   const int nboots = c.replicates();
   c.busy();
-  onegrouprarify(c.ui.figures(), group, nboots, c.runSeed(), c.progress());
+  onegrouprarify(c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress());
   c.ui.plotsChanged();
   c.done();
 }
 
 void BootRMSMean(ActionContext& c) {
-  int n = 0;
-  const Matrix& group = activeSpecimens(c, n, "The disparity of a group");
+  const int n = c.activeGroupWithMean("Active1Box", "The disparity of a group");
   const int nboots = c.replicates();
   c.busy();
-  const OneGroupBootstrap r = bootstrapOneGroup(group, nboots, c.runSeed(), c.progress());
-  c.report(oneGroupReport(n, c.state.fname[static_cast<std::size_t>(n - 1)], r));
+  const OneGroupBootstrap r =
+      bootstrapOneGroup(c.state.group(n), nboots, c.runSeed(), c.progress());
+  c.report(oneGroupReport(n, c.state.name(n), r));
   c.done();
 }
 
 void BootPartialOne(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
-  int n = 0;
-  const Matrix& group = activeSpecimens(c, n, "The size-corrected disparity of a group");
+  const int n = c.activeGroupWithMean("Active1Box", "The size-corrected disparity of a group");
+  const Matrix& group = c.state.group(n);
   const int nboots = c.replicates();
   checkSizesForRegression(group, n);
   c.busy();
-  const std::size_t g = static_cast<std::size_t>(n - 1);
-  const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(group, c.state.sizetarget.at(g),
-                                                             nboots, c.runSeed(), c.progress());
-  c.report(oneGroupSizeCorrectedReport(n, c.state.fname[g], r));
+  const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(group, c.state.target(n), nboots,
+                                                             c.runSeed(), c.progress());
+  c.report(oneGroupSizeCorrectedReport(n, c.state.name(n), r));
   c.done();
 }
 

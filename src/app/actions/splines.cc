@@ -9,26 +9,20 @@ namespace {
 
 struct ActivePair {
   int n1, n2;
-  const Matrix* group1;
-  const Matrix* group2;
 };
 
-// The two active groups, which must differ: a group against itself has a
-// distance of 0 to rounding, and an energy per unit distance made of
-// rounding alone.
+// The two active groups, each with the two specimens its mean needs, which
+// must differ: a group against itself has a distance of 0 to rounding, and an
+// energy per unit distance made of rounding alone.
 ActivePair activePair(ActionContext& c) {
-  const int n1 = c.activeGroup("Active1Box");
-  const int n2 = c.activeGroup("Active2Box");
+  const char* const what = "The bending energy between two group means";
+  const int n1 = c.activeGroupWithMean("Active1Box", what);
+  const int n2 = c.activeGroupWithMean("Active2Box", what);
   if (n1 == n2) {
     throw Error("Active1Box and Active2Box both hold group " + std::to_string(n1) +
                 ": the bending energy compares the means of two different groups");
   }
-  const auto& data = c.state.data;
-  return {n1, n2, &data[static_cast<std::size_t>(n1 - 1)], &data[static_cast<std::size_t>(n2 - 1)]};
-}
-
-const std::string& nameOf(const ActionContext& c, int n) {
-  return c.state.fname[static_cast<std::size_t>(n - 1)];
+  return {n1, n2};
 }
 
 }  // namespace
@@ -36,8 +30,9 @@ const std::string& nameOf(const ActionContext& c, int n) {
 void BendingEnergy(ActionContext& c) {
   const ActivePair p = activePair(c);
   c.busy();
-  const Bending b = bendingEnergy(*p.group1, *p.group2);
-  c.report(bendingReport(p.n1, nameOf(c, p.n1), p.n2, nameOf(c, p.n2), b));
+  const AnalysisState& s = c.state;
+  const Bending b = bendingEnergy(s.group(p.n1), s.group(p.n2));
+  c.report(bendingReport(p.n1, s.name(p.n1), p.n2, s.name(p.n2), b));
   c.done();
 }
 
@@ -45,9 +40,10 @@ void BootBending(ActionContext& c) {
   const ActivePair p = activePair(c);
   const int nboots = c.replicates();
   c.busy();
+  const AnalysisState& s = c.state;
   const BendingBootstrap r =
-      bootstrapBending(*p.group1, *p.group2, nboots, c.runSeed(), c.progress());
-  c.report(bendingBootstrapReport(p.n1, nameOf(c, p.n1), p.n2, nameOf(c, p.n2), r));
+      bootstrapBending(s.group(p.n1), s.group(p.n2), nboots, c.runSeed(), c.progress());
+  c.report(bendingBootstrapReport(p.n1, s.name(p.n1), p.n2, s.name(p.n2), r));
   c.done();
 }
 

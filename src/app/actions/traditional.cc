@@ -59,13 +59,21 @@ void LoadProtocol(ActionContext& c) {
   const Eigen::Index L = tlengths.rows();
   c.ui.setString("ResultsBox",
                  ControlText::list({loaded->name, sprintf("%3.0f Lengths requested", {L})}));
+  // The first line is drawn as the figure stands (without hold it replaces
+  // the axes, as any plot does), the others under hold, so that all of them
+  // stay visible whatever drew last: the shape display leaves hold on,
+  // "LoadFileList" and the analyses that draw nothing leave it as it was. The
+  // figure's own hold state comes back after.
   PlotAxes& axes = c.ui.gca();
+  const bool held = axes.isHeld();
   axes.cla();
   for (Eigen::Index i = 0; i < L; ++i) {
     const auto a = static_cast<Eigen::Index>(tlengths(i, 1));
     const auto b = static_cast<Eigen::Index>(tlengths(i, 2));
     axes.plot({mpt(2 * a - 2), mpt(2 * b - 2)}, {mpt(2 * a - 1), mpt(2 * b - 1)}, "k");
+    axes.hold(true);
   }
+  axes.hold(held);
   c.ui.plotsChanged();
   s.tlengths = tlengths;
   s.tradmorphactive = true;
@@ -74,15 +82,26 @@ void LoadProtocol(ActionContext& c) {
 
 namespace {
 
-// The lengths of the loaded groups; a group loaded after the protocol has
-// none, and the message says how to get them.
+// A group loaded after the protocol has no lengths; the message names it and
+// says how to get them.
+Error loadedAfterProtocol(std::size_t n) {
+  return Error("Group " + std::to_string(n) +
+               " was loaded after the length protocol and has no lengths: load the protocol "
+               "again");
+}
+
+// The lengths of groups 1..upTo; the message names the first of them without.
 std::span<const Matrix> lengthsOfGroups(const AnalysisState& s, int upTo) {
-  if (static_cast<int>(s.traddata.size()) < upTo) {
-    throw Error("Group " + std::to_string(s.traddata.size() + 1) +
-                " was loaded after the length protocol and has no lengths: load the protocol "
-                "again");
-  }
-  return std::span<const Matrix>(s.traddata.data(), static_cast<std::size_t>(upTo));
+  const std::size_t n = static_cast<std::size_t>(upTo);
+  if (s.traddata.size() < n) throw loadedAfterProtocol(s.traddata.size() + 1);
+  return std::span<const Matrix>(s.traddata.data(), n);
+}
+
+// The lengths of group n.
+const Matrix& lengthsOfGroup(const AnalysisState& s, int n) {
+  const auto g = static_cast<std::size_t>(n);
+  if (s.traddata.size() < g) throw loadedAfterProtocol(g);
+  return lengthsOfGroups(s, n).back();
 }
 
 Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(1, 2); }
@@ -92,10 +111,10 @@ Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(
 void TradGroup(ActionContext& c) {
   if (!c.protocolGuard()) return;
   const int n = c.activeGroup("Active1Box");
-  const Matrix& agroup = lengthsOfGroups(c.state, n)[static_cast<std::size_t>(n - 1)];
+  const Matrix& agroup = lengthsOfGroup(c.state, n);
   c.busy();
   const GroupTraces t = tradGroupTraces(agroup);
-  c.report(tradGroupReport(n, c.state.fname[static_cast<std::size_t>(n - 1)], t));
+  c.report(tradGroupReport(n, c.state.name(n), t));
   c.done();
 }
 
@@ -106,12 +125,8 @@ void CompareTrad(ActionContext& c) {
   const AnalysisState& s = c.state;
   c.ui.console("Starting Compare Trad");
   c.busy();
-  checkOneWidth(s.groups(), "all groups need the same landmarks");
-  if (s.count > 0 && s.grandmean.size() != s.data[0].cols()) {
-    throw Error("The grand mean has " + std::to_string(s.grandmean.size()) +
-                " numbers where the groups have " + std::to_string(s.data[0].cols()) +
-                ": compute or load the grand mean again");
-  }
+  checkSameLandmarks(s.groups());
+  if (s.count > 0) checkGrandMeanWidth(s.grandmean, s.group(1).cols());
   const Matrix trad = protocolLandmarks(s);
   std::vector<TraceComparison> rows;
   for (int g = 0; g < s.count; ++g) {
