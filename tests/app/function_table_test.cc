@@ -233,7 +233,7 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
 
   const std::vector<std::pair<std::string, std::vector<Value>>> bad = {
       {"uspline", {rows({{0, 0, 1}}), rows({{3, 4}})}},
-      {"gettspl", {rows({{0, 1, 0}, {0, 0, 1}})}},  // three landmarks
+      {"gettspl", {rows({{0, 1}, {0, 0}})}},        // two landmarks
       {"gettspl", {rows({{0, 1, 0, 1}})}},          // not two rows
       {"gettpse", {rows({{1, 2}, {3, 4}})}},
       {"uniparmproc", {bent}},
