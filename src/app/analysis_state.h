@@ -17,6 +17,8 @@ namespace morvane {
 struct AnalysisState {
   int count = 0;                     // number of loaded groups
   std::vector<Matrix> data;          // specimens of each group, one row each
+  std::vector<Matrix> loaded;        // the same as loaded (data may since hold
+                                     // them fitted onto the grand mean)
   std::vector<std::string> fname;    // file name of each group
   std::vector<int> datan;            // columns of each group at load (2k + 1)
   std::vector<int> datam;            // rows (specimens) of each group at load

@@ -79,20 +79,41 @@ ImportRequest importRequestOf(const std::vector<Value>& args) {
 }
 
 ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver& resolve) {
-  if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
-    throw Error("export-tps needs one file path");
+  std::istringstream words(rest);
+  std::string path, option, extra;
+  if (!(words >> path)) throw Error("export-tps needs one file path");
+  ExportTpsRequest r;
+  if (words >> option) {
+    if (option == "coordinates=superimposed" || option == "coordinates=loaded") {
+      r.superimposed = option == "coordinates=superimposed";
+    } else {
+      throw Error("export-tps takes one file path and coordinates=loaded or "
+                  "coordinates=superimposed, not \"" + option + "\"");
+    }
+    if (words >> extra) throw Error("export-tps takes one file path and one option");
   }
-  return {resolve(rest)};
+  r.path = resolve(path);
+  return r;
 }
 
 ScriptLine formatExportTpsLine(const ExportTpsRequest& r) {
-  return {std::string(kExportTpsLine) + " {}", {r.path}};
+  return {std::string(kExportTpsLine) + " {}" +
+              (r.superimposed ? " coordinates=superimposed" : ""),
+          {r.path}};
 }
 
-std::vector<Value> exportTpsArguments(const ExportTpsRequest& r) { return {r.path}; }
+std::vector<Value> exportTpsArguments(const ExportTpsRequest& r) {
+  return {r.path, std::string(r.superimposed ? "superimposed" : "loaded")};
+}
 
 ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args) {
-  return {asText(argumentAt(args, 0, kExportTpsFunction), "exportTps argument 1")};
+  ExportTpsRequest r{asText(argumentAt(args, 0, kExportTpsFunction), "exportTps argument 1")};
+  const std::string coordinates = textArgument(args, 1, kExportTpsFunction);
+  if (coordinates != "" && coordinates != "loaded" && coordinates != "superimposed") {
+    throw Error("exportTps argument 2 takes loaded or superimposed, not \"" + coordinates + "\"");
+  }
+  r.superimposed = coordinates == "superimposed";
+  return r;
 }
 
 SeedRequest parseSeedLine(const std::string& rest) {

@@ -46,9 +46,12 @@ std::vector<Value> importArguments(const ImportRequest& request);
 // coordinates or missing, and no file.
 ImportRequest importRequestOf(const std::vector<Value>& args);
 
-// export-tps PATH: every loaded group to one TPS file. Runs exportTps(path).
+// export-tps PATH [coordinates=loaded|superimposed]: every loaded group to one
+// TPS file, as loaded (the default) or as fitted onto the grand mean. Runs
+// exportTps(path, coordinates).
 struct ExportTpsRequest {
   std::string path;
+  bool superimposed = false;
   bool operator==(const ExportTpsRequest&) const = default;
 };
 inline constexpr std::string_view kExportTpsLine = "export-tps";

@@ -370,4 +370,36 @@ std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows)
   return out;
 }
 
+std::string writeTpsGroups(std::span<const Matrix> groups, const std::vector<std::string>& names,
+                           const std::vector<std::string>& comments) {
+  if (names.size() != groups.size()) {
+    throw Error(sprintf("Cannot write the TPS file: %d names for %d groups",
+                        {names.size(), groups.size()}));
+  }
+  const std::string declaration = std::string("COMMENT=") + kNegativeDeclaration + "\n";
+  std::string body;
+  bool negative = false;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    std::vector<std::string> ids;
+    for (Eigen::Index i = 0; i < groups[g].rows(); ++i) {
+      ids.push_back(names[g] + ":" + std::to_string(i + 1));
+    }
+    std::string text = writeTps(ids, groups[g]);
+    // A declaration after the first specimen counts for nothing: one, at the
+    // top, covers every group.
+    if (text.rfind(declaration, 0) == 0) {
+      negative = true;
+      text.erase(0, declaration.size());
+    }
+    body += text;
+  }
+  std::string out = negative ? declaration : "";
+  for (std::string comment : comments) {
+    std::replace(comment.begin(), comment.end(), '\r', ' ');
+    std::replace(comment.begin(), comment.end(), '\n', ' ');
+    out += "COMMENT=" + comment + "\n";
+  }
+  return out + body;
+}
+
 }  // namespace morvane

@@ -18,6 +18,7 @@
 // read with the marker as a coordinate.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,14 @@ ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,
 // coordinates. Throws Error for as many IDs as rows not given, rows with no
 // landmark, and a coordinate that is not finite.
 std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows);
+
+// Groups of rows (as writeTps takes them) as one TPS text, the IDs "NAME:N"
+// (names: one per group, N counting from 1 in each), so that a reader that
+// splits IDs at ':' gives the groups back. Each comment becomes a line
+// "COMMENT=..." at the top; the declaration of negative coordinates is written
+// once, first, when any group has a negative coordinate. Throws as writeTps
+// does, and for as many names as groups not given.
+std::string writeTpsGroups(std::span<const Matrix> groups, const std::vector<std::string>& names,
+                           const std::vector<std::string>& comments = {});
 
 }  // namespace morvane

@@ -1,6 +1,8 @@
 // Importing TPS, NTS and MorphoJ files as groups, and exporting the groups as
 // TPS, through the functions the File menu and the session runner call.
 #include <cmath>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,35 +112,91 @@ TEST_F(ImportTest, AFaultChangesNothing) {
   }
 }
 
-// Exported groups come back with the same numbers, one group per file name.
+// Exported groups come back with the same numbers, one group per file name:
+// by default the coordinates as loaded, so the sizes survive a grand mean;
+// the superimposed ones only when asked, and then the file and the console
+// say so.
 TEST_F(ImportTest, ExportedGroupsReadBackTheSame) {
   loadApe("gorf.txt");
   loadApe("panm.txt");
+  const std::vector<Matrix> loaded(state().data.begin(), state().data.begin() + 2);
   session_.action("ComputeGrand");
   events();
+  const std::vector<Matrix> fitted(state().data.begin(), state().data.begin() + 2);
   session_.call("exportTps", {dir() + "all.tps"});
   EXPECT_EQ(events(), std::vector<std::string>{
                           "console: Exported 2 groups, 58 specimens, to all.tps"});
-  const std::vector<Matrix> held(state().data.begin(), state().data.begin() + 2);
-  import("all.tps", "", ":");
-  EXPECT_TRUE(events().empty());
-  ASSERT_EQ(state().count, 4);
-  EXPECT_EQ(state().fname[2], "gorf.txt");
-  EXPECT_EQ(state().fname[3], "panm.txt");
-  for (int g = 0; g < 2; ++g) {
-    const Matrix& back = state().data[static_cast<std::size_t>(2 + g)];
-    ASSERT_EQ(back.rows(), held[g].rows());
-    EXPECT_EQ(back.leftCols(16), held[g].leftCols(16));
-    // The size column is the centroid size of the coordinates as held, not
-    // the size the group carried (a TPS file has no place for it).
-    const RowVector first = held[g].row(0).head(16);
-    EXPECT_NEAR(back(0, 16), centroidSize({first.data(), first.data() + 16}), 1e-12);
+  session_.call("exportTps", {dir() + "fitted.tps", "superimposed"});
+  EXPECT_EQ(events(), (std::vector<std::string>{
+                          "console: Exported 2 groups, 58 specimens, to fitted.tps",
+                          "console: fitted.tps holds the coordinates fitted onto the grand mean "
+                          "(centred, of unit size): the specimens' sizes are not in it"}));
+  EXPECT_EQ(read("fitted.tps").rfind("COMMENT=negative coordinates are coordinates\n"
+                                     "COMMENT=superimposed coordinates: fitted onto the grand "
+                                     "mean, centred and of unit size; the specimens' sizes are "
+                                     "not kept\nLM=8\n",
+                                     0),
+            0u);
+  // The apes have negative coordinates as loaded too: declared once, no other
+  // comment.
+  EXPECT_EQ(read("all.tps").rfind("COMMENT=negative coordinates are coordinates\nLM=8\n", 0), 0u);
+  EXPECT_EQ(read("all.tps").find("COMMENT", 1), std::string::npos);
+
+  for (const auto& [file, held] : {std::pair{"all.tps", loaded}, std::pair{"fitted.tps", fitted}}) {
+    SCOPED_TRACE(file);
+    session_.action("Clear");
+    import(file, "", ":");
+    EXPECT_TRUE(events().empty());
+    ASSERT_EQ(state().count, 2);
+    EXPECT_EQ(state().fname[0], "gorf.txt");
+    EXPECT_EQ(state().fname[1], "panm.txt");
+    for (int g = 0; g < 2; ++g) {
+      const Matrix& back = state().data[static_cast<std::size_t>(g)];
+      ASSERT_EQ(back.rows(), held[g].rows());
+      EXPECT_EQ(back.leftCols(16), held[g].leftCols(16));
+      // The size column is the centroid size of the coordinates written (a
+      // TPS file has no place for the size a group carried).
+      const RowVector first = held[g].row(0).head(16);
+      EXPECT_NEAR(back(0, 16), centroidSize({first.data(), first.data() + 16}), 1e-9);
+    }
+    // As loaded, the apes keep their sizes (235.18 for the first gorilla),
+    // not the unit size of the fitted coordinates.
+    EXPECT_NEAR(state().data[0](0, 16), held == loaded ? 235.18 : 1.0, 0.01);
   }
+
   session_.action("Clear");
   events();
   session_.call("exportTps", {dir() + "none.tps"});
   EXPECT_EQ(events(), std::vector<std::string>{
                           "errordlg: No group is loaded: there is nothing to export"});
+  // Superimposed coordinates need a grand mean the groups are fitted onto.
+  loadApe("gorf.txt");
+  events();
+  session_.call("exportTps", {dir() + "unfitted.tps", "superimposed"});
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "errordlg: The groups are not superimposed: compute or load the grand "
+                          "mean before exporting superimposed coordinates"});
+  EXPECT_FALSE(std::filesystem::exists(dir() + "unfitted.tps"));
+}
+
+// Negative numbers in a later group only: the declaration that makes them
+// coordinates still opens the file, so every group reads back.
+TEST_F(ImportTest, ANegativeCoordinateInAnyGroupIsDeclaredAtTheTop) {
+  write("plus.tps", "LM=3\n0 0\n1 0\n0 1\nID=a\nLM=3\n0 0\n2 0\n0 1\nID=b\n");
+  write("minus.tps", "LM=3\n-1 0\n1 0\n0 1\nID=c\nLM=3\n-2 0\n1 0\n0 2\nID=d\n");
+  import("plus.tps");
+  session_.call("importLandmarks", {dir() + "minus.tps", "", "", "", "coordinates"});
+  events();
+  const std::vector<Matrix> held(state().data.begin(), state().data.begin() + 2);
+  session_.call("exportTps", {dir() + "both.tps"});
+  events();
+  EXPECT_EQ(read("both.tps").rfind("COMMENT=negative coordinates are coordinates\nLM=3\n", 0), 0u);
+  EXPECT_EQ(read("both.tps").find("COMMENT", 1), std::string::npos);
+  session_.action("Clear");
+  import("both.tps", "", ":");
+  EXPECT_TRUE(events().empty());
+  ASSERT_EQ(state().count, 2);
+  for (int g = 0; g < 2; ++g) EXPECT_EQ(state().data[static_cast<std::size_t>(g)], held[g]);
 }
 
 }  // namespace

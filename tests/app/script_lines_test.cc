@@ -113,21 +113,35 @@ TEST(ScriptLines, ImportArgumentsAsTheFunctionTakesThem) {
 }
 
 TEST(ScriptLines, ExportTpsRoundTrips) {
-  const ExportTpsRequest r{"/data/all.tps"};
-  const ScriptLine line = formatExportTpsLine(r);
-  EXPECT_EQ(line, (ScriptLine{"export-tps {}", {"/data/all.tps"}}));
-  EXPECT_EQ(parseExportTpsLine(rest(written(line), kExportTpsLine), asWritten), r);
-  EXPECT_EQ(exportTpsRequestOf(exportTpsArguments(r)), r);
-  for (const std::string bad : {"", "a.tps b.tps"}) {
-    SCOPED_TRACE(bad);
+  const ExportTpsRequest loaded{"/data/all.tps"};
+  EXPECT_EQ(formatExportTpsLine(loaded), (ScriptLine{"export-tps {}", {"/data/all.tps"}}));
+  const ExportTpsRequest superimposed{"/data/all.tps", true};
+  EXPECT_EQ(formatExportTpsLine(superimposed),
+            (ScriptLine{"export-tps {} coordinates=superimposed", {"/data/all.tps"}}));
+  for (const ExportTpsRequest& r : {loaded, superimposed}) {
+    SCOPED_TRACE(r.superimposed);
+    EXPECT_EQ(parseExportTpsLine(rest(written(formatExportTpsLine(r)), kExportTpsLine), asWritten),
+              r);
+    EXPECT_EQ(exportTpsRequestOf(exportTpsArguments(r)), r);
+  }
+  EXPECT_EQ(parseExportTpsLine("a.tps coordinates=loaded", asWritten), (ExportTpsRequest{"a.tps"}));
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"", "export-tps needs one file path"},
+      {"a.tps b.tps", "coordinates=superimposed, not \"b.tps\""},
+      {"a.tps coordinates=fitted", "not \"coordinates=fitted\""},
+      {"a.tps coordinates=loaded x", "export-tps takes one file path and one option"},
+  };
+  for (const auto& [line, message] : bad) {
+    SCOPED_TRACE(line);
     try {
-      parseExportTpsLine(bad, asWritten);
+      parseExportTpsLine(line, asWritten);
       ADD_FAILURE() << "no Error thrown";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "export-tps needs one file path");
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
     }
   }
   EXPECT_THROW(exportTpsRequestOf({}), Error);
+  EXPECT_THROW(exportTpsRequestOf({std::string("a.tps"), std::string("fitted")}), Error);
 }
 
 TEST(ScriptLines, SeedRoundTrips) {

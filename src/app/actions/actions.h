@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/actions/context.h"
+#include "app/script_lines.h"
 #include "files/landmark_import.h"
 
 namespace morvane::actions {
@@ -22,8 +23,15 @@ void SaveGrandMean(ActionContext& c);
 // Adds the file's specimens as one group, or one per ID prefix or class, and
 // shows the group list; any fault is an error dialog, and nothing changes.
 void importLandmarks(ActionContext& c, const ImportRequest& request);
-// Writes every loaded group to one TPS file, IDs "FILE:N".
-void exportTps(ActionContext& c, const std::string& path);
+// Writes every loaded group to one TPS file, IDs "FILE:N": the coordinates as
+// loaded, or with request.superimposed those the groups hold fitted onto the
+// grand mean (refused without a valid grand mean), the file's first comment
+// and the console saying so. A fault is an error dialog.
+void exportTps(ActionContext& c, const ExportTpsRequest& request);
+// The comment line that opens a TPS file of superimposed coordinates.
+inline constexpr const char* kSuperimposedTpsComment =
+    "superimposed coordinates: fitted onto the grand mean, centred and of unit size; the "
+    "specimens' sizes are not kept";
 
 // group_list.cc: the group list, the active groups and their display.
 void ListLoad(ActionContext& c);

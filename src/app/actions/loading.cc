@@ -29,6 +29,7 @@ void addGroup(AnalysisState& s, const Matrix& table, const std::string& name) {
   };
   put(s.fname, name);
   put(s.data, table);
+  put(s.loaded, table);
   put(s.datan, static_cast<int>(table.cols()));
   put(s.datam, static_cast<int>(table.rows()));
   put(s.sizetarget, 0.0);
@@ -140,32 +141,40 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
   ListLoad(c);
 }
 
-void exportTps(ActionContext& c, const std::string& path) {
+void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   const AnalysisState& s = c.state;
   if (s.count == 0) {
     c.ui.errordlg("No group is loaded: there is nothing to export");
     return;
   }
-  std::string text;
-  Eigen::Index specimens = 0;
-  for (int g = 0; g < s.count; ++g) {
-    const Matrix& group = s.data[static_cast<std::size_t>(g)];
-    std::vector<std::string> ids;
-    for (Eigen::Index i = 0; i < group.rows(); ++i) {
-      ids.push_back(s.fname[static_cast<std::size_t>(g)] + ":" + std::to_string(i + 1));
-    }
-    text += writeTps(ids, group);
-    specimens += group.rows();
+  // The groups hold their specimens fitted onto the grand mean once it is
+  // computed: centred, of unit size. Exported by default as loaded, so a file
+  // read back keeps the specimens' sizes.
+  if (request.superimposed && !s.hasGrandMean()) {
+    c.ui.errordlg(
+        "The groups are not superimposed: compute or load the grand mean before exporting "
+        "superimposed coordinates");
+    return;
   }
+  const std::vector<Matrix>& groups = request.superimposed ? s.data : s.loaded;
+  const std::span<const Matrix> exported(groups.data(), static_cast<std::size_t>(s.count));
+  Eigen::Index specimens = 0;
+  for (const Matrix& g : exported) specimens += g.rows();
+  std::vector<std::string> comments;
+  if (request.superimposed) comments.push_back(kSuperimposedTpsComment);
+  const std::string name = std::filesystem::path(request.path).filename().string();
   try {
-    writeTextFile(path, text);
+    writeTextFile(request.path, writeTpsGroups(exported, s.names(), comments));
   } catch (const Error& e) {
     c.ui.errordlg(e.what());
     return;
   }
   c.ui.console("Exported " + std::to_string(s.count) + (s.count == 1 ? " group, " : " groups, ") +
-               std::to_string(specimens) + " specimens, to " +
-               std::filesystem::path(path).filename().string());
+               std::to_string(specimens) + " specimens, to " + name);
+  if (request.superimposed) {
+    c.ui.console(name + " holds the coordinates fitted onto the grand mean (centred, of unit "
+                 "size): the specimens' sizes are not in it");
+  }
 }
 
 }  // namespace morvane::actions
