@@ -200,10 +200,12 @@ TEST_F(BusyPointer, AnActionEndingInAnErrorLeavesTheArrow) {
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
 
+// No control carries a stub; a callback string that calls one by name, as a
+// session script may, still runs it.
 TEST_F(Window, AStubPrintsItsLineAndForgetsTheLoadedGroups) {
   loadGroup("gorf.txt");
   ASSERT_EQ(state().count, 1);
-  fire("Morvane('BootBox_Callback', gcbo, [], guidata(gcbo))");
+  session_->callback("Morvane('BootBox_Callback', gcbo, [], guidata(gcbo))");
   EXPECT_TRUE(consoleText().contains(QStringLiteral("BootBox Callback not implemented yet.")));
   EXPECT_EQ(state().count, 0);
   EXPECT_EQ(state().grandmeantype, 0);
