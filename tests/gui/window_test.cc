@@ -332,7 +332,7 @@ TEST_F(Window, OpenRecentLoadsAFileAgain) {
   EXPECT_EQ(state().fname[2], "gorm.txt");
   EXPECT_EQ(window()->recentMenu()->actions().value(0)->text(), QStringLiteral("&1 gorm.txt"));
   EXPECT_EQ(ui_->queuedDialogAnswers(), 0u);
-  const std::string script = ui_->record()->text("/", "s.morvane");
+  const std::string script = steps_->record()->text("/", "s.morvane");
   EXPECT_NE(script.find("gorm.txt\nLoadData\nanswer "), std::string::npos) << script;
 }
 
@@ -539,7 +539,7 @@ TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
   ASSERT_EQ(ui_->queuedDialogAnswers(), 0u);
   ASSERT_TRUE(fs::exists(here / "results.txt"));
 
-  ui_->saveRecord((here / "session.morvane").string());
+  steps_->saveRecord((here / "session.morvane").string());
   std::ifstream in(here / "session.morvane");
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(script.find("# replay: morvane --batch session.morvane --seed 7\n"), std::string::npos)
@@ -556,7 +556,7 @@ TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
   std::ostringstream out, err;
   BatchOptions options;
   options.script = (there / "session.morvane").string();
-  options.seed = ui_->record()->seed();
+  options.seed = steps_->record()->seed();
   EXPECT_EQ(runBatch(options, out, err), 0) << err.str();
   auto read = [](const fs::path& p) {
     std::ifstream f(p);
