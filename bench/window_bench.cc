@@ -28,6 +28,7 @@
 #include "app/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/window_steps.h"
 #include "platform/random.h"
 
 namespace morvane {
@@ -74,10 +75,7 @@ double peakRssMb() {
 
 // A window with its session, as the desktop program builds them.
 struct Desk {
-  Desk() : session(ui, random) {
-    ui.attach(session);
-    session.start();
-  }
+  Desk() : session(ui, random), steps(ui, session) { session.start(); }
   void trigger(const char* name) {
     ui.window()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
   }
@@ -88,6 +86,7 @@ struct Desk {
   gui::QtUi ui;
   Random random{1};
   Session session;
+  gui::WindowSteps steps;
 };
 
 void finish(benchmark::State& state, Desk& desk) {

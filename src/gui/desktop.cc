@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "gui/qt_ui.h"
+#include "gui/window_steps.h"
 #include "platform/random.h"
 
 namespace morvane::gui {
@@ -21,8 +22,7 @@ int runDesktop(int argc, char** argv) {
   const std::uint64_t seed = Random().bits();
   Random random(seed);
   Session session(ui, random);
-  ui.startRecord(seed);
-  ui.attach(session);
+  WindowSteps steps(ui, session, seed);
   session.start();
   ui.plotsChanged();
   return QApplication::exec();

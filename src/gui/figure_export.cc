@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gui/axes_view.h"
-#include "gui/vector_paint.h"
+#include "gui/vector/vector_paint.h"
 #include "platform/error.h"
 
 namespace morvane::gui {

@@ -4,7 +4,7 @@
 // Every function draws the model afresh on a hidden QCustomPlot of the given
 // size, so what is written does not depend on the window's size or on whether
 // a window exists at all. SVG and EPS are drawn through the vector paint
-// device of vector_paint.h, so that a plot of many thousand markers makes a
+// device of vector/vector_paint.h, so that a plot of many thousand markers makes a
 // file of tens of bytes per marker.
 #pragma once
 

@@ -1,6 +1,5 @@
 // The Qt user interface: the controls by tag, the dialogs and messages, the
-// console, the pointer, the figures and the progress of long runs. What the
-// window does around each step of its user is in qt_ui_steps.cc.
+// console, the pointer, the figures and the progress of long runs.
 #include "gui/qt_ui.h"
 
 #include <QAbstractButton>
@@ -26,7 +25,6 @@
 
 #include <qcustomplot.h>
 
-#include "app/session.h"
 #include "gui/axes_view.h"
 #include "gui/figure_export.h"
 #include "gui/figure_window.h"
@@ -81,7 +79,7 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, tag] {
       if (settingText_) return;
       lastSet_.erase(tag);
-      if (tag == "ResultsBox" && record_) record_->resultsEdited();
+      if (tag == "ResultsBox" && listener_ != nullptr) listener_->resultsEdited();
     });
   }
   plotsChanged();
@@ -90,17 +88,6 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
 QtUi::~QtUi() {
   if (overrideCursor_) QApplication::restoreOverrideCursor();
   if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
-}
-
-void QtUi::attach(Session& session) {
-  window_->setLossCheck([this, &session] { return wouldLoseWork(session); });
-  window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
-    runWindowStep(session, text.toStdString(), sourceTag.toStdString());
-  });
-  fillRecentMenu();
-  connectLandmarkFiles(session);
-  connectRecordEntries(session);
-  if (!record_) startRecord(0);
 }
 
 QWidget* QtUi::control(const std::string& tag) const {
@@ -220,15 +207,8 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     inDialog_ = false;
     updateBusy();
   }
-  if (choice) {
-    lastChosen_ = choice;
-    QSettings().setValue(QStringLiteral("lastFolder"), qstr(choice->folder));
-  }
-  if (recordingDialogs_ && record_) {
-    record_->dialogAnswered(choice ? std::optional<std::string>(
-                                         std::filesystem::absolute(choice->path()).string())
-                                   : std::nullopt);
-  }
+  if (choice) QSettings().setValue(QStringLiteral("lastFolder"), qstr(choice->folder));
+  if (listener_ != nullptr) listener_->fileChosen(choice);
   return choice;
 }
 
@@ -285,6 +265,11 @@ void QtUi::applyCursor() {
       window_->setCursor(fishCursor());
       break;
   }
+  updateBusy();
+}
+
+void QtUi::setStepBusy(bool busy) {
+  stepBusy_ = busy;
   updateBusy();
 }
 
@@ -382,8 +367,7 @@ ReplicateProgress QtUi::replicateProgress() {
   auto state = std::make_shared<State>();
   state->started.start();
   QWidget* parent = window_.get();
-  bool* cancelled = &cancelled_;
-  return [state, parent, cancelled](int done, int total) {
+  return [this, state, parent](int done, int total) {
     const qint64 now = state->started.elapsed();
     if (!state->dialog) {
       if (now < kShowAfterMs || done >= total) return true;
@@ -405,7 +389,7 @@ ReplicateProgress QtUi::replicateProgress() {
       QCoreApplication::processEvents();
     }
     const bool go = !state->dialog->wasCanceled();
-    if (!go) *cancelled = true;
+    if (!go && listener_ != nullptr) listener_->replicatesCancelled();
     if (done >= total) state->dialog->hide();
     return go;
   };
@@ -420,7 +404,6 @@ void QtUi::copyToClipboard(const PlotAxes& axes) {
   gui::copyToClipboard(axes, kExportSize, exportOptions(axes));
 }
 
-// A name typed without an extension gets ".eps", as a window user expects.
 std::string QtUi::epsFileName(const std::string& path) {
   return std::filesystem::path(path).extension().empty() ? path + ".eps" : path;
 }

@@ -1,5 +1,7 @@
 // The user interface of the desktop window: the switchyard's controls,
-// dialogs, console, pointer and figures, shown with Qt widgets.
+// dialogs, console, pointer and figures, shown with Qt widgets. What the
+// window does around each step of its user (the record of the session, the
+// status bar, its own menu entries) belongs to WindowSteps.
 //
 // Controls are found by tag (objectName) in the main window every time. The
 // results box remembers the last String an action set and gives it back as it
@@ -12,14 +14,12 @@
 #include <QPointer>
 
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/session_record.h"
 #include "app/user_interface.h"
 #include "display/plot.h"
 #include "gui/axes_view.h"
@@ -27,10 +27,6 @@
 class QCustomPlot;
 class QObject;
 class QWidget;
-
-namespace morvane {
-class Session;
-}
 
 namespace morvane::gui {
 
@@ -40,14 +36,28 @@ class MainWindow;
 
 class QtUi : public UserInterface {
  public:
+  // Hears what the user does through this interface, for the record of the
+  // session.
+  class Listener {
+   public:
+    // A file dialog was answered: the file chosen, or std::nullopt (cancel).
+    virtual void fileChosen(const std::optional<FileChoice>& choice) = 0;
+    // The user typed in the results box.
+    virtual void resultsEdited() = 0;
+    // The user cancelled a run of replicates.
+    virtual void replicatesCancelled() = 0;
+
+   protected:
+    ~Listener() = default;
+  };
+
   // Builds the main window (hidden until openMainWindow). A QApplication must
   // exist.
   QtUi();
   ~QtUi() override;
 
-  // Routes every callback string of the window to session.callback, then
-  // redraws what changed.
-  void attach(Session& session);
+  // The one listener, or nullptr.
+  void setListener(Listener* listener) { listener_ = listener; }
 
   ControlText getString(const std::string& tag) override;
   void setString(const std::string& tag, const ControlText& value) override;
@@ -84,6 +94,7 @@ class QtUi : public UserInterface {
   // are used in the order queued.
   void queueDialogAnswer(std::optional<std::string> path);
   std::size_t queuedDialogAnswers() const { return answers_.size(); }
+  void clearDialogAnswers() { answers_.clear(); }
   // The title of the last file dialog asked for.
   const std::string& lastDialogTitle() const { return lastDialogTitle_; }
 
@@ -91,13 +102,14 @@ class QtUi : public UserInterface {
   // runs in a terminal, as the console).
   void setEchoConsole(bool on) { echoConsole_ = on; }
 
-  // The record of the session as a session script (File > Save session
-  // script...): started with the seed of the session's random source.
-  void startRecord(std::uint64_t seed);
-  const SessionRecord* record() const { return record_.get(); }
-  // Writes the record so far to path (atomically). Throws Error when it
-  // cannot.
-  void saveRecord(const std::string& path);
+  // The console lines written so far.
+  int consoleLines() const { return consoleLines_; }
+  // The watch shows while a step of the window works (but not while a file
+  // dialog waits for the user), whatever the step asks for itself.
+  void setStepBusy(bool busy);
+
+  // A name typed without an extension gets ".eps", as a window user expects.
+  static std::string epsFileName(const std::string& path);
 
   MainWindow* window() const { return window_.get(); }
   // The window of figure n (n >= 2), if it was ever shown.
@@ -105,23 +117,11 @@ class QtUi : public UserInterface {
   QCustomPlot* axesWidget(int figure) const;
 
  private:
-  void connectLandmarkFiles(Session& session);
-  void connectRecordEntries(Session& session);
-  SessionRecord::Controls recordedControls();
-  // A recorded step: the controls before it, the dialogs it opens (when
-  // dialogs is true), then its line; a cancelled step gives a fresh seed.
-  void recordStep(Session& session, bool dialogs, const std::function<void()>& work,
-                  const std::function<std::pair<std::string, std::vector<std::string>>()>& line);
-  void showSeed(std::uint64_t seed);
-  // File > Open recent: the data and chain files loaded lately, newest first.
-  void rememberLoaded(const std::string& action, const std::string& path);
-  void fillRecentMenu();
   QWidget* control(const std::string& tag) const;
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);
   void showMessage(const std::string& text, bool error);
   ViewOptions exportOptions(const PlotAxes& axes) const;
-  static std::string epsFileName(const std::string& path);
   void applyCursor();
   void updateBusy();
 
@@ -140,18 +140,9 @@ class QtUi : public UserInterface {
   std::map<std::string, ControlText> lastSet_;
   bool settingText_ = false;
 
-  std::unique_ptr<SessionRecord> record_;
-  bool recordingDialogs_ = false;
-  int consoleLines_ = 0;       // written so far, so a step knows it wrote some
-  std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
-  bool restored_ = false;      // the window's size from the settings
-  // qt_ui_steps.cc: what happens around each step of the user.
-  void runWindowStep(Session& session, const std::string& callback,
-                     const std::string& sourceTag);
-  bool wouldLoseWork(Session& session);
-  void showStatus(Session& session, const std::string& callback, const std::string& action,
-                  int countBefore, bool wroteConsole);
-  bool cancelled_ = false;
+  Listener* listener_ = nullptr;
+  int consoleLines_ = 0;
+  bool restored_ = false;  // the window's size from the settings
 
   std::deque<std::optional<std::string>> answers_;
   std::string lastDialogTitle_;

@@ -20,6 +20,7 @@
 #include "app/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/window_steps.h"
 #include "platform/random.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   morvane::gui::QtUi ui;
   morvane::Random random(1);
   morvane::Session session(ui, random);
-  ui.attach(session);
+  morvane::gui::WindowSteps steps(ui, session);
   session.start();
 
   morvane::gui::MainWindow* window = ui.window();

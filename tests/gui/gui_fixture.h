@@ -21,6 +21,7 @@
 #include "app/session.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/window_steps.h"
 #include "platform/random.h"
 #include "scratch_dir.h"
 
@@ -51,12 +52,12 @@ class WindowFixture : public ::testing::Test {
     folder_ = std::filesystem::current_path();
     ui_ = std::make_unique<Ui>();
     session_ = std::make_unique<Session>(*ui_, random_);
-    ui_->startRecord(7);  // the seed of random_
-    ui_->attach(*session_);
+    steps_ = std::make_unique<WindowSteps>(*ui_, *session_, 7);  // the seed of random_
     session_->start();
   }
 
   void TearDown() override {
+    steps_.reset();
     session_.reset();
     ui_.reset();
     // Dialogs change the working folder; the next test starts where this one did.
@@ -107,6 +108,7 @@ class WindowFixture : public ::testing::Test {
   Random random_{7};
   std::unique_ptr<Ui> ui_;
   std::unique_ptr<Session> session_;
+  std::unique_ptr<WindowSteps> steps_;
   std::filesystem::path folder_;
 };
 

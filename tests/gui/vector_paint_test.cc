@@ -28,7 +28,7 @@
 #include "display/plot.h"
 #include "gui/axes_view.h"
 #include "gui/figure_export.h"
-#include "gui/vector_paint.h"
+#include "gui/vector/vector_paint.h"
 #include "scratch_dir.h"
 #include "test_support.h"
 

@@ -1,7 +1,9 @@
 // The window file: every callback string it carries can run, every action of
-// the switchyard is reachable, and no control of normal work reaches a stub.
+// the switchyard is reachable, every menu and entry it declares is reachable,
+// and it carries no stub (those are for session scripts, by name).
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -70,11 +72,6 @@ bool isAction(const std::string& name) {
   return std::find(actions.begin(), actions.end(), name) != actions.end();
 }
 
-bool isStub(const std::string& name) {
-  const auto& stubs = Session::stubNames();
-  return std::find(stubs.begin(), stubs.end(), name) != stubs.end();
-}
-
 // Checks one call of a callback string (and its nested calls) against the
 // named-function table.
 void expectCallable(const CallExpr& call, const FunctionTable& table) {
@@ -93,7 +90,7 @@ void expectCallable(const CallExpr& call, const FunctionTable& table) {
   if (call.function == "Morvane" && !call.args.empty()) {
     const std::string* name = literalText(call.args[0]);
     ASSERT_NE(name, nullptr);
-    EXPECT_TRUE(isStub(*name) || table.find(*name) != nullptr) << *name;
+    EXPECT_NE(table.find(*name), nullptr) << *name;
   }
   for (const Argument& a : call.args) {
     if (a.kind == Argument::Kind::Call) expectCallable(*a.call, table);
@@ -173,25 +170,50 @@ TEST_F(LiveWindow, EveryActionIsReachableFromAMenuOrAButton) {
   }
 }
 
-// The stub callbacks stay callable by name, but no menu of the window
-// reaches one: each forgets the loaded groups.
-TEST_F(LiveWindow, NoMenuReachesAStub) {
-  int stubs = 0;
+// The stub callbacks are called by name from session scripts (each forgets
+// the loaded groups); the window carries none, in a menu or anywhere else.
+TEST_F(LiveWindow, CarriesNoStub) {
   for (QObject* object : window()->findChildren<QObject*>()) {
     const QString text = object->property(MainWindow::callbackProperty()).toString();
-    if (text.isEmpty() || parseCallback(text.toStdString()).function != "Morvane") continue;
-    ++stubs;
-    SCOPED_TRACE(text.toStdString());
-    auto* entry = qobject_cast<QAction*>(object);
-    ASSERT_NE(entry, nullptr);
-    for (QObject* holder : entry->associatedObjects()) {
-      auto* menu = qobject_cast<QMenu*>(holder);
-      ASSERT_NE(menu, nullptr);
-      EXPECT_TRUE(menu->menuAction()->associatedObjects().isEmpty())
-          << menu->objectName().toStdString() << " is reachable";
+    if (text.isEmpty()) continue;
+    SCOPED_TRACE(object->objectName().toStdString() + ": " + text.toStdString());
+    const CallExpr call = parseCallback(text.toStdString());
+    ASSERT_NE(call.function, "Morvane");
+  }
+  const std::vector<std::string>& stubs = Session::stubNames();
+  for (const CarriedCallback& c : callbacksInWindowFile()) {
+    for (const std::string& stub : stubs) {
+      EXPECT_EQ(c.text.find(stub), std::string::npos) << c.owner << ": " << c.text;
     }
   }
-  EXPECT_EQ(stubs, static_cast<int>(Session::stubNames().size()));
+}
+
+// Every menu the window declares hangs in the menu bar or in another shown
+// menu, and every entry with a callback is in one of them: nothing is built
+// that no one can reach.
+TEST_F(LiveWindow, EveryMenuAndEntryIsReachable) {
+  auto shown = [](const QMenu* menu) {
+    for (QObject* holder : menu->menuAction()->associatedObjects()) {
+      if (qobject_cast<QMenuBar*>(holder) != nullptr || qobject_cast<QMenu*>(holder) != nullptr) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (QMenu* menu : window()->findChildren<QMenu*>()) {
+    if (menu->objectName().isEmpty()) continue;  // a context menu of a control
+    EXPECT_TRUE(shown(menu)) << menu->objectName().toStdString() << " is not reachable";
+  }
+  EXPECT_EQ(window()->findChild<QMenu*>(QStringLiteral("menuDeveloper")), nullptr);
+  for (QAction* entry : window()->findChildren<QAction*>()) {
+    if (entry->property(MainWindow::callbackProperty()).toString().isEmpty()) continue;
+    SCOPED_TRACE(entry->objectName().toStdString());
+    bool inShownMenu = false;
+    for (QObject* holder : entry->associatedObjects()) {
+      if (auto* menu = qobject_cast<QMenu*>(holder)) inShownMenu = inShownMenu || shown(menu);
+    }
+    EXPECT_TRUE(inShownMenu);
+  }
 }
 
 // Within every menu each entry has a keyboard letter of its own.

@@ -200,10 +200,12 @@ TEST_F(BusyPointer, AnActionEndingInAnErrorLeavesTheArrow) {
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
 
+// No control carries a stub; a callback string that calls one by name, as a
+// session script may, still runs it.
 TEST_F(Window, AStubPrintsItsLineAndForgetsTheLoadedGroups) {
   loadGroup("gorf.txt");
   ASSERT_EQ(state().count, 1);
-  fire("Morvane('BootBox_Callback', gcbo, [], guidata(gcbo))");
+  session_->callback("Morvane('BootBox_Callback', gcbo, [], guidata(gcbo))");
   EXPECT_TRUE(consoleText().contains(QStringLiteral("BootBox Callback not implemented yet.")));
   EXPECT_EQ(state().count, 0);
   EXPECT_EQ(state().grandmeantype, 0);
@@ -330,7 +332,7 @@ TEST_F(Window, OpenRecentLoadsAFileAgain) {
   EXPECT_EQ(state().fname[2], "gorm.txt");
   EXPECT_EQ(window()->recentMenu()->actions().value(0)->text(), QStringLiteral("&1 gorm.txt"));
   EXPECT_EQ(ui_->queuedDialogAnswers(), 0u);
-  const std::string script = ui_->record()->text("/", "s.morvane");
+  const std::string script = steps_->record()->text("/", "s.morvane");
   EXPECT_NE(script.find("gorm.txt\nLoadData\nanswer "), std::string::npos) << script;
 }
 
@@ -537,7 +539,7 @@ TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
   ASSERT_EQ(ui_->queuedDialogAnswers(), 0u);
   ASSERT_TRUE(fs::exists(here / "results.txt"));
 
-  ui_->saveRecord((here / "session.morvane").string());
+  steps_->saveRecord((here / "session.morvane").string());
   std::ifstream in(here / "session.morvane");
   const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(script.find("# replay: morvane --batch session.morvane --seed 7\n"), std::string::npos)
@@ -554,7 +556,7 @@ TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
   std::ostringstream out, err;
   BatchOptions options;
   options.script = (there / "session.morvane").string();
-  options.seed = ui_->record()->seed();
+  options.seed = steps_->record()->seed();
   EXPECT_EQ(runBatch(options, out, err), 0) << err.str();
   auto read = [](const fs::path& p) {
     std::ifstream f(p);

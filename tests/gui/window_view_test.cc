@@ -148,7 +148,7 @@ TEST_F(ViewMenu, ClearPlotEmptiesThePlotAndKeepsTheGroups) {
   EXPECT_EQ(state().count, 6);
   EXPECT_TRUE(state().hasGrandMean());
   EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Plot cleared"));
-  const std::string script = ui_->record()->text("/", "s.morvane");
+  const std::string script = steps_->record()->text("/", "s.morvane");
   EXPECT_NE(script.find("\ncall cla gca\n"), std::string::npos) << script;
 }
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/vector_engine.h"
+#include "gui/vector/vector_engine.h"
 
 namespace morvane::gui {
 namespace {

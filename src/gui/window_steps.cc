@@ -1,7 +1,5 @@
-// What the window does around each step of its user: the step recorded for
-// the session script, the status bar and title after it, File > Open recent,
-// and the entries the window adds to the File and Tools menus (landmark
-// files, the session script, the random seed).
+#include "gui/window_steps.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileInfo>
@@ -20,7 +18,6 @@
 #include "app/session.h"
 #include "files/text_file.h"
 #include "gui/main_window.h"
-#include "gui/qt_ui.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -80,11 +77,45 @@ std::string recordedLine(const std::string& callback) {
 
 }  // namespace
 
+WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
+    : ui_(ui), window_(ui.window()) {
+  ui_.setListener(this);
+  window_->setLossCheck([this, &session] { return wouldLoseWork(session); });
+  window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
+    runWindowStep(session, text.toStdString(), sourceTag.toStdString());
+  });
+  startRecord(seed);
+  fillRecentMenu();
+  connectLandmarkFiles(session);
+  connectRecordEntries(session);
+}
+
+WindowSteps::~WindowSteps() {
+  ui_.setListener(nullptr);
+  window_->setCallbackHandler({});
+  window_->setLossCheck({});
+}
+
+void WindowSteps::fileChosen(const std::optional<FileChoice>& choice) {
+  if (choice) lastChosen_ = choice;
+  if (recordingDialogs_ && record_) {
+    record_->dialogAnswered(choice ? std::optional<std::string>(
+                                         std::filesystem::absolute(choice->path()).string())
+                                   : std::nullopt);
+  }
+}
+
+void WindowSteps::resultsEdited() {
+  if (record_) record_->resultsEdited();
+}
+
+void WindowSteps::replicatesCancelled() { cancelled_ = true; }
+
 // One step from a control or menu entry of the window: asked first when it
 // would clear the groups, recorded, then described in the status bar; a load
 // joins File > Open recent.
-void QtUi::runWindowStep(Session& session, const std::string& callback,
-                         const std::string& sourceTag) {
+void WindowSteps::runWindowStep(Session& session, const std::string& callback,
+                                const std::string& sourceTag) {
   const std::string action = actionOf(callback);
   if (action == "Clear" &&
       !window_->mayLose(QStringLiteral("Clear all groups? The loaded groups and the results "
@@ -92,13 +123,13 @@ void QtUi::runWindowStep(Session& session, const std::string& callback,
     return;
   }
   const int countBefore = session.switchyard().state().count;
-  const int linesBefore = consoleLines_;
+  const int linesBefore = ui_.consoleLines();
   lastChosen_.reset();
   recordStep(
       session, true, [&] { session.callback(callback, sourceTag); },
       [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
-  plotsChanged();
-  showStatus(session, callback, action, countBefore, consoleLines_ != linesBefore);
+  ui_.plotsChanged();
+  showStatus(session, callback, action, countBefore, ui_.consoleLines() != linesBefore);
   if ((action == "LoadData" || action == "LoadFileList") &&
       session.switchyard().state().count > countBefore && lastChosen_) {
     rememberLoaded(action, lastChosen_->path());
@@ -106,9 +137,9 @@ void QtUi::runWindowStep(Session& session, const std::string& callback,
 }
 
 // Groups are loaded, or the results box holds something.
-bool QtUi::wouldLoseWork(Session& session) {
+bool WindowSteps::wouldLoseWork(Session& session) {
   if (session.switchyard().state().count > 0) return true;
-  for (const std::string& row : getString("ResultsBox").rows) {
+  for (const std::string& row : ui_.getString("ResultsBox").rows) {
     if (row.find_first_not_of(" \t\r\n") != std::string::npos) return true;
   }
   return false;
@@ -116,8 +147,8 @@ bool QtUi::wouldLoseWork(Session& session) {
 
 // The status bar says what the step did, in the words of its menu entry; the
 // title names the loaded data.
-void QtUi::showStatus(Session& session, const std::string& callback, const std::string& action,
-                      int countBefore, bool wroteConsole) {
+void WindowSteps::showStatus(Session& session, const std::string& callback,
+                             const std::string& action, int countBefore, bool wroteConsole) {
   const AnalysisState& s = session.switchyard().state();
   QString entry;
   for (QObject* object : window_->findChildren<QObject*>()) {
@@ -154,7 +185,7 @@ void QtUi::showStatus(Session& session, const std::string& callback, const std::
   } else if (callback == "CopyBigImage(gcf)") {
     message = QStringLiteral("Plot copied");
   } else if (callback == "CopyImageEPS(gcf)" && lastChosen_) {
-    message = QStringLiteral("Plot saved as %1").arg(qstr(epsFileName(lastChosen_->name)));
+    message = QStringLiteral("Plot saved as %1").arg(qstr(QtUi::epsFileName(lastChosen_->name)));
   } else if (!entry.isEmpty()) {
     message = entry + QStringLiteral(": done");
   }
@@ -167,7 +198,7 @@ void QtUi::showStatus(Session& session, const std::string& callback, const std::
                                        : QStringLiteral("Morvane - %1").arg(names.join(", ")));
 }
 
-void QtUi::rememberLoaded(const std::string& action, const std::string& path) {
+void WindowSteps::rememberLoaded(const std::string& action, const std::string& path) {
   QSettings settings;
   QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
   const QString entry = qstr(action) + QLatin1Char('|') + qstr(path);
@@ -178,7 +209,7 @@ void QtUi::rememberLoaded(const std::string& action, const std::string& path) {
   fillRecentMenu();
 }
 
-void QtUi::fillRecentMenu() {
+void WindowSteps::fillRecentMenu() {
   QMenu* menu = window_->recentMenu();
   menu->clear();
   const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
@@ -192,25 +223,25 @@ void QtUi::fillRecentMenu() {
         QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
     item->setToolTip(path);
     item->setStatusTip(path);
-    QObject::connect(item, &QAction::triggered, window_.get(), [this, action, path] {
+    QObject::connect(item, &QAction::triggered, &context_, [this, action, path] {
       // As if the file had been chosen in the dialog: the answer is recorded.
-      queueDialogAnswer(path.toStdString());
+      ui_.queueDialogAnswer(path.toStdString());
       window_->runCallback(QStringLiteral("MorvaneSwitch('%1')").arg(action), QString());
-      answers_.clear();
+      ui_.clearDialogAnswers();
     });
   }
   menu->setEnabled(n > 0);
 }
 
-void QtUi::startRecord(std::uint64_t seed) {
+void WindowSteps::startRecord(std::uint64_t seed) {
   record_ = std::make_unique<SessionRecord>(seed);
   showSeed(seed);
 }
 
-void QtUi::showSeed(std::uint64_t seed) {
+void WindowSteps::showSeed(std::uint64_t seed) {
   auto* label = window_->findChild<QLabel*>(QStringLiteral("SeedLabel"));
   if (label == nullptr) {
-    label = new QLabel(window_.get());
+    label = new QLabel(window_);
     label->setObjectName(QStringLiteral("SeedLabel"));
     label->setToolTip(QStringLiteral(
         "The seed of the random numbers: a saved session script replays with it"));
@@ -219,25 +250,25 @@ void QtUi::showSeed(std::uint64_t seed) {
   label->setText(QStringLiteral("Random seed %1").arg(seed));
 }
 
-SessionRecord::Controls QtUi::recordedControls() {
+SessionRecord::Controls WindowSteps::recordedControls() {
   SessionRecord::Controls c;
-  for (const char* tag : {"Active1Box", "Active2Box"}) c.texts[tag] = getString(tag).first();
+  for (const char* tag : {"Active1Box", "Active2Box"}) c.texts[tag] = ui_.getString(tag).first();
   for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
-    c.values[tag] = getValue(tag);
+    c.values[tag] = ui_.getValue(tag);
   }
   return c;
 }
 
-void QtUi::recordStep(
+void WindowSteps::recordStep(
     Session& session, bool dialogs, const std::function<void()>& work,
     const std::function<std::pair<std::string, std::vector<std::string>>()>& line) {
   // The watch shows while the step works (loads and exports of a large study
   // take a while), whatever the step asks for itself.
   struct Busy {
     QtUi& ui;
-    explicit Busy(QtUi& u) : ui(u) { ui.stepBusy_ = true; ui.updateBusy(); }
-    ~Busy() { ui.stepBusy_ = false; ui.updateBusy(); }
-  } busy(*this);
+    explicit Busy(QtUi& u) : ui(u) { ui.setStepBusy(true); }
+    ~Busy() { ui.setStepBusy(false); }
+  } busy(ui_);
   if (!record_) {
     work();
     return;
@@ -261,7 +292,7 @@ void QtUi::recordStep(
   record_->endStep(recordedControls());
 }
 
-void QtUi::saveRecord(const std::string& path) {
+void WindowSteps::saveRecord(const std::string& path) {
   if (!record_) throw Error("No session is being recorded");
   const std::filesystem::path p = std::filesystem::absolute(path);
   writeTextFile(p.string(),
@@ -269,23 +300,23 @@ void QtUi::saveRecord(const std::string& path) {
 }
 
 // File > Save session script... and Tools > Set random seed...
-void QtUi::connectRecordEntries(Session& session) {
-  MainWindow* w = window_.get();
-  QObject::connect(w->saveSessionAction(), &QAction::triggered, w, [this, w] {
+void WindowSteps::connectRecordEntries(Session& session) {
+  MainWindow* w = window_;
+  QObject::connect(w->saveSessionAction(), &QAction::triggered, &context_, [this, w] {
     w->runGuarded([&] {
-      std::optional<FileChoice> file = uiputfile({"*.morvane", "*.*"}, "Save session script");
+      std::optional<FileChoice> file = ui_.uiputfile({"*.morvane", "*.*"}, "Save session script");
       if (!file) return;
       std::string path = file->path();
       if (std::filesystem::path(path).extension().empty()) path += ".morvane";
       try {
         saveRecord(path);
-        console("Session script saved to " + std::filesystem::path(path).filename().string());
+        ui_.console("Session script saved to " + std::filesystem::path(path).filename().string());
       } catch (const std::exception& e) {
-        errordlg(e.what());
+        ui_.errordlg(e.what());
       }
     });
   });
-  QObject::connect(w->setSeedAction(), &QAction::triggered, w, [this, &session, w] {
+  QObject::connect(w->setSeedAction(), &QAction::triggered, &context_, [this, &session, w] {
     w->runGuarded([&] {
       bool ok = false;
       const QString text = QInputDialog::getText(
@@ -295,7 +326,7 @@ void QtUi::connectRecordEntries(Session& session) {
       if (!ok) return;
       const std::uint64_t seed = text.trimmed().toULongLong(&ok);
       if (!ok) {
-        errordlg("A seed is a whole number from 0 to 18446744073709551615, not \"" +
+        ui_.errordlg("A seed is a whole number from 0 to 18446744073709551615, not \"" +
                  text.toStdString() + "\"");
         return;
       }
@@ -309,12 +340,12 @@ void QtUi::connectRecordEntries(Session& session) {
 // The landmark-file entries of the File menu: their dialogs, then the
 // function of the table, one at a time like every callback. Paths go to the
 // functions as values, never into a callback text.
-void QtUi::connectLandmarkFiles(Session& session) {
-  MainWindow* w = window_.get();
+void WindowSteps::connectLandmarkFiles(Session& session) {
+  MainWindow* w = window_;
   const std::vector<std::string> formats = {"*.tps", "*.nts", "*.txt", "*.csv", "*.*"};
   auto importWith = [this, &session, w, formats](int grouping) {
     w->runGuarded([&] {
-      std::optional<FileChoice> file = uigetfile(formats, "Import landmarks");
+      std::optional<FileChoice> file = ui_.uigetfile(formats, "Import landmarks");
       if (!file) return;
       std::vector<Value> args = {file->path(), Empty{}, Empty{}, Empty{}};
       if (grouping == 1) {
@@ -327,7 +358,7 @@ void QtUi::connectLandmarkFiles(Session& session) {
         args[2] = separator.toStdString();
       } else if (grouping == 2) {
         std::optional<FileChoice> classes =
-            uigetfile({"*.csv", "*.txt", "*.*"}, "Classifier file (ID,group lines)");
+            ui_.uigetfile({"*.csv", "*.txt", "*.*"}, "Classifier file (ID,group lines)");
         if (!classes) return;
         args[3] = classes->path();
       }
@@ -337,17 +368,18 @@ void QtUi::connectLandmarkFiles(Session& session) {
             const ScriptLine line = formatImportLine(importRequestOf(args));
             return std::make_pair(line.text, line.paths);
           });
-      plotsChanged();
+      ui_.plotsChanged();
     });
   };
-  QObject::connect(w->importAction(), &QAction::triggered, w, [importWith] { importWith(0); });
-  QObject::connect(w->importByPrefixAction(), &QAction::triggered, w,
+  QObject::connect(w->importAction(), &QAction::triggered, &context_,
+                   [importWith] { importWith(0); });
+  QObject::connect(w->importByPrefixAction(), &QAction::triggered, &context_,
                    [importWith] { importWith(1); });
-  QObject::connect(w->importByClassifierAction(), &QAction::triggered, w,
+  QObject::connect(w->importByClassifierAction(), &QAction::triggered, &context_,
                    [importWith] { importWith(2); });
-  QObject::connect(w->exportTpsAction(), &QAction::triggered, w, [this, &session, w] {
+  QObject::connect(w->exportTpsAction(), &QAction::triggered, &context_, [this, &session, w] {
     w->runGuarded([&] {
-      std::optional<FileChoice> file = uiputfile({"*.tps", "*.*"}, "Export groups as TPS");
+      std::optional<FileChoice> file = ui_.uiputfile({"*.tps", "*.*"}, "Export groups as TPS");
       if (!file) return;
       std::string path = file->path();
       if (std::filesystem::path(path).extension().empty()) path += ".tps";

@@ -9,7 +9,7 @@
 // through QPaintEngine::drawTextItem, which fills the glyph outlines through
 // drawPath, unless a back end writes text of its own.
 //
-// Only for vector_paint.cc, eps_engine.cc and svg_engine.cc.
+// Only for the files of this folder.
 #pragma once
 
 #include <QBrush>
@@ -26,34 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "gui/vector/paint.h"
+
 namespace morvane::gui {
-
-// How a shape is painted once the transform and the opacity are applied,
-// all lengths in device pixels. Colours keep their alpha; a colour with alpha
-// 0 does not paint at all (fills / strokes false). Fields that do not apply
-// keep their defaults, so that two equal paints compare equal.
-struct Paint {
-  bool fills = false;
-  bool strokes = false;
-  QRgb fill = 0;
-  QRgb stroke = 0;
-  double width = 1.0;
-  Qt::PenCapStyle cap = Qt::SquareCap;
-  Qt::PenJoinStyle join = Qt::BevelJoin;
-  double miterLimit = 2.0;
-  std::vector<double> dashes;  // on, off, on, ... in pixels; empty for a solid line
-  double dashOffset = 0.0;
-
-  bool operator==(const Paint&) const = default;
-};
-
-// A clip in device pixels: the region drawn into. rect is set when the
-// region is an axis-aligned rectangle (the usual case: QCustomPlot clips every
-// layer to a rectangle); path always holds it.
-struct DeviceClip {
-  QPainterPath path;
-  std::optional<QRectF> rect;
-};
 
 class VectorEngine : public QPaintEngine {
  public:
@@ -127,9 +102,9 @@ class VectorEngine : public QPaintEngine {
   void devicePath(const QPainterPath& path, const Paint& paint);
   void devicePolygon(const QPointF* points, int count, bool closed, Qt::FillRule rule,
                      const Paint& paint);
-  // What of a shape lies inside the clip, for back ends that cut.
+  // What of a shape lies inside the clip, for back ends that cut: handed to
+  // polygon and path (clip.h does the cutting).
   void cut(const QPainterPath& shape, const Paint& paint);
-  void cutStroke(const QPainterPath& shape, const QRectF& rect, const Paint& paint);
 
   QSize size_;
   int dpi_;

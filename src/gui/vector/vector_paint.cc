@@ -1,8 +1,8 @@
-#include "gui/vector_paint.h"
+#include "gui/vector/vector_paint.h"
 
 #include <cmath>
 
-#include "gui/vector_engine.h"
+#include "gui/vector/vector_engine.h"
 
 namespace morvane::gui {
 

@@ -1,0 +1,85 @@
+// What the window does around each step of its user: the step recorded for
+// the session script, the status bar and title after it, File > Open recent,
+// and the entries the window adds to the File and Tools menus (landmark
+// files, the session script, the random seed).
+//
+// A step is a callback of the window (a menu entry or a control) or one of
+// those entries. Each is recorded with the controls that changed before it
+// and the answers of the dialogs it opened; the watch shows while it works. A
+// step that would clear the loaded groups asks first.
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/session_record.h"
+#include "app/user_interface.h"
+#include "gui/qt_ui.h"
+
+namespace morvane {
+class Session;
+}
+
+namespace morvane::gui {
+
+class MainWindow;
+
+class WindowSteps : private QtUi::Listener {
+ public:
+  // Routes every callback of ui's window to session and starts the record of
+  // the session with seed, the seed of the session's random source. ui and
+  // session must outlive this object.
+  WindowSteps(QtUi& ui, Session& session, std::uint64_t seed = 0);
+  ~WindowSteps();
+  WindowSteps(const WindowSteps&) = delete;
+  WindowSteps& operator=(const WindowSteps&) = delete;
+
+  // The record of the session as a session script (File > Save session
+  // script...).
+  const SessionRecord* record() const { return record_.get(); }
+  // Writes the record so far to path (atomically). Throws Error when it
+  // cannot.
+  void saveRecord(const std::string& path);
+
+ private:
+  void fileChosen(const std::optional<FileChoice>& choice) override;
+  void resultsEdited() override;
+  void replicatesCancelled() override;
+
+  void startRecord(std::uint64_t seed);
+  void connectLandmarkFiles(Session& session);
+  void connectRecordEntries(Session& session);
+  SessionRecord::Controls recordedControls();
+  // A recorded step: the controls before it, the dialogs it opens (when
+  // dialogs is true), then its line; a cancelled step gives a fresh seed.
+  void recordStep(Session& session, bool dialogs, const std::function<void()>& work,
+                  const std::function<std::pair<std::string, std::vector<std::string>>()>& line);
+  void showSeed(std::uint64_t seed);
+  // File > Open recent: the data and chain files loaded lately, newest first.
+  void rememberLoaded(const std::string& action, const std::string& path);
+  void fillRecentMenu();
+  void runWindowStep(Session& session, const std::string& callback,
+                     const std::string& sourceTag);
+  bool wouldLoseWork(Session& session);
+  void showStatus(Session& session, const std::string& callback, const std::string& action,
+                  int countBefore, bool wroteConsole);
+
+  QtUi& ui_;
+  MainWindow* window_;  // ui_'s
+  // The connections to the window's entries end with this object.
+  QObject context_;
+
+  std::unique_ptr<SessionRecord> record_;
+  bool recordingDialogs_ = false;
+  bool cancelled_ = false;
+  std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
+};
+
+}  // namespace morvane::gui
