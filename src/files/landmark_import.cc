@@ -138,4 +138,22 @@ ImportedGroups importLandmarkGroups(const ImportRequest& r) {
   return groupSpecimens(file, name, r.split, classes, classifierName);
 }
 
+bool negativeNumbersAreAChoice(const ImportRequest& r) {
+  if (r.negativeCoordinates) return false;
+  try {
+    if (landmarkFormat(r.path, r.format) != "tps") return false;
+    const std::string name = fileNameOf(r.path);
+    const std::string text = readWhole(r.path);
+    try {
+      readTps(text, name);
+      return false;
+    } catch (const Error&) {
+    }
+    readTpsNegativeAsCoordinates(text, name);
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 }  // namespace morvane

@@ -61,4 +61,12 @@ ImportedGroups groupSpecimens(const ImportedLandmarks& file, const std::string& 
 // cannot be read, and every refusal of the readers and of the grouping.
 ImportedGroups importLandmarkGroups(const ImportRequest& request);
 
+// Whether the request's file is a TPS file whose negative numbers are the only
+// thing that keeps it from being read: it is refused as it stands (they mark
+// missing landmarks) but reads with them as coordinates, so the user may be
+// asked which they are. False for every other file, for a request that
+// already reads them as coordinates, and for a file that cannot be read
+// either way.
+bool negativeNumbersAreAChoice(const ImportRequest& request);
+
 }  // namespace morvane

@@ -168,7 +168,12 @@ void MainWindow::addLandmarkFileEntries() {
           QStringLiteral("actionImportByClassifier"),
           QStringLiteral("One group per group of a second file of ID,group lines"));
   exportTps_ = add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
-                   QStringLiteral("Every loaded group in one TPS file"));
+                   QStringLiteral("Every loaded group in one TPS file, as loaded"));
+  exportSuperimposedTps_ =
+      add(QStringLiteral("Export superimposed groups as TPS (wit&hout sizes)..."),
+          QStringLiteral("actionExportSuperimposedTps"),
+          QStringLiteral("Every loaded group in one TPS file, fitted onto the grand mean (centred, "
+                         "of unit size)"));
   saveSession_ = add(QStringLiteral("Save sessio&n script..."),
                      QStringLiteral("actionSaveSessionScript"),
                      QStringLiteral("Every step of this session as a script that morvane --batch "

@@ -65,6 +65,7 @@ class MainWindow : public QMainWindow {
   QAction* importByPrefixAction() const { return importByPrefix_; }
   QAction* importByClassifierAction() const { return importByClassifier_; }
   QAction* exportTpsAction() const { return exportTps_; }
+  QAction* exportSuperimposedTpsAction() const { return exportSuperimposedTps_; }
   // File > Save session script... and Tools > Set random seed...
   QAction* saveSessionAction() const { return saveSession_; }
   QAction* setSeedAction() const { return setSeed_; }
@@ -94,6 +95,7 @@ class MainWindow : public QMainWindow {
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;
   QAction* exportTps_ = nullptr;
+  QAction* exportSuperimposedTps_ = nullptr;
   QAction* saveSession_ = nullptr;
   QAction* setSeed_ = nullptr;
   QMenu* recent_ = nullptr;

@@ -49,6 +49,8 @@ QString qtFilter(const std::vector<std::string>& filters) {
   for (const std::string& pattern : filters) {
     if (pattern == "*.*" || pattern == "*") {
       entries << QStringLiteral("All files (*)");
+    } else if (pattern == "*.chain") {
+      entries << QStringLiteral("Chain files (*.chain)");
     } else {
       entries << QStringLiteral("%1 (%1)").arg(qstr(pattern));
     }
@@ -185,6 +187,7 @@ void QtUi::queueDialogAnswer(std::optional<std::string> path) {
 std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::string>& filters,
                                            const std::string& title) {
   lastDialogTitle_ = title;
+  lastDialogFilter_ = qtFilter(filters).toStdString();
   std::optional<FileChoice> choice;
   if (!answers_.empty()) {
     const std::optional<std::string> answer = answers_.front();
@@ -246,7 +249,7 @@ void QtUi::console(const std::string& line) {
   pane->appendPlainText(inWindowWords(line));
   ++consoleLines_;
   pane->ensureCursorVisible();
-  if (echoConsole_) std::cout << line << std::endl;
+  if (echoConsole_) std::cout << inWindowWords(line).toStdString() << std::endl;
 }
 
 void QtUi::setPointer(Pointer p) {

@@ -97,6 +97,8 @@ class QtUi : public UserInterface {
   void clearDialogAnswers() { answers_.clear(); }
   // The title of the last file dialog asked for.
   const std::string& lastDialogTitle() const { return lastDialogTitle_; }
+  // The file types the last file dialog offered, as Qt's filter text.
+  const std::string& lastDialogFilter() const { return lastDialogFilter_; }
 
   // Console lines are also written to standard output (the desktop program
   // runs in a terminal, as the console).
@@ -146,6 +148,7 @@ class QtUi : public UserInterface {
 
   std::deque<std::optional<std::string>> answers_;
   std::string lastDialogTitle_;
+  std::string lastDialogFilter_;
   bool echoConsole_ = false;
 };
 

@@ -10,12 +10,16 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStringList>
+#include <QUrl>
+#include <QPushButton>
+#include <QMessageBox>
 
 #include <filesystem>
 
 #include "app/callback.h"
 #include "app/script_lines.h"
 #include "app/session.h"
+#include "files/landmark_import.h"
 #include "files/text_file.h"
 #include "gui/main_window.h"
 #include "platform/error.h"
@@ -75,10 +79,53 @@ std::string recordedLine(const std::string& callback) {
   return line;
 }
 
+// The ID-prefix question. Its default separator shows unselected, with the
+// cursor after it: selected (as a text dialog opens), a lone "_" is hard to
+// see.
+class PrefixDialog : public QInputDialog {
+ public:
+  using QInputDialog::QInputDialog;
+
+  // A text dialog selects its text as it opens; this one then puts the
+  // cursor after it.
+  void setVisible(bool visible) override {
+    QInputDialog::setVisible(visible);
+    auto* edit = findChild<QLineEdit*>();
+    if (visible && edit != nullptr) {
+      edit->deselect();
+      edit->end(false);
+    }
+  }
+};
+
+// Asks what the negative numbers of a TPS file are: true coordinates, false
+// missing landmarks, nothing when the user cancels.
+std::optional<bool> askNegativeNumbers(QWidget* parent, const std::string& file) {
+  QMessageBox ask(QMessageBox::Question, QStringLiteral("Negative numbers in %1").arg(qstr(file)),
+                  QStringLiteral("%1 has negative numbers. In a TPS file a negative number "
+                                 "usually marks a landmark that could not be placed; in "
+                                 "centred or superimposed data it is a coordinate.\n\n"
+                                 "What are they in this file?")
+                      .arg(qstr(file)),
+                  QMessageBox::Cancel, parent);
+  ask.setObjectName(QStringLiteral("negativeNumbers"));
+  QPushButton* coordinates =
+      ask.addButton(QStringLiteral("&Coordinates"), QMessageBox::AcceptRole);
+  QPushButton* missing =
+      ask.addButton(QStringLiteral("&Missing landmarks"), QMessageBox::RejectRole);
+  coordinates->setObjectName(QStringLiteral("coordinates"));
+  missing->setObjectName(QStringLiteral("missing"));
+  ask.setDefaultButton(missing);
+  ask.exec();
+  if (ask.clickedButton() == coordinates) return true;
+  if (ask.clickedButton() == missing) return false;
+  return std::nullopt;
+}
+
 }  // namespace
 
 WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
-    : ui_(ui), window_(ui.window()) {
+    : ui_(ui), session_(session), window_(ui.window()) {
   ui_.setListener(this);
   window_->setLossCheck([this, &session] { return wouldLoseWork(session); });
   window_->setCallbackHandler([this, &session](const QString& text, const QString& sourceTag) {
@@ -190,7 +237,12 @@ void WindowSteps::showStatus(Session& session, const std::string& callback,
     message = entry + QStringLiteral(": done");
   }
   if (!message.isEmpty()) window_->statusBar()->showMessage(message, 10000);
+  showTitle(session);
+}
 
+// The title names the loaded data.
+void WindowSteps::showTitle(Session& session) {
+  const AnalysisState& s = session.switchyard().state();
   QStringList names;
   for (int g = 0; g < s.count && g < 3; ++g) names << QString::fromStdString(s.fname[g]);
   if (s.count > 3) names << QStringLiteral("%1 more").arg(s.count - 3);
@@ -198,14 +250,48 @@ void WindowSteps::showStatus(Session& session, const std::string& callback,
                                        : QStringLiteral("Morvane - %1").arg(names.join(", ")));
 }
 
-void WindowSteps::rememberLoaded(const std::string& action, const std::string& path) {
+// An imported file is remembered with how it was imported: "import|" and the
+// request's fields, each percent-encoded (a path may hold '|').
+namespace {
+
+const QString kImportEntry = QStringLiteral("import");
+
+QString importEntry(const ImportRequest& r) {
+  QStringList fields = {kImportEntry};
+  for (const std::string& field :
+       {r.path, r.format, r.split, r.classifier, std::string(r.negativeCoordinates ? "1" : "")}) {
+    fields << QString::fromLatin1(QUrl::toPercentEncoding(qstr(field)));
+  }
+  return fields.join(QLatin1Char('|'));
+}
+
+std::optional<ImportRequest> importOfEntry(const QString& entry) {
+  const QStringList fields = entry.split(QLatin1Char('|'));
+  if (fields.size() != 6 || fields[0] != kImportEntry) return std::nullopt;
+  auto field = [&](int i) {
+    return QUrl::fromPercentEncoding(fields[i].toLatin1()).toStdString();
+  };
+  return ImportRequest{field(1), field(2), field(3), field(4), field(5) == "1"};
+}
+
+void remember(const QString& entry) {
   QSettings settings;
   QStringList recent = settings.value(QStringLiteral("recentFiles")).toStringList();
-  const QString entry = qstr(action) + QLatin1Char('|') + qstr(path);
   recent.removeAll(entry);
   recent.prepend(entry);
   while (recent.size() > 8) recent.removeLast();
   settings.setValue(QStringLiteral("recentFiles"), recent);
+}
+
+}  // namespace
+
+void WindowSteps::rememberLoaded(const std::string& action, const std::string& path) {
+  remember(qstr(action) + QLatin1Char('|') + qstr(path));
+  fillRecentMenu();
+}
+
+void WindowSteps::rememberImport(const ImportRequest& request) {
+  remember(importEntry(request));
   fillRecentMenu();
 }
 
@@ -215,6 +301,21 @@ void WindowSteps::fillRecentMenu() {
   const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
   int n = 0;
   for (const QString& entry : recent) {
+    if (std::optional<ImportRequest> request = importOfEntry(entry)) {
+      const QString path = qstr(request->path);
+      QString how = QStringLiteral("imported");
+      if (!request->split.empty()) how += QStringLiteral(" by ID prefix");
+      if (!request->classifier.empty()) how += QStringLiteral(" with a classifier file");
+      QAction* item = menu->addAction(QStringLiteral("&%1 %2 (%3)")
+                                          .arg(++n)
+                                          .arg(QFileInfo(path).fileName(), how));
+      item->setToolTip(path);
+      item->setStatusTip(path);
+      QObject::connect(item, &QAction::triggered, &context_, [this, request = *request] {
+        window_->runGuarded([&] { runImport(session_, request); });
+      });
+      continue;
+    }
     const qsizetype bar = entry.indexOf(QLatin1Char('|'));
     if (bar < 0) continue;
     const QString action = entry.left(bar);
@@ -347,28 +448,28 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
     w->runGuarded([&] {
       std::optional<FileChoice> file = ui_.uigetfile(formats, "Import landmarks");
       if (!file) return;
-      std::vector<Value> args = {file->path(), Empty{}, Empty{}, Empty{}};
+      ImportRequest request;
+      request.path = file->path();
       if (grouping == 1) {
-        bool ok = false;
-        const QString separator = QInputDialog::getText(
-            w, QStringLiteral("Import landmarks by ID prefix"),
-            QStringLiteral("One group per ID prefix, up to the first:"), QLineEdit::Normal,
-            QStringLiteral("_"), &ok);
-        if (!ok || separator.isEmpty()) return;
-        args[2] = separator.toStdString();
+        PrefixDialog ask(w);
+        ask.setObjectName(QStringLiteral("prefixDialog"));
+        ask.setWindowTitle(QStringLiteral("Import landmarks by ID prefix"));
+        ask.setLabelText(QStringLiteral("One group per ID prefix, up to the first:"));
+        ask.setTextValue(QStringLiteral("_"));
+        if (ask.exec() != QDialog::Accepted || ask.textValue().isEmpty()) return;
+        request.split = ask.textValue().toStdString();
       } else if (grouping == 2) {
         std::optional<FileChoice> classes =
             ui_.uigetfile({"*.csv", "*.txt", "*.*"}, "Classifier file (ID,group lines)");
         if (!classes) return;
-        args[3] = classes->path();
+        request.classifier = classes->path();
       }
-      recordStep(
-          session, false, [&] { session.call("importLandmarks", args); },
-          [&] {
-            const ScriptLine line = formatImportLine(importRequestOf(args));
-            return std::make_pair(line.text, line.paths);
-          });
-      ui_.plotsChanged();
+      if (negativeNumbersAreAChoice(request)) {
+        std::optional<bool> coordinates = askNegativeNumbers(w, file->name);
+        if (!coordinates) return;
+        request.negativeCoordinates = *coordinates;
+      }
+      runImport(session, request);
     });
   };
   QObject::connect(w->importAction(), &QAction::triggered, &context_,
@@ -377,20 +478,71 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
                    [importWith] { importWith(1); });
   QObject::connect(w->importByClassifierAction(), &QAction::triggered, &context_,
                    [importWith] { importWith(2); });
-  QObject::connect(w->exportTpsAction(), &QAction::triggered, &context_, [this, &session, w] {
+  auto exportWith = [this, &session, w](bool superimposed) {
     w->runGuarded([&] {
-      std::optional<FileChoice> file = ui_.uiputfile({"*.tps", "*.*"}, "Export groups as TPS");
+      std::optional<FileChoice> file = ui_.uiputfile(
+          {"*.tps", "*.*"},
+          superimposed ? "Export superimposed groups as TPS" : "Export groups as TPS");
       if (!file) return;
       std::string path = file->path();
       if (std::filesystem::path(path).extension().empty()) path += ".tps";
-      recordStep(
-          session, false, [&] { session.call("exportTps", {path}); },
-          [&] {
-            const ScriptLine line = formatExportTpsLine({path});
-            return std::make_pair(line.text, line.paths);
-          });
+      runExportTps(session, {path, superimposed});
     });
-  });
+  };
+  QObject::connect(w->exportTpsAction(), &QAction::triggered, &context_,
+                   [exportWith] { exportWith(false); });
+  QObject::connect(w->exportSuperimposedTpsAction(), &QAction::triggered, &context_,
+                   [exportWith] { exportWith(true); });
+}
+
+void WindowSteps::runImport(Session& session, const ImportRequest& request) {
+  const int countBefore = session.switchyard().state().count;
+  const int linesBefore = ui_.consoleLines();
+  recordStep(
+      session, false, [&] { session.call(kImportFunction, importArguments(request)); },
+      [&] {
+        const ScriptLine line = formatImportLine(request);
+        return std::make_pair(line.text, line.paths);
+      });
+  ui_.plotsChanged();
+  const AnalysisState& s = session.switchyard().state();
+  const int added = s.count - countBefore;
+  const QString file = QFileInfo(qstr(request.path)).fileName();
+  QString message;
+  if (added <= 0) {
+    message = QStringLiteral("Import of %1: not imported").arg(file);
+  } else if (added == 1) {
+    message = QStringLiteral("Imported %1 from %2").arg(qstr(s.fname.back()), file);
+  } else {
+    message = QStringLiteral("Imported %1 groups from %2").arg(added).arg(file);
+  }
+  if (added > 0 && ui_.consoleLines() != linesBefore) message += QStringLiteral("; see the console");
+  window_->statusBar()->showMessage(message, 10000);
+  showTitle(session);
+  if (added > 0) rememberImport(request);
+}
+
+void WindowSteps::runExportTps(Session& session, const ExportTpsRequest& request) {
+  const int linesBefore = ui_.consoleLines();
+  const bool existed = std::filesystem::exists(request.path);
+  const auto written = [&] {
+    std::error_code ec;
+    return std::filesystem::last_write_time(request.path, ec);
+  };
+  const auto before = written();
+  recordStep(
+      session, false, [&] { session.call(kExportTpsFunction, exportTpsArguments(request)); },
+      [&] {
+        const ScriptLine line = formatExportTpsLine(request);
+        return std::make_pair(line.text, line.paths);
+      });
+  const QString file = QFileInfo(qstr(request.path)).fileName();
+  const bool done = ui_.consoleLines() != linesBefore &&
+                    std::filesystem::exists(request.path) && (!existed || written() != before);
+  window_->statusBar()->showMessage(
+      done ? QStringLiteral("Groups exported to %1").arg(file)
+           : QStringLiteral("Export to %1: not written").arg(file),
+      10000);
 }
 
 }  // namespace morvane::gui

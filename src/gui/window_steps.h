@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/script_lines.h"
 #include "app/session_record.h"
 #include "app/user_interface.h"
 #include "gui/qt_ui.h"
@@ -64,7 +65,13 @@ class WindowSteps : private QtUi::Listener {
   void showSeed(std::uint64_t seed);
   // File > Open recent: the data and chain files loaded lately, newest first.
   void rememberLoaded(const std::string& action, const std::string& path);
+  void rememberImport(const ImportRequest& request);
   void fillRecentMenu();
+  // An import or TPS export from the File menu (or Open recent), recorded as
+  // its script line, then described in the status bar and the title.
+  void runImport(Session& session, const ImportRequest& request);
+  void runExportTps(Session& session, const ExportTpsRequest& request);
+  void showTitle(Session& session);
   void runWindowStep(Session& session, const std::string& callback,
                      const std::string& sourceTag);
   bool wouldLoseWork(Session& session);
@@ -72,6 +79,7 @@ class WindowSteps : private QtUi::Listener {
                   int countBefore, bool wroteConsole);
 
   QtUi& ui_;
+  Session& session_;
   MainWindow* window_;  // ui_'s
   // The connections to the window's entries end with this object.
   QObject context_;

@@ -174,5 +174,32 @@ TEST_F(LandmarkImportTest, NegativeCoordinatesOnRequest) {
   EXPECT_EQ(g.coordinates.at(0)(0, 0), -1.0);
 }
 
+// The user is asked about negative numbers only where the answer decides
+// whether the file reads.
+TEST_F(LandmarkImportTest, NegativeNumbersAreAChoiceOnlyWhereTheyDecide) {
+  struct Case {
+    const char* label;
+    std::string file;
+    std::string text;
+    bool negativeCoordinates;
+    bool choice;
+  };
+  const std::vector<Case> cases = {
+      {"undeclared negatives", "neg.tps", "LM=3\n-1 0\n1 0\n0 1\nID=a\n", false, true},
+      {"already read as coordinates", "neg.tps", "LM=3\n-1 0\n1 0\n0 1\nID=a\n", true, false},
+      {"declared negatives", "decl.tps",
+       "COMMENT=negative coordinates are coordinates\nLM=3\n-1 0\n1 0\n0 1\n", false, false},
+      {"no negatives", "plain.tps", "LM=3\n1 0\n1 1\n0 1\n", false, false},
+      {"negatives and another fault", "bad.tps", "LM=3\n-1 0\n1 0\nID=a\n", false, false},
+      {"not a TPS file", "neg.nts", "1 3L 2 0\n-1 0\n1 0\n0 1\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = write(c.file, c.text);
+    EXPECT_EQ(negativeNumbersAreAChoice({path, "", "", "", c.negativeCoordinates}), c.choice);
+  }
+  EXPECT_FALSE(negativeNumbersAreAChoice({scratch_.file("none.tps"), "", "", "", false}));
+}
+
 }  // namespace
 }  // namespace morvane

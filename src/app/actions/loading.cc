@@ -59,7 +59,7 @@ void LoadData(ActionContext& c) {
 }
 
 void LoadFileList(ActionContext& c) {
-  std::optional<FileChoice> choice = c.ui.uigetfile({"*.txt", "*.*"}, "Enter Chain File to Load");
+  std::optional<FileChoice> choice = c.ui.uigetfile({"*.txt", "*.chain", "*.*"}, "Enter Chain File to Load");
   if (choice) {
     enterFolderOf(*choice, false);
     std::optional<std::vector<std::string>> names = readChainFile(choice->path());

@@ -1,0 +1,208 @@
+// The File menu's landmark files in the window: the TPS export as loaded or
+// superimposed, the question about negative numbers, the ID-prefix prompt,
+// what the status bar, the title and Open recent say after an import, the
+// chain dialog's file types, and the window's words on its terminal.
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "gui_fixture.h"
+#include "scratch_dir.h"
+
+namespace morvane::gui::testing {
+namespace {
+
+using Window = WindowFixture<>;
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Once the next modal dialog runs its loop: answer(dialog). Returns whether a
+// dialog was answered (checked after the step that opens it).
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    QTimer::singleShot(0, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        answered_ = true;
+        answer_(modal);
+      }
+    });
+  }
+  bool answered() const { return answered_; }
+
+ private:
+  std::function<void(QWidget*)> answer_;
+  bool answered_ = false;
+};
+
+// The default is the coordinates as loaded, which keep the specimens' sizes;
+// the superimposed ones only from their own entry, named in the file and on
+// the console; both are recorded as the runner's lines.
+TEST_F(Window, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
+  ScratchDir scratch{"morvane-export"};
+  loadGroup("gorf.txt");
+  fire("MorvaneSwitch('ComputeGrand')");
+  ASSERT_TRUE(state().hasGrandMean());
+  ui_->queueDialogAnswer((scratch.path() / "loaded").string());
+  window()->exportTpsAction()->trigger();
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Groups exported to loaded.tps"));
+  ui_->queueDialogAnswer((scratch.path() / "fitted.tps").string());
+  window()->console()->clear();
+  window()->exportSuperimposedTpsAction()->trigger();
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("fitted.tps holds the coordinates fitted onto "
+                                                    "the grand mean")))
+      << consoleText().toStdString();
+
+  // The first gorilla as loaded: "5 193 53 -27 ..." in gorf.txt.
+  const std::string loaded = readFile(scratch.path() / "loaded.tps");
+  EXPECT_NE(loaded.find("LM=8\n5 193\n53 -27\n"), std::string::npos) << loaded.substr(0, 200);
+  EXPECT_EQ(loaded.find("superimposed"), std::string::npos);
+  const std::string fitted = readFile(scratch.path() / "fitted.tps");
+  EXPECT_NE(fitted.find("COMMENT=superimposed coordinates"), std::string::npos);
+  EXPECT_EQ(fitted.find("LM=8\n5 193\n"), std::string::npos);
+
+  const std::string script = steps_->record()->text("/elsewhere", "s.morvane");
+  EXPECT_NE(script.find("\nexport-tps " + (scratch.path() / "loaded.tps").string() + "\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("\nexport-tps " + (scratch.path() / "fitted.tps").string() +
+                        " coordinates=superimposed\n"),
+            std::string::npos)
+      << script;
+}
+
+// A TPS file with negative numbers it does not declare: the window asks what
+// they are; coordinates import it (and are recorded so), missing landmarks
+// give the reader's refusal, cancel does nothing.
+TEST_F(Window, NegativeNumbersInATpsFileAreAQuestion) {
+  ScratchDir scratch{"morvane-negative"};
+  const std::string tps = (scratch.path() / "centred.tps").string();
+  std::ofstream(tps) << "LM=3\n-1 0\n1 0\n0 1\nID=a\nLM=3\n-2 0\n1 0\n0 2\nID=b\n";
+  struct Case {
+    const char* button;  // nullptr: cancel
+    int count;
+    bool refused;
+  };
+  for (const Case& c : {Case{"missing", 0, true}, Case{nullptr, 0, false},
+                        Case{"coordinates", 1, false}}) {
+    SCOPED_TRACE(c.button ? c.button : "cancel");
+    for (QMessageBox* box : messageBoxes()) delete box;
+    ui_->queueDialogAnswer(tps);
+    ModalAnswer answer([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->objectName(), QStringLiteral("negativeNumbers"));
+      if (c.button != nullptr) {
+        box->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+      } else {
+        box->reject();
+      }
+    });
+    window()->importAction()->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(state().count, c.count);
+    bool errorShown = false;
+    for (QMessageBox* box : messageBoxes()) {
+      errorShown = errorShown || box->objectName() == QStringLiteral("errordlg");
+    }
+    EXPECT_EQ(errorShown, c.refused);
+  }
+  EXPECT_EQ(state().data[0](0, 0), -1.0);
+  EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find(" negative=coordinates\n"),
+            std::string::npos);
+  // A file without negative numbers asks nothing.
+  const std::string plain = (scratch.path() / "plain.tps").string();
+  std::ofstream(plain) << "LM=3\n1 0\n2 0\n1 1\nID=c\n";
+  ui_->queueDialogAnswer(plain);
+  ModalAnswer none([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  window()->importAction()->trigger();
+  EXPECT_FALSE(none.answered());
+  EXPECT_EQ(state().count, 2);
+}
+
+// The ID-prefix prompt shows its default separator unselected; after the
+// import the status bar and the title say what came in, and Open recent
+// offers the file again with the same grouping.
+TEST_F(Window, AnImportIsDescribedAndRemembered) {
+  ScratchDir scratch{"morvane-prefix"};
+  const std::string tps = (scratch.path() / "two.tps").string();
+  std::ofstream(tps) << "LM=3\n0 0\n1 0\n0 1\nID=gor_1\nLM=3\n0 0\n2 0\n0 1\nID=pan_1\n";
+  ui_->queueDialogAnswer(tps);
+  QString shown;
+  bool selected = true;
+  ModalAnswer prompt([&](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    auto* edit = input->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    shown = edit->text();
+    selected = edit->hasSelectedText();
+    input->accept();
+  });
+  window()->importByPrefixAction()->trigger();
+  EXPECT_TRUE(prompt.answered());
+  EXPECT_EQ(shown, QStringLiteral("_"));
+  EXPECT_FALSE(selected);
+  ASSERT_EQ(state().count, 2);
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Imported 2 groups from two.tps"));
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gor, pan"));
+
+  const QList<QAction*> recent = window()->recentMenu()->actions();
+  ASSERT_FALSE(recent.isEmpty());
+  EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 two.tps (imported by ID prefix)"));
+  recent[0]->trigger();  // no dialog: the file and its grouping are remembered
+  ASSERT_EQ(state().count, 4);
+  EXPECT_EQ(state().fname[3], "pan");
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gor, pan, gor, 1 more"));
+  const std::string script = steps_->record()->text("/elsewhere", "s.morvane");
+  const std::string line = "\nimport " + tps + " split=_\n";
+  int imports = 0;
+  for (auto at = script.find(line); at != std::string::npos; at = script.find(line, at + 1)) {
+    ++imports;
+  }
+  EXPECT_EQ(imports, 2) << script;
+}
+
+// The chain dialog offers chain files and all files after its text files.
+TEST_F(Window, TheChainDialogOffersChainFiles) {
+  ui_->queueDialogAnswer(std::nullopt);
+  fire("MorvaneSwitch('LoadFileList')");
+  EXPECT_EQ(ui_->lastDialogFilter(), "*.txt (*.txt);;Chain files (*.chain);;All files (*)");
+}
+
+// The window's terminal speaks of the controls by their labels, as its
+// console does; the Tools menu names no internal action.
+TEST_F(Window, TheTerminalUsesTheWindowsWords) {
+  loadGroup("gorf.txt");
+  ui_->setString("Active1Box", ControlText::text("0"));
+  ui_->setEchoConsole(true);
+  ::testing::internal::CaptureStdout();
+  fire("MorvaneSwitch('ShowData1')");
+  const std::string terminal = ::testing::internal::GetCapturedStdout();
+  ui_->setEchoConsole(false);
+  EXPECT_NE(terminal.find("Group 1 holds 0"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find("Active1Box"), std::string::npos) << terminal;
+  for (QAction* action : window()->findChildren<QAction*>()) {
+    EXPECT_FALSE(action->text().contains(QStringLiteral("(init)"))) << action->text().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace morvane::gui::testing
