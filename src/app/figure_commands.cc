@@ -33,7 +33,7 @@ void CopyImageEPS(UserInterface& ui) {
   axes.axisAuto();
   axes.axisEqual();
   std::optional<FileChoice> choice =
-      ui.uiputfile({"*.*"}, "Enter File Name for EPS file (end with .EPS)");
+      ui.uiputfile({"*.*"}, kEpsDialogTitle);
   if (!choice) return;
   ui.writeEps(axes, choice->path());
   enterFolderOf(*choice, false);

@@ -6,6 +6,9 @@
 
 namespace morvane {
 
+// The title of CopyImageEPS's save dialog.
+inline constexpr const char* kEpsDialogTitle = "Enter File Name for EPS file (end with .EPS)";
+
 // Puts the plot of the current axes on the clipboard with a margin of 3
 // percent of each range on every side; the axes are refitted afterwards.
 void CopyBigImage(UserInterface& ui);

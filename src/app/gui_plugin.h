@@ -7,6 +7,7 @@
 #pragma once
 
 #include "display/plot.h"
+#include "display/view_options.h"
 
 extern "C" {
 
@@ -18,7 +19,8 @@ int morvane_gui_main(int argc, char** argv);
 int morvane_export_plots(const morvane::Figures* figures, const char* dir, char* error,
                          int errorSize);
 
-// Writes one axes as an Encapsulated PostScript file.
-int morvane_write_eps(const morvane::PlotAxes* axes, const char* path, char* error,
-                      int errorSize);
+// Writes one axes as an Encapsulated PostScript file, drawn with the View
+// options view (none: all off).
+int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
+                      const morvane::ViewOptions* view, char* error, int errorSize);
 }

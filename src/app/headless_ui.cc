@@ -87,7 +87,9 @@ void HeadlessUi::copyToClipboard(const PlotAxes&) {
 
 void HeadlessUi::writeEps(const PlotAxes& axes, const std::string& path) {
   if (!epsWriter_) throw Error("EPS files cannot be written: the drawing library is not available.");
-  epsWriter_(axes, path);
+  const auto main = figures_.all().find(1);
+  const bool isMain = main != figures_.all().end() && &main->second == &axes;
+  epsWriter_(axes, path, isMain ? view_ : ViewOptions{});
 }
 
 }  // namespace morvane

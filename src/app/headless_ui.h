@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/user_interface.h"
+#include "display/view_options.h"
 
 namespace morvane {
 
@@ -44,9 +45,15 @@ class HeadlessUi : public UserInterface {
   std::vector<Event> takeEvents();
   std::vector<std::string> takeWrittenTexts();
 
-  // How EPS files are written (the drawing library, when it can be loaded).
-  using EpsWriter = std::function<void(const PlotAxes&, const std::string&)>;
+  // How EPS files are written (the drawing library, when it can be loaded),
+  // with the View options of the plot drawn.
+  using EpsWriter = std::function<void(const PlotAxes&, const std::string&, const ViewOptions&)>;
   void setEpsWriter(EpsWriter writer) { epsWriter_ = std::move(writer); }
+
+  // The View options of figure 1's plot, as the window's View menu sets them
+  // for its main plot: they apply to the EPS files written of it.
+  void setViewOptions(const ViewOptions& view) { view_ = view; }
+  const ViewOptions& viewOptions() const { return view_; }
 
   // What the long actions report their replicates to (empty: nothing).
   void setReplicateProgress(ReplicateProgress progress) { progress_ = std::move(progress); }
@@ -82,6 +89,7 @@ class HeadlessUi : public UserInterface {
   std::vector<std::string> written_;
   Pointer pointer_ = Pointer::Arrow;
   Figures figures_;
+  ViewOptions view_;
   EpsWriter epsWriter_;
   ReplicateProgress progress_;
 };

@@ -130,4 +130,44 @@ ScriptLine formatSeedLine(const SeedRequest& r) {
   return {std::string(kSeedLine) + " " + std::to_string(r.seed), {}};
 }
 
+namespace {
+
+struct ViewKey {
+  const char* name;
+  bool ViewOptions::*option;
+};
+constexpr ViewKey kViewKeys[] = {{"scale", &ViewOptions::scale},
+                                 {"legend", &ViewOptions::legend},
+                                 {"numbers", &ViewOptions::landmarkNumbers},
+                                 {"means-on-top", &ViewOptions::meansOnTop}};
+
+}  // namespace
+
+ViewOptions parseViewLine(const std::string& rest) {
+  ViewOptions view;
+  std::istringstream words(rest);
+  std::string option;
+  while (words >> option) {
+    const std::size_t eq = option.find('=');
+    const std::string key = option.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
+    const ViewKey* found = nullptr;
+    for (const ViewKey& k : kViewKeys) {
+      if (key == k.name) found = &k;
+    }
+    if (found == nullptr || (value != "on" && value != "off")) {
+      throw Error("view options are scale=, legend=, numbers= and means-on-top=, each on or off, "
+                  "not \"" + option + "\"");
+    }
+    view.*(found->option) = value == "on";
+  }
+  return view;
+}
+
+ScriptLine formatViewLine(const ViewOptions& view) {
+  std::string line(kViewLine);
+  for (const ViewKey& k : kViewKeys) line += std::string(" ") + k.name + (view.*(k.option) ? "=on" : "=off");
+  return {line, {}};
+}
+
 }  // namespace morvane

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/value.h"
+#include "display/view_options.h"
 #include "files/landmark_import.h"
 
 namespace morvane {
@@ -71,5 +72,12 @@ struct SeedRequest {
 inline constexpr std::string_view kSeedLine = "seed";
 SeedRequest parseSeedLine(const std::string& rest);
 ScriptLine formatSeedLine(const SeedRequest& request);
+
+// view [scale=on|off] [legend=on|off] [numbers=on|off] [means-on-top=on|off]:
+// the View options the window's main plot had, for the EPS files written
+// after it (an option not named is off). The runner keeps them itself.
+inline constexpr std::string_view kViewLine = "view";
+ViewOptions parseViewLine(const std::string& rest);
+ScriptLine formatViewLine(const ViewOptions& view);
 
 }  // namespace morvane

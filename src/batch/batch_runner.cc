@@ -42,7 +42,7 @@ struct ActionLine {
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest> what;
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions> what;
 };
 
 // A line or a set value without the blanks, tabs and line ends around it.
@@ -127,6 +127,8 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
     ins.what = CallLine{kImportFunction, importArguments(parseImportLine(rest, resolve))};
   } else if (word == kSeedLine) {
     ins.what = parseSeedLine(rest);
+  } else if (word == kViewLine) {
+    ins.what = parseViewLine(rest);
   } else if (word == kExportTpsLine) {
     ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolveOutput))};
   } else {
@@ -258,6 +260,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     }
     if (const SeedRequest* seed = std::get_if<SeedRequest>(&ins.what)) {
       random.seed(seed->seed);
+      continue;
+    }
+    if (const ViewOptions* view = std::get_if<ViewOptions>(&ins.what)) {
+      ui.setViewOptions(*view);
       continue;
     }
     // A control's block is printed when the instruction changed its text, not

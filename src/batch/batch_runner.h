@@ -11,7 +11,7 @@
 //                     cancelled
 //   call NAME ARG...  a named function with arguments: numbers, gca, gcf, [],
 //                     any other word as a text
-//   import ..., export-tps PATH, seed N
+//   import ..., export-tps PATH, seed N, view ...
 //                     the runner's own lines (app/script_lines.h)
 //   anything else     an action string for the switchyard
 #pragma once
@@ -23,6 +23,7 @@
 #include <string>
 
 #include "display/plot.h"
+#include "display/view_options.h"
 
 namespace morvane {
 
@@ -42,7 +43,7 @@ struct BatchOptions {
 // empty, in which case asking for them is an error.
 struct BatchDrawing {
   std::function<void(const Figures&, const std::string& dir)> exportPlots;
-  std::function<void(const PlotAxes&, const std::string& path)> writeEps;
+  std::function<void(const PlotAxes&, const std::string& path, const ViewOptions& view)> writeEps;
 };
 
 enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUnusedAnswers = 3 };

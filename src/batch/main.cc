@@ -100,10 +100,11 @@ int main(int argc, char** argv) {
                                                                         error, sizeof error),
           error);
   };
-  drawing.writeEps = [](const morvane::PlotAxes& axes, const std::string& path) {
+  drawing.writeEps = [](const morvane::PlotAxes& axes, const std::string& path,
+                        const morvane::ViewOptions& view) {
     char error[1024] = {0};
-    check(entry<decltype(morvane_write_eps)>("morvane_write_eps")(&axes, path.c_str(), error,
-                                                                  sizeof error),
+    check(entry<decltype(morvane_write_eps)>("morvane_write_eps")(&axes, path.c_str(), &view,
+                                                                  error, sizeof error),
           error);
   };
   return morvane::runBatch(options, std::cout, std::cerr, drawing);

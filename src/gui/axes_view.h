@@ -14,6 +14,7 @@
 #include <qcustomplot.h>
 
 #include "display/plot.h"
+#include "display/view_options.h"
 
 namespace morvane::gui {
 
@@ -26,16 +27,6 @@ QCPScatterStyle::ScatterShape scatterShape(char marker);
 // but never smaller than two pixels; a line is at least one pixel wide.
 double markerPixels(char marker, double markerSize);
 double linePixels(double lineWidth);
-
-// The window's View options: additions to what the model draws, never
-// changes to it. All off is the model as it is.
-struct ViewOptions {
-  bool scale = false;            // axes with tick marks and numbers, even with the axes hidden
-  bool legend = false;           // a legend naming every series that has a label
-  bool landmarkNumbers = false;  // the number of each landmark beside the grand mean's points
-  bool meansOnTop = false;       // means and grand means drawn after every other series
-  bool operator==(const ViewOptions&) const = default;
-};
 
 class AxesView : public QObject {
   Q_OBJECT

@@ -42,12 +42,13 @@ int morvane_export_plots(const morvane::Figures* figures, const char* dir, char*
   }
 }
 
-int morvane_write_eps(const morvane::PlotAxes* axes, const char* path, char* error,
-                      int errorSize) {
+int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
+                      const morvane::ViewOptions* view, char* error, int errorSize) {
   if (axes == nullptr || path == nullptr) return fail("No plot or no file name given", error, errorSize);
   try {
     morvane::gui::ensureApplication();
-    morvane::gui::writeEps(*axes, path);
+    morvane::gui::writeEps(*axes, path, morvane::gui::kExportSize,
+                           view != nullptr ? *view : morvane::ViewOptions{});
     return 0;
   } catch (const std::exception& e) {
     return fail(e.what(), error, errorSize);

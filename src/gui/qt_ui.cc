@@ -25,6 +25,7 @@
 
 #include <qcustomplot.h>
 
+#include "app/figure_commands.h"
 #include "gui/axes_view.h"
 #include "gui/figure_export.h"
 #include "gui/figure_window.h"
@@ -210,6 +211,9 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     inDialog_ = false;
     updateBusy();
   }
+  // The EPS file gets its extension when the name has none: the file written,
+  // and so the answer recorded, is the one with it.
+  if (save && choice && title == kEpsDialogTitle) choice = splitPath(epsFileName(choice->path()));
   if (choice) QSettings().setValue(QStringLiteral("lastFolder"), qstr(choice->folder));
   if (listener_ != nullptr) listener_->fileChosen(choice);
   return choice;

@@ -172,6 +172,7 @@ void WindowSteps::runWindowStep(Session& session, const std::string& callback,
   const int countBefore = session.switchyard().state().count;
   const int linesBefore = ui_.consoleLines();
   lastChosen_.reset();
+  if (callback == "CopyImageEPS(gcf)") recordView(session);
   recordStep(
       session, true, [&] { session.callback(callback, sourceTag); },
       [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
@@ -334,8 +335,21 @@ void WindowSteps::fillRecentMenu() {
   menu->setEnabled(n > 0);
 }
 
+void WindowSteps::recordView(Session& session) {
+  const ViewOptions now = window_->viewOptions();
+  if (!record_ || now == recordedView_) return;
+  recordStep(
+      session, false, [] {},
+      [&] {
+        const ScriptLine line = formatViewLine(now);
+        return std::make_pair(line.text, line.paths);
+      });
+  recordedView_ = now;
+}
+
 void WindowSteps::startRecord(std::uint64_t seed) {
   record_ = std::make_unique<SessionRecord>(seed);
+  recordedView_ = {};
   showSeed(seed);
 }
 

@@ -72,6 +72,9 @@ class WindowSteps : private QtUi::Listener {
   void runImport(Session& session, const ImportRequest& request);
   void runExportTps(Session& session, const ExportTpsRequest& request);
   void showTitle(Session& session);
+  // Before an EPS export: a view line when the View options differ from what
+  // the record last said (a replay starts with all off).
+  void recordView(Session& session);
   void runWindowStep(Session& session, const std::string& callback,
                      const std::string& sourceTag);
   bool wouldLoseWork(Session& session);
@@ -87,6 +90,7 @@ class WindowSteps : private QtUi::Listener {
   std::unique_ptr<SessionRecord> record_;
   bool recordingDialogs_ = false;
   bool cancelled_ = false;
+  ViewOptions recordedView_;
   std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
 };
 

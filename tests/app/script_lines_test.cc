@@ -144,6 +144,22 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   EXPECT_THROW(exportTpsRequestOf({std::string("a.tps"), std::string("fitted")}), Error);
 }
 
+TEST(ScriptLines, ViewRoundTrips) {
+  ViewOptions all;
+  all.scale = all.legend = all.landmarkNumbers = all.meansOnTop = true;
+  ViewOptions some;
+  some.legend = true;
+  EXPECT_EQ(formatViewLine(some).text, "view scale=off legend=on numbers=off means-on-top=off");
+  for (const ViewOptions& v : {ViewOptions{}, some, all}) {
+    EXPECT_EQ(parseViewLine(rest(formatViewLine(v).text, kViewLine)), v);
+  }
+  EXPECT_EQ(parseViewLine("legend=on"), some);  // an option not named is off
+  for (const std::string bad : {"legend", "legend=yes", "colour=on"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseViewLine(bad), Error);
+  }
+}
+
 TEST(ScriptLines, SeedRoundTrips) {
   for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{42},
                                    std::uint64_t{18446744073709551615u}}) {

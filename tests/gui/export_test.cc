@@ -80,7 +80,7 @@ TEST_F(DrawingLibrary, WritesAnEpsFile) {
   axes.setTitle("GrandMean");
   ScratchDir dir;
   const std::string path = dir.file("figure.eps");
-  ASSERT_EQ(writeEps_(&axes, path.c_str(), error_, sizeof error_), 0) << error_;
+  ASSERT_EQ(writeEps_(&axes, path.c_str(), nullptr, error_, sizeof error_), 0) << error_;
   const std::string eps = contents(path);
   EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0", 0), 0u);
   EXPECT_NE(eps.find("\n%%BoundingBox:"), std::string::npos);
@@ -91,7 +91,7 @@ TEST_F(DrawingLibrary, ReportsAnEpsFileItCannotWrite) {
   axes.plot({0, 1}, {0, 1}, "k.");
   ScratchDir dir;
   const std::string path = dir.file("no_such_folder/figure.eps");
-  EXPECT_NE(writeEps_(&axes, path.c_str(), error_, sizeof error_), 0);
+  EXPECT_NE(writeEps_(&axes, path.c_str(), nullptr, error_, sizeof error_), 0);
   EXPECT_NE(std::string(error_).find("figure.eps"), std::string::npos) << error_;
 }
 

@@ -18,15 +18,26 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 
+#include "batch/batch_runner.h"
+#include "gui/figure_export.h"
 #include "gui_fixture.h"
 #include "scratch_dir.h"
 
 namespace morvane::gui::testing {
 namespace {
 
-using Window = WindowFixture<>;
+class WindowFiles : public WindowFixture<> {
+ protected:
+  // The six ape groups, gorf.txt first, through File > Load chain file.
+  void loadApes() {
+    ui_->queueDialogAnswer(std::string(MORVANE_EXAMPLES_DIR "/data/apes/groups.chain"));
+    fire("MorvaneSwitch('LoadFileList')");
+    ASSERT_EQ(state().count, 6);
+  }
+};
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,9 +66,9 @@ class ModalAnswer {
 // The default is the coordinates as loaded, which keep the specimens' sizes;
 // the superimposed ones only from their own entry, named in the file and on
 // the console; both are recorded as the runner's lines.
-TEST_F(Window, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
+TEST_F(WindowFiles, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
   ScratchDir scratch{"morvane-export"};
-  loadGroup("gorf.txt");
+  loadApes();
   fire("MorvaneSwitch('ComputeGrand')");
   ASSERT_TRUE(state().hasGrandMean());
   ui_->queueDialogAnswer((scratch.path() / "loaded").string());
@@ -91,7 +102,7 @@ TEST_F(Window, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
 // A TPS file with negative numbers it does not declare: the window asks what
 // they are; coordinates import it (and are recorded so), missing landmarks
 // give the reader's refusal, cancel does nothing.
-TEST_F(Window, NegativeNumbersInATpsFileAreAQuestion) {
+TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
   ScratchDir scratch{"morvane-negative"};
   const std::string tps = (scratch.path() / "centred.tps").string();
   std::ofstream(tps) << "LM=3\n-1 0\n1 0\n0 1\nID=a\nLM=3\n-2 0\n1 0\n0 2\nID=b\n";
@@ -140,7 +151,7 @@ TEST_F(Window, NegativeNumbersInATpsFileAreAQuestion) {
 // The ID-prefix prompt shows its default separator unselected; after the
 // import the status bar and the title say what came in, and Open recent
 // offers the file again with the same grouping.
-TEST_F(Window, AnImportIsDescribedAndRemembered) {
+TEST_F(WindowFiles, AnImportIsDescribedAndRemembered) {
   ScratchDir scratch{"morvane-prefix"};
   const std::string tps = (scratch.path() / "two.tps").string();
   std::ofstream(tps) << "LM=3\n0 0\n1 0\n0 1\nID=gor_1\nLM=3\n0 0\n2 0\n0 1\nID=pan_1\n";
@@ -181,7 +192,7 @@ TEST_F(Window, AnImportIsDescribedAndRemembered) {
 }
 
 // The chain dialog offers chain files and all files after its text files.
-TEST_F(Window, TheChainDialogOffersChainFiles) {
+TEST_F(WindowFiles, TheChainDialogOffersChainFiles) {
   ui_->queueDialogAnswer(std::nullopt);
   fire("MorvaneSwitch('LoadFileList')");
   EXPECT_EQ(ui_->lastDialogFilter(), "*.txt (*.txt);;Chain files (*.chain);;All files (*)");
@@ -189,8 +200,8 @@ TEST_F(Window, TheChainDialogOffersChainFiles) {
 
 // The window's terminal speaks of the controls by their labels, as its
 // console does; the Tools menu names no internal action.
-TEST_F(Window, TheTerminalUsesTheWindowsWords) {
-  loadGroup("gorf.txt");
+TEST_F(WindowFiles, TheTerminalUsesTheWindowsWords) {
+  loadApes();
   ui_->setString("Active1Box", ControlText::text("0"));
   ui_->setEchoConsole(true);
   ::testing::internal::CaptureStdout();
@@ -202,6 +213,50 @@ TEST_F(Window, TheTerminalUsesTheWindowsWords) {
   for (QAction* action : window()->findChildren<QAction*>()) {
     EXPECT_FALSE(action->text().contains(QStringLiteral("(init)"))) << action->text().toStdString();
   }
+}
+
+// An EPS export with View options on replays to the same file: the record
+// holds the name with the extension the window added and the View options as
+// a view line; the runner, sending its files to an output folder, writes the
+// same bytes.
+TEST_F(WindowFiles, AnEpsExportReplaysToTheSameFile) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch{"morvane-eps-replay"};
+  const fs::path here = scratch.path() / "window";
+  fs::create_directories(here);
+  fs::copy(MORVANE_EXAMPLES_DIR "/data/apes", here / "apes", fs::copy_options::recursive);
+  ui_->queueDialogAnswer((here / "apes" / "groups.chain").string());
+  fire("MorvaneSwitch('LoadFileList')");
+  fire("MorvaneSwitch('ComputeGrand')");
+  for (const char* name : {"actionViewLegend", "actionViewNumbers"}) {
+    window()->findChild<QAction*>(QString::fromLatin1(name))->setChecked(true);
+  }
+  ui_->queueDialogAnswer((here / "fig1").string());
+  fire("CopyImageEPS(gcf)");
+  ASSERT_TRUE(fs::exists(here / "fig1.eps"));
+  EXPECT_FALSE(fs::exists(here / "fig1"));
+  steps_->saveRecord((here / "session.morvane").string());
+  const std::string script = readFile(here / "session.morvane");
+  EXPECT_NE(script.find("\nview scale=off legend=on numbers=on means-on-top=off\n"
+                        "answer fig1.eps\ncall CopyImageEPS gcf\n"),
+            std::string::npos)
+      << script;
+
+  std::ostringstream out, err;
+  BatchOptions options;
+  options.script = (here / "session.morvane").string();
+  options.seed = steps_->record()->seed();
+  options.outputDir = (scratch.path() / "replay").string();
+  BatchDrawing drawing;
+  drawing.writeEps = [](const PlotAxes& axes, const std::string& path, const ViewOptions& view) {
+    writeEps(axes, path, kExportSize, view);
+  };
+  EXPECT_EQ(runBatch(options, out, err, drawing), 0) << err.str();
+  const std::string replayed = readFile(scratch.path() / "replay" / "fig1.eps");
+  EXPECT_EQ(replayed, readFile(here / "fig1.eps"));
+  // Not the plot without the View options.
+  writeEps(ui_->figures().all().at(1), (scratch.path() / "plain.eps").string(), kExportSize, {});
+  EXPECT_NE(replayed, readFile(scratch.path() / "plain.eps"));
 }
 
 }  // namespace
