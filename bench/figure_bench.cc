@@ -68,7 +68,7 @@ std::string scratchFile(const std::string& name) {
   return (dir / name).string();
 }
 
-using Writer = void (*)(const PlotAxes&, const std::string&, QSize, const gui::ViewOptions&);
+using Writer = void (*)(const PlotAxes&, const std::string&, QSize, const ViewOptions&);
 
 void measureWrite(benchmark::State& state, Writer write, const std::string& name) {
   gui::ensureApplication();
