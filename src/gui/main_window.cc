@@ -17,7 +17,9 @@
 
 #include <qcustomplot.h>
 
+#include "app/actions/context.h"
 #include "disparity/bootstrap.h"
+#include "gui/replicates_dialog.h"
 #include "ui_Morvane.h"
 
 namespace morvane::gui {
@@ -60,11 +62,59 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   ui_->textSplitter->setStretchFactor(1, 1);
   ui_->textSplitter->setSizes({560, 160});
 
+  connectReplicateList();
   addThreadsEntry();
   addLandmarkFileEntries();
   addViewMenu();
   addHelpMenu();
   connectCallbacks();
+}
+
+// The replicate list: each count of the window file carries its Value, the
+// count in hundreds, as the bootstraps read it. Its last entry, "Other...",
+// carries none: it asks for any Value, and the count asked for joins the list
+// before it, selected, in place of the last one asked for. Cancelled, the
+// list is left as it was.
+void MainWindow::connectReplicateList() {
+  QComboBox* list = ui_->BootBox;
+  for (int i = 0; i < list->count(); ++i) {
+    bool isCount = false;
+    const int count = list->itemText(i).toInt(&isCount);
+    if (isCount && count > 0 && count % ActionContext::kReplicatesPerValue == 0) {
+      list->setItemData(i, count / ActionContext::kReplicatesPerValue, valueRole());
+    }
+  }
+  replicateEntry_ = list->currentIndex();
+  connect(list, &QComboBox::currentIndexChanged, this, [this, list](int index) {
+    if (list->itemData(index, valueRole()).isValid()) replicateEntry_ = index;
+  });
+  connect(list, &QComboBox::activated, this, [this, list](int index) {
+    if (index >= 0 && !list->itemData(index, valueRole()).isValid()) askReplicates();
+  });
+}
+
+void MainWindow::askReplicates() {
+  constexpr int kAskedRole = Qt::UserRole + 1;  // marks the count asked for
+  QComboBox* list = ui_->BootBox;
+  const QVariant before = list->itemData(replicateEntry_, valueRole());
+  ReplicatesDialog ask(before.isValid() ? before.toInt() : 1, this);
+  if (running_ || ask.exec() != QDialog::Accepted || !ask.value()) {
+    list->setCurrentIndex(replicateEntry_);
+    return;
+  }
+  const int value = *ask.value();
+  int entry = list->findData(value, valueRole());
+  if (entry < 0) {
+    if (const int last = list->findData(true, kAskedRole); last >= 0) list->removeItem(last);
+    entry = 0;
+    while (entry < list->count() && list->itemData(entry, valueRole()).isValid()) ++entry;
+    list->insertItem(entry,
+                     QString::number(static_cast<qlonglong>(value) *
+                                     ActionContext::kReplicatesPerValue),
+                     value);
+    list->setItemData(entry, true, kAskedRole);
+  }
+  list->setCurrentIndex(entry);
 }
 
 // View: ways of reading the plot that add to what the analyses draw, and

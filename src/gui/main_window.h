@@ -84,6 +84,9 @@ class MainWindow : public QMainWindow {
 
   // The name of the dynamic property that holds a control's callback string.
   static const char* callbackProperty() { return "callback"; }
+  // The item data role under which each entry of the replicate list carries
+  // its Value (hundreds of replicates); "Other..." carries none.
+  static int valueRole() { return Qt::UserRole; }
 
  private:
   void connectCallbacks();
@@ -91,6 +94,8 @@ class MainWindow : public QMainWindow {
   void addLandmarkFileEntries();
   void addHelpMenu();
   void addViewMenu();
+  void connectReplicateList();
+  void askReplicates();
   QAction* import_ = nullptr;
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;
@@ -107,6 +112,7 @@ class MainWindow : public QMainWindow {
   std::function<void(const ViewOptions&)> viewHandler_;
 
   std::unique_ptr<Ui::MorvaneWindow> ui_;
+  int replicateEntry_ = 0;  // the replicate list's entry before "Other..." was chosen
   CallbackHandler handler_;
   bool running_ = false;
   std::function<bool()> wouldLose_;

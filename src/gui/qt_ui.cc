@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -32,6 +31,7 @@
 #include "gui/fish_cursor.h"
 #include "gui/main_window.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace morvane::gui {
 namespace {
@@ -143,9 +143,47 @@ void QtUi::setString(const std::string& tag, const ControlText& value) {
   }
 }
 
+namespace {
+
+// The Value of entry i of a list: the Value the entry carries when the list's
+// entries carry theirs (the replicate list, which also takes counts asked
+// for), else i + 1. An entry of such a list that carries none ("Other...")
+// has no Value.
+std::optional<double> entryValue(const QComboBox* list, int i) {
+  const QVariant carried = list->itemData(i, MainWindow::valueRole());
+  if (carried.isValid()) return carried.toDouble();
+  for (int j = 0; j < list->count(); ++j) {
+    if (list->itemData(j, MainWindow::valueRole()).isValid()) return std::nullopt;
+  }
+  return i + 1;
+}
+
+// The Values of a list, as "1 to 20, 50".
+std::string entryValues(const QComboBox* list) {
+  std::vector<double> values;
+  for (int i = 0; i < list->count(); ++i) {
+    if (std::optional<double> v = entryValue(list, i)) values.push_back(*v);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < values.size();) {
+    std::size_t end = i;
+    while (end + 1 < values.size() && values[end + 1] == values[end] + 1) ++end;
+    if (!text.empty()) text += ", ";
+    text += num2str(values[i]);
+    if (end > i) text += " to " + num2str(values[end]);
+    i = end + 1;
+  }
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
 double QtUi::getValue(const std::string& tag) {
   QWidget* widget = control(tag);
-  if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentIndex() + 1;
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    const int i = combo->currentIndex();
+    return i < 0 ? 0.0 : entryValue(combo, i).value_or(0.0);
+  }
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     return button->isCheckable() && button->isChecked() ? 1.0 : 0.0;
   }
@@ -155,12 +193,14 @@ double QtUi::getValue(const std::string& tag) {
 void QtUi::setValue(const std::string& tag, double value) {
   QWidget* widget = control(tag);
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-    if (!(value >= 1 && value <= combo->count() && value == std::floor(value))) {
-      throw Error("The control tagged \"" + tag + "\" has items 1 to " +
-                  std::to_string(combo->count()) + "; it cannot take the Value " +
-                  QString::number(value).toStdString());
+    for (int i = 0; i < combo->count(); ++i) {
+      if (entryValue(combo, i) == value) {
+        combo->setCurrentIndex(i);
+        return;
+      }
     }
-    combo->setCurrentIndex(static_cast<int>(value) - 1);
+    throw Error("The control tagged \"" + tag + "\" has items of the Values " +
+                entryValues(combo) + "; it cannot take the Value " + num2str(value));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     if (button->isCheckable()) button->setChecked(value != 0.0);
   }

@@ -3,10 +3,13 @@
 // window does around each step of its user (the record of the session, the
 // status bar, its own menu entries) belongs to WindowSteps.
 //
-// Controls are found by tag (objectName) in the main window every time. The
-// results box remembers the last String an action set and gives it back as it
-// was set (one text or a list) until the user edits the box; from then on it
-// gives the box's lines as a list. File dialogs are the real Qt dialogs,
+// Controls are found by tag (objectName) in the main window every time. A
+// list's Value is the number of its entry (1 for the first), or the Value the
+// entry carries when the list's entries carry theirs (the replicate list, see
+// MainWindow::valueRole); setValue takes only a Value one of its entries has.
+// The results box remembers the last String an action set and gives it back
+// as it was set (one text or a list) until the user edits the box; from then
+// on it gives the box's lines as a list. File dialogs are the real Qt dialogs,
 // unless an answer was queued with queueDialogAnswer (tests answer dialogs that
 // way).
 #pragma once

@@ -21,6 +21,7 @@
 #include "app/session.h"
 #include "files/landmark_import.h"
 #include "files/text_file.h"
+#include "gui/active_group_tips.h"
 #include "gui/main_window.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -135,6 +136,15 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
   fillRecentMenu();
   connectLandmarkFiles(session);
   connectRecordEntries(session);
+  // The entries on the active groups name them as the boxes change, whoever
+  // changes them, and after every step (groups load and go).
+  for (const char* tag : {"Active1Box", "Active2Box"}) {
+    if (auto* box = window_->findChild<QLineEdit*>(QString::fromLatin1(tag))) {
+      QObject::connect(box, &QLineEdit::textChanged, &context_,
+                       [this, &session] { showActiveGroups(session); });
+    }
+  }
+  showActiveGroups(session);
 }
 
 WindowSteps::~WindowSteps() {
@@ -178,6 +188,7 @@ void WindowSteps::runWindowStep(Session& session, const std::string& callback,
       [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
   ui_.plotsChanged();
   showStatus(session, callback, action, countBefore, ui_.consoleLines() != linesBefore);
+  showActiveGroups(session);
   if ((action == "LoadData" || action == "LoadFileList") &&
       session.switchyard().state().count > countBefore && lastChosen_) {
     rememberLoaded(action, lastChosen_->path());
@@ -249,6 +260,10 @@ void WindowSteps::showTitle(Session& session) {
   if (s.count > 3) names << QStringLiteral("%1 more").arg(s.count - 3);
   window_->setWindowTitle(s.count == 0 ? QStringLiteral("Morvane")
                                        : QStringLiteral("Morvane - %1").arg(names.join(", ")));
+}
+
+void WindowSteps::showActiveGroups(Session& session) {
+  showActiveGroupTips(window_, session.switchyard().state().names());
 }
 
 // An imported file is remembered with how it was imported: "import|" and the
@@ -533,6 +548,7 @@ void WindowSteps::runImport(Session& session, const ImportRequest& request) {
   if (added > 0 && ui_.consoleLines() != linesBefore) message += QStringLiteral("; see the console");
   window_->statusBar()->showMessage(message, 10000);
   showTitle(session);
+  showActiveGroups(session);
   if (added > 0) rememberImport(request);
 }
 

@@ -1,7 +1,8 @@
 // What the window does around each step of its user: the step recorded for
 // the session script, the status bar and title after it, File > Open recent,
-// and the entries the window adds to the File and Tools menus (landmark
-// files, the session script, the random seed).
+// the status tips that name the active groups, and the entries the window
+// adds to the File and Tools menus (landmark files, the session script, the
+// random seed).
 //
 // A step is a callback of the window (a menu entry or a control) or one of
 // those entries. Each is recorded with the controls that changed before it
@@ -75,6 +76,8 @@ class WindowSteps : private QtUi::Listener {
   // Before an EPS export: a view line when the View options differ from what
   // the record last said (a replay starts with all off).
   void recordView(Session& session);
+  // The status tips of the entries on the active groups name those groups.
+  void showActiveGroups(Session& session);
   void runWindowStep(Session& session, const std::string& callback,
                      const std::string& sourceTag);
   bool wouldLoseWork(Session& session);

@@ -8,10 +8,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,27 @@ inline int overrideShape() {
 }
 
 inline std::string apesDir() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }
+
+// Once the next modal dialog runs its loop: answer(dialog). Returns whether a
+// dialog was answered (checked after the step that opens it). Nothing is
+// answered after this object is gone.
+class ModalAnswer {
+ public:
+  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+    QTimer::singleShot(0, &context_, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        answered_ = true;
+        answer_(modal);
+      }
+    });
+  }
+  bool answered() const { return answered_; }
+
+ private:
+  QObject context_;
+  std::function<void(QWidget*)> answer_;
+  bool answered_ = false;
+};
 
 template <class Ui = QtUi>
 class WindowFixture : public ::testing::Test {

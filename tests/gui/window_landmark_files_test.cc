@@ -44,25 +44,6 @@ std::string readFile(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Once the next modal dialog runs its loop: answer(dialog). Returns whether a
-// dialog was answered (checked after the step that opens it).
-class ModalAnswer {
- public:
-  explicit ModalAnswer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
-    QTimer::singleShot(0, [this] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        answered_ = true;
-        answer_(modal);
-      }
-    });
-  }
-  bool answered() const { return answered_; }
-
- private:
-  std::function<void(QWidget*)> answer_;
-  bool answered_ = false;
-};
-
 // The default is the coordinates as loaded, which keep the specimens' sizes;
 // the superimposed ones only from their own entry, named in the file and on
 // the console; both are recorded as the runner's lines.

@@ -66,9 +66,11 @@ int ActionContext::bootBoxValue(double most, const char* rule) {
   return static_cast<int>(v);
 }
 
-// The window offers 1 to 20; the bounds only keep the counts whole numbers
-// that the program can hold.
-int ActionContext::replicates() { return 100 * bootBoxValue(1e7, "100 times"); }
+// The window's list offers 1 to 20 and asks for any other; the bounds only
+// keep the counts whole numbers that the program can hold.
+int ActionContext::replicates() {
+  return kReplicatesPerValue * bootBoxValue(kMostBootBoxValue, "100 times");
+}
 
 int ActionContext::squaredReplicates() {
   const int v = bootBoxValue(1000, "100 times the square of");

@@ -38,9 +38,14 @@ struct ActionContext {
   // r" (what names the analysis).
   int activeGroupWithMean(const std::string& tag, std::string_view what);
 
+  // The Values of "BootBox" a run takes: whole numbers from 1 to
+  // kMostBootBoxValue, each kReplicatesPerValue replicates.
+  static constexpr int kReplicatesPerValue = 100;
+  static constexpr int kMostBootBoxValue = 10'000'000;
+
   // The number of bootstrap replicates: 100 times the Value of "BootBox".
-  // Throws Error unless that Value is a whole number of at least 1 (a script
-  // can set any number).
+  // Throws Error unless that Value is a whole number from 1 to
+  // kMostBootBoxValue (a script can set any number).
   int replicates();
   // 100 times the square of that Value (the hierarchical bootstrap's count:
   // 1 gives 100 sets, 3 gives 900), with the same checks.
