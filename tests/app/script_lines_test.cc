@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // The line as a script holds it: each "{}" replaced by its path.
 std::string written(const ScriptLine& line) {
@@ -109,7 +112,8 @@ TEST(ScriptLines, ImportArgumentsAsTheFunctionTakesThem) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
-  EXPECT_THROW(importRequestOf({1.0}), Error);
+  expectError([&] { importRequestOf({1.0}); },
+              "importLandmarks argument 1 must be a text, not a number");
 }
 
 TEST(ScriptLines, ExportTpsRoundTrips) {
@@ -127,7 +131,8 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
       EXPECT_EQ(std::string(e.what()), "export-tps needs one file path");
     }
   }
-  EXPECT_THROW(exportTpsRequestOf({}), Error);
+  expectError([&] { exportTpsRequestOf({}); },
+              "Not enough input arguments: exportTps needs argument 1.");
 }
 
 TEST(ScriptLines, SeedRoundTrips) {
