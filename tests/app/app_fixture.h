@@ -140,6 +140,77 @@ class AppTest : public ::testing::Test {
     session_.action(action);
   }
 
+  // Writes bytes as a file of the test's folder and answers the next file
+  // dialog with it.
+  void answerWith(const std::string& name, const std::string& bytes) {
+    write(name, bytes);
+    ui_.queueAnswer(FileChoice{dir(), name});
+  }
+
+  // Ape groups and their grand mean ("ComputeGrand"), with what that said and
+  // wrote taken.
+  void loadApesWithGrandMean(
+      const std::vector<std::string>& names = {"gorf.txt", "gorm.txt", "panf.txt"}) {
+    for (const std::string& n : names) loadApe(n);
+    session_.action("ComputeGrand");
+    events();
+    ui_.takeWrittenTexts();
+  }
+
+  // Two groups of five triangles (three landmarks), a.txt and b.txt, whose
+  // means differ.
+  void loadTriangles() {
+    loadTable("a.txt", rows({{0, 0, 1, 0, 0.5, 0.9, 10},
+                             {0, 0, 1.1, 0, 0.5, 1.0, 12},
+                             {0, 0.1, 1, 0, 0.6, 0.9, 11},
+                             {0, 0, 0.9, 0.1, 0.4, 0.8, 13},
+                             {0.1, 0, 1, 0, 0.5, 0.95, 9}}));
+    loadTable("b.txt", rows({{0, 0, 1, 0, 0.2, 0.6, 20},
+                             {0, 0, 1.2, 0, 0.3, 0.6, 22},
+                             {0, 0.1, 1, 0, 0.25, 0.7, 21},
+                             {0, 0, 1.1, 0.1, 0.2, 0.5, 23},
+                             {0.05, 0, 1, 0, 0.3, 0.65, 19}}));
+  }
+
+  // The results box after the action.
+  std::string resultsAfter(const std::string& action) {
+    session_.action(action);
+    return text("ResultsBox");
+  }
+
+  // After "Clear", groups loaded from files of the test's folder, with a
+  // grand mean of 0.25s as wide as a group of four landmarks and target sizes
+  // set directly: the grand mean actions themselves refuse some such groups.
+  void loadWithAGrandMeanSet(const std::vector<std::string>& files) {
+    session_.action("Clear");
+    for (const std::string& f : files) load(dir(), f);
+    state().grandmean = RowVector::Constant(9, 0.25);
+    state().grandmeantype = 1;
+    state().targetactive = true;
+    events();
+    ui_.takeWrittenTexts();
+  }
+
+  // Each action, run outside its domain, ends cleanly: one message on the
+  // console (with no NaN in it), no report, the grand mean and the groups as
+  // they were, the arrow pointer back.
+  void expectEachEndsCleanly(const std::vector<std::string>& actions) {
+    const RowVector grandmean = state().grandmean;
+    const std::vector<Matrix> data(state().data.begin(), state().data.end());
+    for (const std::string& action : actions) {
+      SCOPED_TRACE(action);
+      session_.action(action);
+      const std::vector<std::string> said = events();
+      ASSERT_EQ(said.size(), 1u);
+      EXPECT_EQ(said[0].rfind("console: ", 0), 0u) << said[0];
+      EXPECT_EQ(said[0].find("NaN"), std::string::npos) << said[0];
+      EXPECT_TRUE(ui_.takeWrittenTexts().empty());
+      EXPECT_EQ(state().grandmean, grandmean);
+      EXPECT_EQ(std::vector<Matrix>(state().data.begin(), state().data.end()), data);
+      EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
+    }
+  }
+
   std::vector<std::string> events() {
     std::vector<std::string> out;
     for (const HeadlessUi::Event& e : ui_.takeEvents()) out.push_back(describeEvent(e));

@@ -9,9 +9,12 @@
 
 #include "app_fixture.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane::test {
 namespace {
+
+using testing::expectError;
 
 constexpr int kAny = FunctionEntry::kAny;
 
@@ -93,24 +96,31 @@ struct BadCall {
   std::string name;
   std::vector<Value> args;
   int nargout;
+  std::string message;  // the words that matter in the error
 };
 
 TEST_F(FunctionCalls, MoreInputsOrOutputsThanDeclaredAreErrors) {
   const Value square = rows({{0, 0, 1, 0, 1, 1, 0, 1, 9}});
   const std::vector<BadCall> cases = {
-      {"input to a function of none", "spiffyfish", {1.0}, 0},
-      {"second input", "MorvaneSwitch", {std::string("ListLoad"), std::string("x")}, 0},
-      {"third input", "getpsup", {square, square, square}, 0},
-      {"output of a function of none", "boringcursor", {}, 1},
-      {"second output", "centsize", {square}, 2},
-      {"third output", "getconsensuspcafull", {square}, 3},
-      {"unknown function", "nosuchfunction", {}, 0},
-      {"wrong letter case", "Centsize", {square}, 0},
+      {"input to a function of none", "spiffyfish", {1.0}, 0,
+       "Too many input arguments: spiffyfish takes at most 0."},
+      {"second input", "MorvaneSwitch", {std::string("ListLoad"), std::string("x")}, 0,
+       "Too many input arguments: MorvaneSwitch takes at most 1."},
+      {"third input", "getpsup", {square, square, square}, 0,
+       "Too many input arguments: getpsup takes at most 2."},
+      {"output of a function of none", "boringcursor", {}, 1,
+       "Too many output arguments: boringcursor gives at most 0."},
+      {"second output", "centsize", {square}, 2,
+       "Too many output arguments: centsize gives at most 1."},
+      {"third output", "getconsensuspcafull", {square}, 3,
+       "Too many output arguments: getconsensuspcafull gives at most 2."},
+      {"unknown function", "nosuchfunction", {}, 0, "Undefined function 'nosuchfunction'."},
+      {"wrong letter case", "Centsize", {square}, 0, "Undefined function 'Centsize'."},
   };
   for (const BadCall& c : cases) {
     SCOPED_TRACE(c.label);
     ui_.setPointer(Pointer::Watch);
-    EXPECT_THROW(call(c.name, c.args, c.nargout), Error);
+    expectError([&] { call(c.name, c.args, c.nargout); }, c.message);
     if (c.nargout > 0) continue;  // a session script's call asks for no output
     // Through the session the same call ends as one console line.
     session_.call(c.name, c.args);
@@ -231,19 +241,28 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
   EXPECT_GT(energy(0, 0), 1e-6);     // the bent copy bends
   EXPECT_NEAR(energy(0, 1), 0, 1e-12);  // the reference does not
 
-  const std::vector<std::pair<std::string, std::vector<Value>>> bad = {
-      {"uspline", {rows({{0, 0, 1}}), rows({{3, 4}})}},
-      {"gettspl", {rows({{0, 1}, {0, 0}})}},        // two landmarks
-      {"gettspl", {rows({{0, 1, 0, 1}})}},          // not two rows
-      {"gettpse", {rows({{1, 2}, {3, 4}})}},
-      {"uniparmproc", {bent}},
-      {"getpwpca", {bent, bent}},
-      {"getpwpcaenergy", {ref, rows({{1, 2, 3}})}},
-      {"scpcoeffpca", {Lex, ref, rows({{1, 2, 3}})}},
+  const struct {
+    std::string name;
+    std::vector<Value> args;
+    std::string message;
+  } bad[] = {
+      {"uspline", {rows({{0, 0, 1}}), rows({{3, 4}})}, "uspline argument 1 must be one [x y] row"},
+      {"gettspl", {rows({{0, 1}, {0, 0}})},  // two landmarks
+       "A thin-plate spline needs at least three landmarks, the reference has 2"},
+      {"gettspl", {rows({{0, 1, 0, 1}})},  // not two rows
+       "gettspl takes the landmarks as two rows, x and y"},
+      {"gettpse", {rows({{1, 2}, {3, 4}})},
+       "The principal warps need the spline matrix of at least three landmarks"},
+      {"uniparmproc", {bent}, "uniparmproc argument 1 must be one row"},
+      {"getpwpca", {bent, bent}, "getpwpca argument 1 must be one row"},
+      {"getpwpcaenergy", {ref, rows({{1, 2, 3}})},
+       "every configuration has 3 numbers; the reference's 5 landmarks need 11"},
+      {"scpcoeffpca", {Lex, ref, rows({{1, 2, 3}})},
+       "A thin-plate spline needs at least three landmarks, the reference has 1"},
   };
-  for (const auto& [name, args] : bad) {
-    SCOPED_TRACE(name);
-    EXPECT_THROW(call(name, args, 1), Error);
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.name);
+    expectError([&] { call(c.name, c.args, 1); }, c.message);
   }
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // The line as a script holds it: each "{}" replaced by its path.
 std::string written(const ScriptLine& line) {
@@ -109,7 +112,8 @@ TEST(ScriptLines, ImportArgumentsAsTheFunctionTakesThem) {
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
-  EXPECT_THROW(importRequestOf({1.0}), Error);
+  expectError([&] { importRequestOf({1.0}); },
+              "importLandmarks argument 1 must be a text, not a number");
 }
 
 TEST(ScriptLines, ExportTpsRoundTrips) {
@@ -133,15 +137,12 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   };
   for (const auto& [line, message] : bad) {
     SCOPED_TRACE(line);
-    try {
-      parseExportTpsLine(line, asWritten);
-      ADD_FAILURE() << "no Error thrown";
-    } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    expectError([&] { parseExportTpsLine(line, asWritten); }, message);
   }
-  EXPECT_THROW(exportTpsRequestOf({}), Error);
-  EXPECT_THROW(exportTpsRequestOf({std::string("a.tps"), std::string("fitted")}), Error);
+  expectError([&] { exportTpsRequestOf({}); },
+              "Not enough input arguments: exportTps needs argument 1.");
+  expectError([&] { exportTpsRequestOf({std::string("a.tps"), std::string("fitted")}); },
+              "exportTps argument 2 takes loaded or superimposed, not \"fitted\"");
 }
 
 TEST(ScriptLines, ViewRoundTrips) {
@@ -156,7 +157,8 @@ TEST(ScriptLines, ViewRoundTrips) {
   EXPECT_EQ(parseViewLine("legend=on"), some);  // an option not named is off
   for (const std::string bad : {"legend", "legend=yes", "colour=on"}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(parseViewLine(bad), Error);
+    expectError([&] { parseViewLine(bad); }, "view options are scale=, legend=, numbers= and "
+                                             "means-on-top=, each on or off, not \"" + bad + "\"");
   }
 }
 

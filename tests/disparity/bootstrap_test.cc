@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // The values 1..n in a shuffled order, so the summary must sort them.
 ColVector shuffledRanks(int n) {
@@ -58,9 +62,10 @@ TEST(BootstrapSummary, IdenticalReplicatesHaveNoSpread) {
 }
 
 TEST(BootstrapSummary, TooFewReplicatesForARangeAreRefused) {
-  EXPECT_THROW(summariseReplicates(ColVector::Constant(39, 1.0)), Error);
+  expectError([&] { summariseReplicates(ColVector::Constant(39, 1.0)); },
+              "A 95 percent range needs at least 40 replicates, got 39");
   EXPECT_EQ(replicateStdev(ColVector::Constant(1, 5.0)), 0.0);
-  EXPECT_THROW(replicateStdev(ColVector()), Error);
+  expectError([&] { replicateStdev(ColVector()); }, "The standard deviation of no replicates");
 }
 
 TEST(BootstrapReport, FourPiecesWithTheirTrailingBlanksDropped) {
@@ -180,14 +185,16 @@ TEST(BootstrapEngine, ThreadsGiveTheSameValuesAndOneProgress) {
           if (out(0) > 0.99) throw Error("replicate failed");
         });
       };
-      EXPECT_THROW(runReplicates(2000, 1, 9, failing), Error);
+      expectError([&] { runReplicates(2000, 1, 9, failing); }, "replicate failed");
     });
   }
 }
 
 TEST(BootstrapEngine, RefusesAnEmptyRun) {
-  EXPECT_THROW(runReplicates(0, 2, 1, firstDraws()), Error);
-  EXPECT_THROW(runReplicates(10, 0, 1, firstDraws()), Error);
+  expectError([&] { runReplicates(0, 2, 1, firstDraws()); },
+              "A bootstrap needs at least one replicate, got 0");
+  expectError([&] { runReplicates(10, 0, 1, firstDraws()); },
+              "A bootstrap replicate must give at least one value");
 }
 
 }  // namespace

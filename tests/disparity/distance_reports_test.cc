@@ -9,11 +9,13 @@
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
 
 using testing::baseShape;
+using testing::expectError;
 using testing::scatteredGroup;
 
 TEST(DistanceSummary, HandWorkedValues) {
@@ -25,8 +27,9 @@ TEST(DistanceSummary, HandWorkedValues) {
   EXPECT_EQ(s.max, 0.4);
   EXPECT_DOUBLE_EQ(s.rms, std::sqrt(0.3 / 4));  // (0.09 + 0.01 + 0.16 + 0.04) / 4
   EXPECT_DOUBLE_EQ(footeDisparity(d), 0.3 / 3);
-  EXPECT_THROW(summariseDistances(ColVector()), Error);
-  EXPECT_THROW(footeDisparity(d.head(1)), Error);
+  expectError([&] { summariseDistances(ColVector()); }, "There are no distances to summarise");
+  expectError([&] { footeDisparity(d.head(1)); },
+              "The distance-based disparity needs at least two configurations, got 1");
 }
 
 TEST(GroupDistances, AGroupOfTwoHasOnePairAndTheSumOfItsSquares) {
@@ -35,7 +38,8 @@ TEST(GroupDistances, AGroupOfTwoHasOnePairAndTheSumOfItsSquares) {
   reference << baseShape(), 999;
   const GroupToGrandMean d = groupToGrandMean(pair, pcaalign(reference));
   // A grand mean of other landmarks is refused, not read in part.
-  EXPECT_THROW(groupToGrandMean(pair.leftCols(15), pcaalign(reference)), Error);
+  expectError([&] { groupToGrandMean(pair.leftCols(15), pcaalign(reference)); },
+              "The grand mean has 17 numbers where the group has 15");
   ASSERT_EQ(d.toGroup.size(), 2);
   EXPECT_DOUBLE_EQ(footeDisparity(d.toGroup),
                    d.toGroup(0) * d.toGroup(0) + d.toGroup(1) * d.toGroup(1));

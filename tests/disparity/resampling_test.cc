@@ -8,12 +8,14 @@
 #include "disparity/groups.h"
 #include "disparity_test_support.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
 
 using testing::allometricGroup;
 using testing::baseShape;
+using testing::expectError;
 using testing::scatteredGroup;
 
 TEST(Resampling, RowsAreDrawnWithReplacementInDrawnOrder) {
@@ -70,11 +72,15 @@ TEST(Resampling, ResidualBootstrapNeedsTwoSizes) {
   const Matrix one = scatteredGroup(baseShape(), {10}, 0.1, 0);
   const Matrix sameSize = scatteredGroup(baseShape(), {10, 10, 10}, 0.1, 0);
   Random random(1);
-  EXPECT_THROW(BootMeanatXT2(one, 1.0, random), Error);
-  EXPECT_THROW(BootMeanatXT2(sameSize, 1.0, random), Error);
-  EXPECT_THROW(checkSizesForRegression(sameSize, 4), Error);
+  expectError([&] { BootMeanatXT2(one, 1.0, random); },
+              "A residual bootstrap needs at least two specimens, got 1");
+  expectError([&] { BootMeanatXT2(sameSize, 1.0, random); },
+              "A straight-line fit needs at least two different x values");
+  expectError([&] { checkSizesForRegression(sameSize, 4); },
+              "The specimens of group 4 are all of one centroid size");
   const Matrix zeroSize = scatteredGroup(baseShape(), {10, 0, 12}, 0.1, 0);
-  EXPECT_THROW(checkSizesForRegression(zeroSize, 2), Error);
+  expectError([&] { checkSizesForRegression(zeroSize, 2); },
+              "Specimen 2 of group 2 has the centroid size 0.000000; sizes must be positive");
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 #include <unistd.h>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 namespace fs = std::filesystem;
 
@@ -141,7 +144,7 @@ TEST_F(DloadTest, RejectsMalformedRows) {
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
-    EXPECT_THROW(dloadText(c.bytes, "bad.txt"), Error);
+    expectError([&] { dloadText(c.bytes, "bad.txt"); }, c.message);
   }
 }
 

@@ -13,9 +13,12 @@
 #include "files/tps_file.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 using Reader = std::function<ImportedLandmarks(std::string_view, const std::string&)>;
 
@@ -328,10 +331,10 @@ TEST(LandmarkFiles, WritingRefusesWhatWouldNotReadBack) {
   Matrix rows(1, 5);
   rows << 1, 2, 3, 4, 9;
   rows(2) = std::numeric_limits<double>::infinity();
-  EXPECT_THROW(writeTps({"a"}, rows), Error);
+  expectError([&] { writeTps({"a"}, rows); }, "row 1, landmark 2 has the coordinate Inf");
   rows(2) = 3;
-  EXPECT_THROW(writeTps({"a", "b"}, rows), Error);              // two IDs, one row
-  EXPECT_THROW(writeTps({"a"}, Matrix::Ones(1, 1)), Error);     // no landmark
+  expectError([&] { writeTps({"a", "b"}, rows); }, "2 IDs for 1 rows");
+  expectError([&] { writeTps({"a"}, Matrix::Ones(1, 1)); }, "the rows hold no landmark");
   try {
     rows(3) = std::numeric_limits<double>::quiet_NaN();
     writeTps({"a"}, rows);
@@ -354,12 +357,15 @@ TEST(LandmarkFiles, NegativeCoordinatesWhenTheFileOrTheCallerSaysSo) {
   // Written without the declaration: missing landmarks, unless the caller
   // allows negative coordinates.
   const std::string plain = "LM=2\n-0.5 0.25\n0.5 -0.25\nID=a\n";
-  EXPECT_THROW(readTps(plain, "plain.tps"), Error);
+  expectError([&] { readTps(plain, "plain.tps"); },
+              "plain.tps line 2: expected landmark 1 of specimen 1 \"a\" to be placed, found a "
+              "negative coordinate \"-0.5 0.25\", which marks a missing landmark");
   EXPECT_EQ(readTpsNegativeAsCoordinates(plain, "plain.tps").specimens[0].xy, rows.row(0));
   // The declaration counts only before the first specimen.
-  EXPECT_THROW(readTps(plain + "COMMENT=negative coordinates are coordinates\n" + plain,
-                       "late.tps"),
-               Error);
+  expectError(
+      [&] { readTps(plain + "COMMENT=negative coordinates are coordinates\n" + plain, "late.tps"); },
+      "late.tps line 2: expected landmark 1 of specimen 1 \"a\" to be placed, found a negative "
+      "coordinate");
   // Files without negative numbers are written without it.
   EXPECT_EQ(writeTps({"a"}, rows.row(0).cwiseAbs()).find("COMMENT"), std::string::npos);
 }

@@ -12,9 +12,12 @@
 
 #include "platform/error.h"
 #include "scratch_folder.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // The message of the Error f throws; fails the test when it throws none.
 std::string errorOf(const std::function<void()>& f) {
@@ -169,7 +172,8 @@ TEST_F(LandmarkImportTest, RefusesInTheOrderItLooks) {
 // Negative numbers: missing landmarks, unless the request says coordinates.
 TEST_F(LandmarkImportTest, NegativeCoordinatesOnRequest) {
   const std::string tps = write("neg.tps", "LM=3\n-1 0\n1 0\n0 1\nID=a\n");
-  EXPECT_THROW(importLandmarkGroups({tps, "", "", "", false}), Error);
+  expectError([&] { importLandmarkGroups({tps, "", "", "", false}); },
+              "found a negative coordinate \"-1 0\", which marks a missing landmark");
   const ImportedGroups g = importLandmarkGroups({tps, "", "", "", true});
   EXPECT_EQ(g.coordinates.at(0)(0, 0), -1.0);
 }

@@ -12,9 +12,12 @@
 
 #include "disparity/mean_disparity.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 using C = std::complex<double>;
 
@@ -112,9 +115,12 @@ TEST(NearestNeighbourDistance, TwoConfigurationsAreEachOthersNeighbour) {
 
 TEST(NearestNeighbourDistance, RefusesWhatItCannotMeasure) {
   const Matrix x = fourShapes();
-  EXPECT_THROW(nndist(x.topRows(1), x, true), Error);
-  EXPECT_THROW(nndist(x, x.topRows(2), false), Error);                 // m - 1 rows needed
-  EXPECT_THROW(nndist(x, x.leftCols(7).topRows(3), false), Error);     // another width
+  expectError([&] { nndist(x.topRows(1), x, true); },
+              "Nearest-neighbour distances need at least two configurations, got 1");
+  expectError([&] { nndist(x, x.topRows(2), false); },  // m - 1 rows needed
+              "to another set need at least 3 rows of 9 numbers, got 2 of 9");
+  expectError([&] { nndist(x, x.leftCols(7).topRows(3), false); },  // another width
+              "to another set need at least 3 rows of 9 numbers, got 3 of 7");
 }
 
 TEST(NearestNeighbourModel, SadlerLimitsWidenTheRangeByOneColumnCountth) {

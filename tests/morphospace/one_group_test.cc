@@ -13,9 +13,12 @@
 #include "geometry/consensus.h"
 #include "geometry/distance.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // n specimens of k landmarks around an irregular polygon, with sizes 10..
 Matrix group(int n, int k) {
@@ -41,7 +44,8 @@ TEST(OneGroup, TheDisparityDividesBySpecimensLessOne) {
   Matrix twice(14, 11);
   twice << x, x;
   EXPECT_NEAR(oneGroupDisparity(twice), d.squaredNorm() * 2 / 13, 1e-12);
-  EXPECT_THROW(oneGroupDisparity(x.topRows(1)), Error);
+  expectError([&] { oneGroupDisparity(x.topRows(1)); },
+              "The disparity of a group needs at least two specimens, got 1");
 }
 
 TEST(OneGroup, BootstrapsUseTheFloorAndCeilPositions) {
@@ -85,8 +89,8 @@ TEST(Rarefaction, SubsetsTakeTheKeptLandmarksAndColumnOneLast) {
   EXPECT_EQ(s.col(2), x.col(0));
   EXPECT_EQ(s.col(3), x.col(1));
   EXPECT_EQ(s.col(4), x.col(0));
-  EXPECT_THROW(landmarkSubset(x, {5}), Error);
-  EXPECT_THROW(landmarkSubset(x, {0}), Error);
+  expectError([&] { landmarkSubset(x, {5}); }, "Landmark 5 is not one of 1 to 4");
+  expectError([&] { landmarkSubset(x, {0}); }, "Landmark 0 is not one of 1 to 4");
 }
 
 // Stages of r = 2 .. numlm / 2 landmarks left out, numlm subsets each.
@@ -128,8 +132,10 @@ TEST(Rarefaction, StagesByLandmarkCount) {
       }
     }
   }
-  EXPECT_THROW(rarefyOneGroup(group(9, 2), 100, 1), Error);
-  EXPECT_THROW(rarefyOneGroup(group(1, 5), 100, 1), Error);
+  expectError([&] { rarefyOneGroup(group(9, 2), 100, 1); },
+              "Landmark rarefaction needs at least three landmarks and the size column");
+  expectError([&] { rarefyOneGroup(group(1, 5), 100, 1); },
+              "The disparity of a group needs at least two specimens, got 1");
 }
 
 TEST(Rarefaction, ASeedRepeatsTheRandomStages) {

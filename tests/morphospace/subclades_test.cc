@@ -10,9 +10,12 @@
 
 #include "disparity/bootstrap.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 TEST(SubcladeFile, ReadsCountNamesAndMembers) {
   const SubcladeFile f = readSubcladeFile("2\nApes\r\nMonkeys\n1 2\n2,1\n3 0\n4 7.5\n", "sc.txt");
@@ -130,11 +133,16 @@ TEST(HierarchicalDisparity, AGroupInNoSubcladeCountsInTheDivisorOnly) {
 
 TEST(HierarchicalDisparity, RefusesPartitionsItCannotMeasure) {
   const Matrix m = means(4);
-  EXPECT_THROW(scdisparity(m, std::vector<int>{1, 1, 2}, 2), Error);       // a group unplaced
-  EXPECT_THROW(scdisparity(m, std::vector<int>{1, 1, 1, 2}, 2), Error);    // one member
-  EXPECT_THROW(scdisparity(m, std::vector<int>{1, 1, 1, 1}, 2), Error);    // no member
-  EXPECT_THROW(scdisparity(m.topRows(1), std::vector<int>{1}, 1), Error);  // one group
-  EXPECT_THROW(scdisparity(m, std::vector<int>{1, 1, 1, 1}, 0), Error);
+  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 2}, 2); },  // a group unplaced
+              "The subclade file places 3 groups, but 4 are loaded");
+  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 2}, 2); },  // one member
+              "Subclade 2 has 1 group: a subclade mean needs at least two groups");
+  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 1}, 2); },  // no member
+              "Subclade 2 has 0 groups: a subclade mean needs at least two groups");
+  expectError([&] { scdisparity(m.topRows(1), std::vector<int>{1}, 1); },  // one group
+              "Hierarchical disparity needs at least two groups; 1 loaded");
+  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 1}, 0); },  // no subclade
+              "Hierarchical disparity needs at least one subclade");
 }
 
 // Groups of specimens around each of four means.

@@ -12,9 +12,12 @@
 #include "geometry/consensus.h"
 #include "geometry/size_standardisation.h"
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 TEST(TraceCov, DividesByRowsOrRowsLessOne) {
   Matrix x(3, 2);
@@ -22,7 +25,7 @@ TEST(TraceCov, DividesByRowsOrRowsLessOne) {
   // Column 1: mean 3, squares 4 + 1 + 9 = 14; column 2: mean 11, 1 + 1 + 4 = 6.
   EXPECT_DOUBLE_EQ(traceCov(x, true), 20.0 / 3);
   EXPECT_DOUBLE_EQ(traceCov(x, false), 10.0);
-  EXPECT_THROW(traceCov(x.topRows(1), true), Error);
+  expectError([&] { traceCov(x.topRows(1), true); }, "A covariance needs at least two rows, got 1");
 }
 
 // Specimen i has the lengths c_i * base (and a size column): the log lengths
@@ -42,7 +45,8 @@ TEST(TradGroup, ScaleCopiesHaveNoStandardisedSpread) {
   const GroupTraces t = tradGroupTraces(lengths);
   EXPECT_NEAR(t.traddist, 3 * ss / 4, 1e-15);
   EXPECT_NEAR(t.traddist2, 0.0, 1e-28);
-  EXPECT_THROW(tradGroupTraces(lengths.topRows(1)), Error);
+  expectError([&] { tradGroupTraces(lengths.topRows(1)); },
+              "The trace of a group's lengths needs at least two specimens, got 1");
   EXPECT_EQ(tradGroupReport(2, "gorm.txt", {0.0123456, 0.0001234}),
             "For Group 2 from File  gorm.txt \n Using Traditional measures \n"
             "-------------------\n \n The trace of the Var/Cov (S) Matrix from Traditional "
@@ -115,14 +119,17 @@ TEST(LengthBootstraps, RefuseOneGroupAndSizesThatAllowNoRegression) {
   Matrix la(2, 3);
   la << 1, 2, 50, 3, 2, 60;
   const std::vector<Matrix> one = {la};
-  EXPECT_THROW(bootstrapTradMeans(one, 100, 1), Error);
+  expectError([&] { bootstrapTradMeans(one, 100, 1); },
+              "The disparity of the mean lengths needs at least two groups; 1 loaded");
   const std::vector<Matrix> flat = {sameShape({0, 0, 1, 0, 1, 1, 0, 1}, {5, 5}),
                                     sameShape({0, 0, 1, 0, 1, 1, 0, 1}, {5, 6})};
   Matrix trad(1, 2);
   trad << 1, 2;
   const std::vector<double> targets = {1, 1};
-  EXPECT_THROW(bootstrapSizeMeanTrad(flat, targets, trad, 100, 1), Error);
-  EXPECT_THROW(bootstrapDualSizeTrad(flat, targets, trad, 100, 1), Error);
+  expectError([&] { bootstrapSizeMeanTrad(flat, targets, trad, 100, 1); },
+              "The specimens of group 1 are all of one centroid size");
+  expectError([&] { bootstrapDualSizeTrad(flat, targets, trad, 100, 1); },
+              "The specimens of group 1 are all of one centroid size");
 }
 
 // A length of 0 (coincident landmarks) has the logarithm -Inf: the

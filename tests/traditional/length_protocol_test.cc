@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "platform/error.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
+
+using testing::expectError;
 
 // A unit square (landmarks (0,0) (1,0) (1,1) (0,1)): centroid size sqrt(2)
 // (four corners at squared distance 1/2 from the centre).
@@ -39,11 +43,17 @@ TEST(Formtrad2, LengthsAreInTheUnitsOfTheStoredSize) {
 }
 
 TEST(Formtrad2, RefusesLandmarksTheDataDoNotHave) {
-  for (const double bad : {0.0, 5.0, 1.5, -1.0, std::nan("")}) {
-    SCOPED_TRACE(bad);
+  const struct {
+    double landmark;
+    const char* shown;
+  } cases[] = {{0.0, "0"}, {5.0, "5"}, {1.5, "1.5"}, {-1.0, "-1"}, {std::nan(""), "NaN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     Matrix trad(1, 2);
-    trad << 1, bad;
-    EXPECT_THROW(formtrad2(squareWithSize(2.0), trad), Error);
+    trad << 1, c.landmark;
+    expectError([&] { formtrad2(squareWithSize(2.0), trad); },
+                std::string("Length 1 joins landmarks 1 and ") + c.shown +
+                    ", but the data have landmarks 1 to 4 only");
   }
 }
 

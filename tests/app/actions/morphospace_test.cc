@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "disparity/groups.h"
 #include "geometry/consensus.h"
 #include "geometry/size_standardisation.h"
@@ -35,10 +35,6 @@ class MorphospaceTest : public AppTest {
     ui_.queueAnswer(FileChoice{dir(), "targets.txt"});
     session_.action("LoadTargets");
     events();
-  }
-  std::string resultsAfter(const std::string& action) {
-    session_.action(action);
-    return text("ResultsBox");
   }
 };
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 #include "files/dload.h"
 
 namespace morvane::test {

@@ -1,13 +1,14 @@
-// The traditional-length and bending-energy actions through the switchyard,
-// with their bad input.
+// The traditional-length actions through the switchyard: target sizes,
+// length protocols and the length analyses, with their bad input.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include "app/app_fixture.h"
 
 namespace morvane::test {
 namespace {
@@ -19,7 +20,7 @@ class TraditionalTest : public AppTest {
   void loadApesWithProtocol() {
     for (const std::string n : {"gorf.txt", "gorm.txt", "panf.txt"}) loadApe(n);
     session_.action("ComputeGrand");
-    answer("targets.txt", "5.4\n5.5\n5.3\n");
+    answerWith("targets.txt", "5.4\n5.5\n5.3\n");
     session_.action("LoadTargets");
     ui_.queueAnswer(FileChoice{apesFolder(), "lengths.txt"});
     session_.action("LoadProtocol");
@@ -27,15 +28,112 @@ class TraditionalTest : public AppTest {
     ASSERT_TRUE(state().tradmorphactive);
     ui_.takeWrittenTexts();
   }
-  void answer(const std::string& name, const std::string& bytes) {
-    write(name, bytes);
-    ui_.queueAnswer(FileChoice{dir(), name});
-  }
-  std::string resultsAfter(const std::string& action) {
-    session_.action(action);
-    return text("ResultsBox");
-  }
 };
+
+TEST_F(TraditionalTest, TargetSizesNeedOneLinePerGroup) {
+  loadApesWithGrandMean();
+  answerWith("targets.txt", "5.5\n5.25\n0\n");
+  session_.action("LoadTargets");
+  EXPECT_TRUE(events().empty());
+  EXPECT_TRUE(state().targetactive);
+  EXPECT_EQ(state().sizetarget, (std::vector<double>{5.5, 5.25, 0}));
+  const std::string list = text("ResultsBox");
+  EXPECT_NE(list.find("gorf.txt   30 Specimens 5.5000 =SizeT"), std::string::npos) << list;
+  EXPECT_NE(list.find("gorm.txt   29 Specimens 5.2500 =SizeT"), std::string::npos) << list;
+  EXPECT_NE(list.find("panf.txt   26 Specimens\n"), std::string::npos) << list;  // 0: no target
+
+  const std::string mismatch =
+      "errordlg: Mismatch in number of target LCS values and number of groups loaded!  Target "
+      "sizes not set!";
+  for (const std::string bytes : {"1\n2\n", "1\n2\n3\n4\n", "1 2 3\n"}) {
+    SCOPED_TRACE(bytes);
+    answerWith("bad.txt", bytes);
+    session_.action("LoadTargets");
+    EXPECT_EQ(events(), std::vector<std::string>{mismatch});
+    EXPECT_EQ(state().sizetarget, (std::vector<double>{5.5, 5.25, 0}));
+    EXPECT_EQ(text("ResultsBox"), list);  // the group list, shown again
+  }
+  ui_.queueAnswer(std::nullopt);
+  ui_.takeWrittenTexts();
+  session_.action("LoadTargets");
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(ui_.takeWrittenTexts(), std::vector<std::string>{"ResultsBox"});
+}
+
+TEST_F(TraditionalTest, AProtocolIsDrawnOnTheGrandMeanAndMeasuresEveryGroup) {
+  loadApesWithGrandMean();
+  answerWith("protocol.txt", "7 1 5\n0 2 3\n0 8 4\n");
+  session_.action("LoadProtocol");
+  EXPECT_TRUE(events().empty());
+  EXPECT_EQ(ui_.getString("ResultsBox"),
+            ControlText::list({"protocol.txt", "  3 Lengths requested"}));
+  ASSERT_EQ(axes().series().size(), 3u);
+  const RowVector& gm = state().grandmean;
+  EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+  EXPECT_EQ(axes().series()[0].y, (std::vector<double>{gm(1), gm(9)}));
+  EXPECT_EQ(axes().series()[2].lineStyle, "-");
+  EXPECT_TRUE(state().tradmorphactive);
+  ASSERT_EQ(state().traddata.size(), 3u);
+  EXPECT_EQ(state().traddata[1].rows(), 29);
+  EXPECT_EQ(state().traddata[1].cols(), 4);
+}
+
+// All the lengths stay drawn together, and the axes keep their hold state:
+// after "LoadFileList" and "FooteNNSize" nothing has turned hold on, after
+// "ComputeGrand" the shape display has. The first line is drawn as any plot
+// is.
+TEST_F(TraditionalTest, EveryLengthOfAProtocolStaysDrawnAndHoldIsKept) {
+  for (const bool grandMeanShown : {false, true}) {
+    SCOPED_TRACE(grandMeanShown ? "after ComputeGrand" : "after FooteNNSize");
+    session_.action("init");
+    ui_.queueAnswer(FileChoice{apesFolder(), "groups.chain"});
+    session_.action("LoadFileList");
+    session_.action(grandMeanShown ? "ComputeGrand" : "FooteNNSize");
+    events();
+    ASSERT_EQ(axes().isHeld(), grandMeanShown);
+    answerWith("protocol.txt", "7 1 5\n0 2 3\n0 8 4\n");
+    session_.action("LoadProtocol");
+    EXPECT_TRUE(events().empty());
+    ASSERT_EQ(axes().series().size(), 3u);
+    const RowVector& gm = state().grandmean;
+    EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+    EXPECT_EQ(axes().series()[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
+    EXPECT_EQ(axes().isHeld(), grandMeanShown);
+    // Without hold the first line replaced the axes that "init" had hidden.
+    EXPECT_EQ(axes().isVisible(), !grandMeanShown);
+  }
+}
+
+TEST_F(TraditionalTest, AProtocolThatCannotBeUsedChangesNothing) {
+  loadApesWithGrandMean();
+  const ControlText before = ui_.getString("ResultsBox");
+  const std::size_t drawn = axes().series().size();
+  struct Case {
+    const char* label;
+    std::optional<std::string> bytes;  // none: the dialog is cancelled
+  };
+  for (const Case& c : std::vector<Case>{{"landmark beyond the data", "0 1 9\n"},
+                                         {"landmark 0", "0 0 2\n"},
+                                         {"two numbers a line", "1 2\n"},
+                                         {"cancelled", std::nullopt}}) {
+    SCOPED_TRACE(c.label);
+    if (c.bytes) {
+      answerWith("protocol.txt", *c.bytes);
+    } else {
+      ui_.queueAnswer(std::nullopt);
+    }
+    session_.action("LoadProtocol");
+    const std::vector<std::string> said = events();
+    EXPECT_EQ(said.size(), c.bytes ? 1u : 0u);
+    if (!said.empty()) {
+      EXPECT_EQ(said[0].rfind("console: ", 0), 0u) << said[0];
+    }
+    EXPECT_FALSE(state().tradmorphactive);
+    EXPECT_TRUE(state().traddata.empty());
+    EXPECT_EQ(ui_.getString("ResultsBox"), before);
+    EXPECT_EQ(axes().series().size(), drawn);
+  }
+}
 
 TEST_F(TraditionalTest, TheLengthAnalysesReportOnTheLoadedGroups) {
   loadApesWithProtocol();
@@ -90,7 +188,7 @@ TEST_F(TraditionalTest, AGroupLoadedAfterTheProtocolHasNoLengths) {
 
 TEST_F(TraditionalTest, EveryGroupIsOfferedForSavingInTurn) {
   loadApesWithProtocol();
-  answer("first.txt", "");
+  answerWith("first.txt", "");
   ui_.queueAnswer(std::nullopt);
   ui_.queueAnswer(FileChoice{dir() + "no-such-folder/", "x.txt"});
   session_.action("SaveAllSizeTrad");
@@ -113,56 +211,14 @@ TEST_F(TraditionalTest, EveryGroupIsOfferedForSavingInTurn) {
   EXPECT_EQ(fs::current_path(), fs::path(dir()).parent_path());
 }
 
-TEST_F(TraditionalTest, TheBendingEnergyOfTwoGroupMeans) {
-  loadApe("gorf.txt");
-  loadApe("gorm.txt");
-  ui_.setString("Active1Box", ControlText::text("1"));
-  ui_.setString("Active2Box", ControlText::text("2"));
-  const std::string once = resultsAfter("BendingEnergy");
-  EXPECT_EQ(once.rfind("For Group 1 from File  gorf.txt \n and Group 2 from File gorm.txt \n "
-                       "-------------------\n \n The distance between the two group means was ",
-                       0),
-            0u)
-      << once;
-  const std::string boot = resultsAfter("BootBending");
-  EXPECT_TRUE(events().empty());
-  // The observed lines are the same; the ranges come after each.
-  const std::size_t d = once.find("The distance");
-  EXPECT_NE(boot.find(once.substr(d, once.find('\n', d) - d) +
-                      "\n The 95 percent range of bootstrap distances was "),
-            std::string::npos)
-      << boot;
-  EXPECT_NE(boot.find("\n The 95 percent range of bootstrap bending energy/distance was "),
-            std::string::npos);
-  // One group against itself is refused.
-  ui_.setString("Active2Box", ControlText::text("1"));
-  ui_.takeWrittenTexts();
-  for (const std::string action : {"BendingEnergy", "BootBending"}) {
-    session_.action(action);
-    EXPECT_EQ(events(), std::vector<std::string>{
-                            "console: Active1Box and Active2Box both hold group 1: the bending "
-                            "energy compares the means of two different groups"});
-    EXPECT_TRUE(ui_.takeWrittenTexts().empty());
-  }
-}
-
 // A triangle has no partial warp: the PW based trace is that of the uniform
-// scores, and the bending energy between two means of triangles is 0.
-TEST_F(TraditionalTest, ThreeLandmarksHaveUniformScoresAndNoBendingEnergy) {
-  loadTable("a.txt", rows({{0, 0, 1, 0, 0.5, 0.9, 10},
-                           {0, 0, 1.1, 0, 0.5, 1.0, 12},
-                           {0, 0.1, 1, 0, 0.6, 0.9, 11},
-                           {0, 0, 0.9, 0.1, 0.4, 0.8, 13},
-                           {0.1, 0, 1, 0, 0.5, 0.95, 9}}));
-  loadTable("b.txt", rows({{0, 0, 1, 0, 0.2, 0.6, 20},
-                           {0, 0, 1.2, 0, 0.3, 0.6, 22},
-                           {0, 0.1, 1, 0, 0.25, 0.7, 21},
-                           {0, 0, 1.1, 0.1, 0.2, 0.5, 23},
-                           {0.05, 0, 1, 0, 0.3, 0.65, 19}}));
+// scores.
+TEST_F(TraditionalTest, ThreeLandmarksCompareByTheUniformScores) {
+  loadTriangles();
   session_.action("ComputeGrand");
-  answer("targets.txt", "2.4\n3.0\n");
+  answerWith("targets.txt", "2.4\n3.0\n");
   session_.action("LoadTargets");
-  answer("protocol.txt", "0 1 2\n0 2 3\n0 1 3\n");
+  answerWith("protocol.txt", "0 1 2\n0 2 3\n0 1 3\n");
   session_.action("LoadProtocol");
   events();
   const std::string compare = resultsAfter("CompareTrad");
@@ -170,20 +226,6 @@ TEST_F(TraditionalTest, ThreeLandmarksHaveUniformScoresAndNoBendingEnergy) {
   EXPECT_NE(compare.find("\n           a.txt:\t\t"), std::string::npos) << compare;
   EXPECT_NE(compare.find("\n           b.txt:\t\t"), std::string::npos) << compare;
   EXPECT_EQ(compare.find("NaN"), std::string::npos) << compare;
-
-  ui_.setString("Active1Box", ControlText::text("1"));
-  ui_.setString("Active2Box", ControlText::text("2"));
-  const std::string once = resultsAfter("BendingEnergy");
-  EXPECT_NE(once.find("The bending energy from 1st mean to 2nd mean is    0\n"), std::string::npos)
-      << once;
-  EXPECT_NE(once.find("per unit distance from 1st mean to 2nd mean is     0"), std::string::npos)
-      << once;
-  const std::string boot = resultsAfter("BootBending");
-  EXPECT_NE(boot.find("The 95 percent range of bootstrap bending energies was     0 to     0"),
-            std::string::npos)
-      << boot;
-  EXPECT_NE(boot.find("bending energy/distance was     0 to     0"), std::string::npos) << boot;
-  EXPECT_TRUE(events().empty());
 }
 
 // Outside each analysis's domain: a console message, no report.
@@ -200,7 +242,7 @@ TEST_F(TraditionalTest, TooFewGroupsOrSpecimensEndTheActionCleanly) {
        {"BootTradMean", "BootSizeMeanTrad", "BootDualSizeTrad"}},
       {"a group of one specimen", {"one.txt", "square.txt"},
        {"TradGroup", "CompareTrad", "SaveAllSizeTrad", "BootTradMean", "BootSizeMeanTrad",
-        "BootDualSizeTrad", "BendingEnergy", "BootBending"}},
+        "BootDualSizeTrad"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
