@@ -226,6 +226,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+  if (event->isAccepted()) emit closed();
 }
 
 void MainWindow::runGuarded(const std::function<void()>& work) {

@@ -82,12 +82,18 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
       if (tag == "ResultsBox" && listener_ != nullptr) listener_->resultsEdited();
     });
   }
+  // Quitting ends the program: the figure windows close with the main window
+  // (none keeps the program running), and the window's size is kept for the
+  // next session.
+  QObject::connect(window_.get(), &MainWindow::closed, window_.get(), [this] {
+    if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
+    for (const auto& [number, figure] : figureWindows_) figure->close();
+  });
   plotsChanged();
 }
 
 QtUi::~QtUi() {
   if (overrideCursor_) QApplication::restoreOverrideCursor();
-  if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
 }
 
 QWidget* QtUi::control(const std::string& tag) const {
