@@ -178,6 +178,7 @@ void QtUi::showMessage(const std::string& text, bool error) {
   box->setModal(false);
   box->setWindowModality(Qt::NonModal);
   box->show();
+  ++messagesShown_;
 }
 
 void QtUi::msgbox(const std::string& text) { showMessage(text, false); }
@@ -253,6 +254,12 @@ void QtUi::console(const std::string& line) {
   ++consoleLines_;
   pane->ensureCursorVisible();
   if (echoConsole_) std::cout << line << std::endl;
+}
+
+void QtUi::actionFailed(const std::string& message) {
+  ++failures_;
+  lastFailure_ = inWindowWords(message).toStdString();
+  console(message);
 }
 
 void QtUi::setPointer(Pointer p) {
