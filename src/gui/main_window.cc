@@ -45,6 +45,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
     box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() + 2);
   }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
+  // Long report lines wrap at the box's width. Wrapping is display only: the
+  // lines the box holds, and saves, are the report's own.
+  ui_->ResultsBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  ui_->ResultsBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // Tab moves on from a text box, as from every other control; Ctrl+Tab types
   // a tab in the results box.
   for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
