@@ -32,7 +32,7 @@ void Session::guarded(F&& body) {
     ui_.figures().figure(1);
     body();
   } catch (const std::exception& e) {
-    ui_.console(e.what());
+    ui_.actionFailed(e.what());
     ui_.setPointer(Pointer::Arrow);
     ui_.plotsChanged();
   }
@@ -104,7 +104,7 @@ std::vector<Value> Session::morvane(const std::vector<Value>& args, int nargout)
         out = functions_.call(*this, *name, rest, nargout);
       }
     } catch (const std::exception& e) {
-      ui_.console(e.what());
+      ui_.actionFailed(e.what());
       ui_.setPointer(Pointer::Arrow);
     }
   }

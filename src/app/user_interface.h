@@ -58,6 +58,9 @@ class UserInterface {
 
   // One line of the console (a text with line breaks shows as several lines).
   virtual void console(const std::string& line) = 0;
+  // The message of an error that ended an action, at the action boundary: a
+  // console line, which a window may also tell its user about.
+  virtual void actionFailed(const std::string& message) { console(message); }
 
   // The current window's pointer.
   virtual void setPointer(Pointer p) = 0;

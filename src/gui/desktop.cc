@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/session.h"
+#include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/window_steps.h"
 #include "platform/random.h"
@@ -25,6 +26,9 @@ int runDesktop(int argc, char** argv) {
   WindowSteps steps(ui, session, seed);
   session.start();
   ui.plotsChanged();
+  // Quitting ends the program, whatever other windows are still open.
+  QObject::connect(ui.window(), &MainWindow::closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   return QApplication::exec();
 }
 

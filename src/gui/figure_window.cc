@@ -14,6 +14,8 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
       view_(new AxesView(plot_)) {
   setObjectName(QStringLiteral("Figure%1").arg(number));
   setWindowTitle(QStringLiteral("Figure %1").arg(number));
+  // The program ends with its main window, whatever figures are open.
+  setAttribute(Qt::WA_QuitOnClose, false);
   plot_->setObjectName(QStringLiteral("Figure%1Axes").arg(number));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

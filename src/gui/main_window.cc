@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QIntValidator>
 #include <QMenu>
 #include <QMenuBar>
@@ -46,6 +47,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
     box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() + 2);
   }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
+  // Long report lines wrap at the box's width. Wrapping is display only: the
+  // lines the box holds, and saves, are the report's own.
+  ui_->ResultsBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  ui_->ResultsBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  // Tab moves on from a text box, as from every other control; Ctrl+Tab types
+  // a tab in the results box.
+  for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>()) box->setTabChangesFocus(true);
+  ui_->ResultsBox->installEventFilter(this);
   // A group number is a whole number: the boxes take nothing else as typed
   // (a session script can still set any text, and the actions check it).
   for (QLineEdit* box : {ui_->Active1Box, ui_->Active2Box}) {
@@ -281,6 +290,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+  if (event->isAccepted()) emit closed();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->ResultsBox && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier &&
+        !ui_->ResultsBox->isReadOnly()) {
+      ui_->ResultsBox->insertPlainText(QStringLiteral("\t"));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::runGuarded(const std::function<void()>& work) {

@@ -54,8 +54,13 @@ class MainWindow : public QMainWindow {
   // True when nothing would be lost or the user agrees to lose it.
   bool mayLose(const QString& question);
 
+ signals:
+  // The window closed (the user did not keep it open): the program ends.
+  void closed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public:
 

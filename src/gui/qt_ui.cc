@@ -85,12 +85,18 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
       if (tag == "ResultsBox" && listener_ != nullptr) listener_->resultsEdited();
     });
   }
+  // Quitting ends the program: the figure windows close with the main window
+  // (none keeps the program running), and the window's size is kept for the
+  // next session.
+  QObject::connect(window_.get(), &MainWindow::closed, window_.get(), [this] {
+    if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
+    for (const auto& [number, figure] : figureWindows_) figure->close();
+  });
   plotsChanged();
 }
 
 QtUi::~QtUi() {
   if (overrideCursor_) QApplication::restoreOverrideCursor();
-  if (restored_) QSettings().setValue(QStringLiteral("geometry"), window_->saveGeometry());
 }
 
 QWidget* QtUi::control(const std::string& tag) const {
@@ -215,6 +221,7 @@ void QtUi::showMessage(const std::string& text, bool error) {
   box->setModal(false);
   box->setWindowModality(Qt::NonModal);
   box->show();
+  ++messagesShown_;
 }
 
 void QtUi::msgbox(const std::string& text) { showMessage(text, false); }
@@ -294,6 +301,12 @@ void QtUi::console(const std::string& line) {
   ++consoleLines_;
   pane->ensureCursorVisible();
   if (echoConsole_) std::cout << inWindowWords(line).toStdString() << std::endl;
+}
+
+void QtUi::actionFailed(const std::string& message) {
+  ++failures_;
+  lastFailure_ = inWindowWords(message).toStdString();
+  console(message);
 }
 
 void QtUi::setPointer(Pointer p) {

@@ -76,6 +76,7 @@ class QtUi : public UserInterface {
                                       const std::string& title) override;
 
   void console(const std::string& line) override;
+  void actionFailed(const std::string& message) override;
 
   void setPointer(Pointer p) override;
   Pointer pointer() const override { return pointer_; }
@@ -109,6 +110,12 @@ class QtUi : public UserInterface {
 
   // The console lines written so far.
   int consoleLines() const { return consoleLines_; }
+  // What the user was told went wrong so far: the message boxes shown
+  // (errordlg and msgbox), and the errors that ended an action with the last
+  // one's message as the console shows it.
+  int messagesShown() const { return messagesShown_; }
+  int failures() const { return failures_; }
+  const std::string& lastFailure() const { return lastFailure_; }
   // The watch shows while a step of the window works (but not while a file
   // dialog waits for the user), whatever the step asks for itself.
   void setStepBusy(bool busy);
@@ -147,6 +154,9 @@ class QtUi : public UserInterface {
 
   Listener* listener_ = nullptr;
   int consoleLines_ = 0;
+  int messagesShown_ = 0;
+  int failures_ = 0;
+  std::string lastFailure_;
   bool restored_ = false;  // the window's size from the settings
 
   std::deque<std::optional<std::string>> answers_;

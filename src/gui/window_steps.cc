@@ -181,13 +181,19 @@ void WindowSteps::runWindowStep(Session& session, const std::string& callback,
   }
   const int countBefore = session.switchyard().state().count;
   const int linesBefore = ui_.consoleLines();
+  const int messagesBefore = ui_.messagesShown();
+  const int failuresBefore = ui_.failures();
   lastChosen_.reset();
   if (callback == "CopyImageEPS(gcf)") recordView(session);
   recordStep(
       session, true, [&] { session.callback(callback, sourceTag); },
       [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
   ui_.plotsChanged();
-  showStatus(session, callback, action, countBefore, ui_.consoleLines() != linesBefore);
+  Told told;
+  told.console = ui_.consoleLines() != linesBefore;
+  told.message = ui_.messagesShown() != messagesBefore;
+  if (ui_.failures() != failuresBefore) told.failure = ui_.lastFailure();
+  showStatus(session, callback, action, countBefore, told);
   showActiveGroups(session);
   if ((action == "LoadData" || action == "LoadFileList") &&
       session.switchyard().state().count > countBefore && lastChosen_) {
@@ -204,10 +210,11 @@ bool WindowSteps::wouldLoseWork(Session& session) {
   return false;
 }
 
-// The status bar says what the step did, in the words of its menu entry; the
-// title names the loaded data.
+// The status bar says what the step did, in the words of its menu entry: a
+// step that ended in an error or was refused by a message box says so, never
+// "done". The title names the loaded data.
 void WindowSteps::showStatus(Session& session, const std::string& callback,
-                             const std::string& action, int countBefore, bool wroteConsole) {
+                             const std::string& action, int countBefore, const Told& told) {
   const AnalysisState& s = session.switchyard().state();
   QString entry;
   for (QObject* object : window_->findChildren<QObject*>()) {
@@ -221,14 +228,26 @@ void WindowSteps::showStatus(Session& session, const std::string& callback,
   entry.remove(QLatin1Char('&'));
   if (entry.endsWith(QLatin1String("..."))) entry.chop(3);
   const QString chosen = lastChosen_ ? qstr(lastChosen_->name) : QString();
+  // "Entry: what happened", or "What happened" for a step without an entry.
+  auto about = [&entry](const QString& what) {
+    return entry.isEmpty() ? what.left(1).toUpper() + what.mid(1)
+                           : entry + QStringLiteral(": ") + what;
+  };
   QString message;
   const int added = s.count - countBefore;
-  if (wroteConsole) {
-    message = entry.isEmpty() ? QStringLiteral("See the console")
-                              : entry + QStringLiteral(": see the console");
-  } else if ((action == "LoadData" || action == "LoadFileList") && added > 0) {
+  const bool loaded = (action == "LoadData" || action == "LoadFileList") && added > 0;
+  if (told.failure) {
+    const QString text = qstr(*told.failure).trimmed();
+    message = about(QStringLiteral("failed: ") + text.left(text.indexOf(QLatin1Char('\n'))));
+  } else if (told.message && !loaded) {
+    message = about(QStringLiteral("refused (see the message)"));
+  } else if (told.console) {
+    message = about(QStringLiteral("see the console"));
+  } else if (loaded) {
     message = added == 1 ? QStringLiteral("Loaded %1").arg(QString::fromStdString(s.fname.back()))
                          : QStringLiteral("Loaded %1 groups from %2").arg(added).arg(chosen);
+    // Some files of a chain file may not have loaded.
+    if (told.message) message += QStringLiteral("; see the message");
   } else if (action == "ComputeGrand" && s.hasGrandMean()) {
     message = QStringLiteral("Grand mean of all specimens computed");
   } else if (action == "ComputeGrandGroup" && s.hasGrandMean()) {

@@ -81,8 +81,14 @@ class WindowSteps : private QtUi::Listener {
   void runWindowStep(Session& session, const std::string& callback,
                      const std::string& sourceTag);
   bool wouldLoseWork(Session& session);
+  // What the user was told during a step, besides its report.
+  struct Told {
+    bool console = false;  // a console line
+    bool message = false;  // a message box (a guard's refusal, an error)
+    std::optional<std::string> failure;  // the error that ended the step
+  };
   void showStatus(Session& session, const std::string& callback, const std::string& action,
-                  int countBefore, bool wroteConsole);
+                  int countBefore, const Told& told);
 
   QtUi& ui_;
   Session& session_;

@@ -285,7 +285,8 @@ TEST_F(Window, FeedbackInTheWindowsOwnWords) {
   ui_->setString("Active1Box", ControlText::text("9"));
   fire("MorvaneSwitch('GroupMtoGrandM')");
   EXPECT_EQ(consoleText(), QStringLiteral("Group 1 holds 9, but only groups 1 to 6 are loaded"));
-  EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(QStringLiteral(": see the console")));
+  EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(
+      QStringLiteral(": failed: Group 1 holds 9, but only groups 1 to 6 are loaded")));
 }
 
 // Closing the window and clearing the groups ask first when groups or results
