@@ -572,26 +572,22 @@ void WindowSteps::runImport(Session& session, const ImportRequest& request) {
 }
 
 void WindowSteps::runExportTps(Session& session, const ExportTpsRequest& request) {
-  const int linesBefore = ui_.consoleLines();
-  const bool existed = std::filesystem::exists(request.path);
-  const auto written = [&] {
-    std::error_code ec;
-    return std::filesystem::last_write_time(request.path, ec);
-  };
-  const auto before = written();
+  const int messagesBefore = ui_.messagesShown();
+  const int failuresBefore = ui_.failures();
   recordStep(
       session, false, [&] { session.call(kExportTpsFunction, exportTpsArguments(request)); },
       [&] {
         const ScriptLine line = formatExportTpsLine(request);
         return std::make_pair(line.text, line.paths);
       });
+  // A refusal is an error dialog; a coordinate that cannot be written ends
+  // the step with an error.
+  const bool written = ui_.messagesShown() == messagesBefore && ui_.failures() == failuresBefore;
   const QString file = QFileInfo(qstr(request.path)).fileName();
-  const bool done = ui_.consoleLines() != linesBefore &&
-                    std::filesystem::exists(request.path) && (!existed || written() != before);
-  window_->statusBar()->showMessage(
-      done ? QStringLiteral("Groups exported to %1").arg(file)
-           : QStringLiteral("Export to %1: not written").arg(file),
-      10000);
+  window_->statusBar()->showMessage(written
+                                        ? QStringLiteral("Groups exported to %1").arg(file)
+                                        : QStringLiteral("Export to %1: not written").arg(file),
+                                    10000);
 }
 
 }  // namespace morvane::gui
