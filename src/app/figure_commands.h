@@ -2,6 +2,8 @@
 // the mouse pointers.
 #pragma once
 
+#include <string>
+
 #include "app/user_interface.h"
 
 namespace morvane {
@@ -17,6 +19,20 @@ void CopyBigImage(UserInterface& ui);
 // (limits fitted to the data); changes the working folder to the file's folder.
 // A cancelled dialog writes nothing; the axes are refitted either way.
 void CopyImageEPS(UserInterface& ui);
+
+// The figure windows' own export, which any figure takes as it is: the file
+// dialog's title and the extension a name typed without one gets.
+const char* figureDialogTitle(FigureFormat format);
+const char* figureExtension(FigureFormat format);  // ".eps", ".svg", ".png"
+// "eps", "svg" or "png", in any case; anything else throws Error.
+FigureFormat figureFormatNamed(const std::string& name);
+
+// exportFigure: asks for a file name and writes the current figure as it
+// shows (nothing about its axes changes), with the View options. A cancelled
+// dialog writes nothing.
+void exportFigure(UserInterface& ui, FigureFormat format);
+// copyFigure: the current figure, as it shows, to the clipboard.
+void copyFigure(UserInterface& ui);
 
 // The fish pointer, and back to the arrow.
 void spiffyfish(UserInterface& ui);

@@ -175,6 +175,16 @@ FunctionTable FunctionTable::standard() {
            s.ui().plotsChanged();
            return {};
          }});
+  // exportFigure(format): the current figure as it shows, as eps, svg or png.
+  t.add({"exportFigure", 1, 0, [](Session& s, const Args& a, int) -> Args {
+           exportFigure(s.ui(), figureFormatNamed(asText(arg(a, 0, "exportFigure"),
+                                                         "exportFigure argument 1")));
+           return {};
+         }});
+  t.add({"copyFigure", 0, 0, [](Session& s, const Args&, int) -> Args {
+           copyFigure(s.ui());
+           return {};
+         }});
   t.add(styling("setsymbolfill", setsymbolfill));
   t.add(styling("incrementsymbolsize", incrementsymbolsize));
   t.add(styling("incrementlinethickness", incrementlinethickness));
@@ -286,6 +296,11 @@ FunctionTable FunctionTable::standard() {
            const ExportTpsRequest request = exportTpsRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::exportTps(c, request);
+           return {};
+         }});
+  t.add({"landmarkRarefaction", 0, 0, [](Session& s, const Args&, int) -> Args {
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::landmarkRarefaction(c);
            return {};
          }});
   // onegrouprarify(data, agroup, nboots): agroup is not read.

@@ -23,4 +23,9 @@ int morvane_export_plots(const morvane::Figures* figures, const char* dir, char*
 // options view (none: all off).
 int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
                       const morvane::ViewOptions* view, char* error, int errorSize);
+
+// Writes one axes as a figure file in format (a morvane::FigureFormat),
+// drawn with the View options view (none: all off).
+int morvane_write_figure(const morvane::PlotAxes* axes, const char* path, int format,
+                         const morvane::ViewOptions* view, char* error, int errorSize);
 }

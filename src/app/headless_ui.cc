@@ -86,10 +86,15 @@ void HeadlessUi::copyToClipboard(const PlotAxes&) {
 }
 
 void HeadlessUi::writeEps(const PlotAxes& axes, const std::string& path) {
-  if (!epsWriter_) throw Error("EPS files cannot be written: the drawing library is not available.");
-  const auto main = figures_.all().find(1);
-  const bool isMain = main != figures_.all().end() && &main->second == &axes;
-  epsWriter_(axes, path, isMain ? view_ : ViewOptions{});
+  if (!figureWriter_) throw Error("EPS files cannot be written: the drawing library is not available.");
+  figureWriter_(axes, path, FigureFormat::kEps, view_);
+}
+
+void HeadlessUi::writeFigure(const PlotAxes& axes, const std::string& path, FigureFormat format) {
+  if (!figureWriter_) {
+    throw Error("Figure files cannot be written: the drawing library is not available.");
+  }
+  figureWriter_(axes, path, format, view_);
 }
 
 }  // namespace morvane

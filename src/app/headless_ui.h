@@ -45,13 +45,14 @@ class HeadlessUi : public UserInterface {
   std::vector<Event> takeEvents();
   std::vector<std::string> takeWrittenTexts();
 
-  // How EPS files are written (the drawing library, when it can be loaded),
-  // with the View options of the plot drawn.
-  using EpsWriter = std::function<void(const PlotAxes&, const std::string&, const ViewOptions&)>;
-  void setEpsWriter(EpsWriter writer) { epsWriter_ = std::move(writer); }
+  // How figure files are written (the drawing library, when it can be
+  // loaded), with the View options.
+  using FigureWriter =
+      std::function<void(const PlotAxes&, const std::string&, FigureFormat, const ViewOptions&)>;
+  void setFigureWriter(FigureWriter writer) { figureWriter_ = std::move(writer); }
 
-  // The View options of figure 1's plot, as the window's View menu sets them
-  // for its main plot: they apply to the EPS files written of it.
+  // The View options of the plots, as the window's View menu sets them: they
+  // apply to the figure files written.
   void setViewOptions(const ViewOptions& view) { view_ = view; }
   const ViewOptions& viewOptions() const { return view_; }
 
@@ -75,6 +76,7 @@ class HeadlessUi : public UserInterface {
   Figures& figures() override { return figures_; }
   void copyToClipboard(const PlotAxes& axes) override;
   void writeEps(const PlotAxes& axes, const std::string& path) override;
+  void writeFigure(const PlotAxes& axes, const std::string& path, FigureFormat format) override;
 
  private:
   struct Answer {
@@ -90,7 +92,7 @@ class HeadlessUi : public UserInterface {
   Pointer pointer_ = Pointer::Arrow;
   Figures figures_;
   ViewOptions view_;
-  EpsWriter epsWriter_;
+  FigureWriter figureWriter_;
   ReplicateProgress progress_;
 };
 

@@ -14,12 +14,14 @@ namespace morvane {
 // leave-one-out disparities as "*" at x = 1 and each random stage's at
 // x = rval, each stage's mean as a green square, and at x = 0 the observed
 // value and the ends of its bootstrap range as black stars joined by a black
-// line.
-void drawRarefaction(PlotAxes& axes, const Rarefaction& r);
+// line. The window's labels name the figure title and its axes.
+void drawRarefaction(PlotAxes& axes, const Rarefaction& r, const std::string& title);
 
 // onegrouprarify: the rarefaction of data (one group) with nboots bootstrap
-// sets, drawn into figure 2, which stays the current figure.
-void onegrouprarify(Figures& figures, const MatrixRef& data, int nboots, std::uint64_t runSeed,
-                    const ReplicateProgress& progress = {});
+// sets, drawn into figure 2, which stays the current figure. title: what the
+// window calls the figure.
+Rarefaction onegrouprarify(Figures& figures, const MatrixRef& data, int nboots,
+                           std::uint64_t runSeed, const ReplicateProgress& progress = {},
+                           const std::string& title = "Landmark rarefaction");
 
 }  // namespace morvane

@@ -130,6 +130,20 @@ ScriptLine formatSeedLine(const SeedRequest& r) {
   return {std::string(kSeedLine) + " " + std::to_string(r.seed), {}};
 }
 
+FigureRequest parseFigureLine(const std::string& rest) {
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(rest.c_str(), &end, 10);
+  if (rest.empty() || end == nullptr || *end != '\0' || errno != 0 || n < 1 || n > 1000000) {
+    throw Error("figure needs a figure number from 1, not \"" + rest + "\"");
+  }
+  return {static_cast<int>(n)};
+}
+
+ScriptLine formatFigureLine(const FigureRequest& r) {
+  return {std::string(kFigureLine) + " " + std::to_string(r.figure), {}};
+}
+
 namespace {
 
 struct ViewKey {
@@ -139,7 +153,8 @@ struct ViewKey {
 constexpr ViewKey kViewKeys[] = {{"scale", &ViewOptions::scale},
                                  {"legend", &ViewOptions::legend},
                                  {"numbers", &ViewOptions::landmarkNumbers},
-                                 {"means-on-top", &ViewOptions::meansOnTop}};
+                                 {"means-on-top", &ViewOptions::meansOnTop},
+                                 {"annotations", &ViewOptions::annotations}};
 
 }  // namespace
 
@@ -156,8 +171,8 @@ ViewOptions parseViewLine(const std::string& rest) {
       if (key == k.name) found = &k;
     }
     if (found == nullptr || (value != "on" && value != "off")) {
-      throw Error("view options are scale=, legend=, numbers= and means-on-top=, each on or off, "
-                  "not \"" + option + "\"");
+      throw Error("view options are scale=, legend=, numbers=, means-on-top= and annotations=, "
+                  "each on or off, not \"" + option + "\"");
     }
     view.*(found->option) = value == "on";
   }

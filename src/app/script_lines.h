@@ -73,9 +73,21 @@ inline constexpr std::string_view kSeedLine = "seed";
 SeedRequest parseSeedLine(const std::string& rest);
 ScriptLine formatSeedLine(const SeedRequest& request);
 
-// view [scale=on|off] [legend=on|off] [numbers=on|off] [means-on-top=on|off]:
-// the View options the window's main plot had, for the EPS files written
-// after it (an option not named is off). The runner keeps them itself.
+// figure N: the step on the next line acts on figure N, as the window's
+// figure commands act on the figure its user last clicked (a figure that does
+// not exist then is figure 1). The runner does it itself.
+struct FigureRequest {
+  int figure = 1;
+  bool operator==(const FigureRequest&) const = default;
+};
+inline constexpr std::string_view kFigureLine = "figure";
+FigureRequest parseFigureLine(const std::string& rest);
+ScriptLine formatFigureLine(const FigureRequest& request);
+
+// view [scale=on|off] [legend=on|off] [numbers=on|off] [means-on-top=on|off]
+// [annotations=on|off]: the View options the window's plots had, for the
+// figure files written after it (an option not named is off). The runner
+// keeps them itself.
 inline constexpr std::string_view kViewLine = "view";
 ViewOptions parseViewLine(const std::string& rest);
 ScriptLine formatViewLine(const ViewOptions& view);

@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/callback.h"
 #include "platform/error.h"
@@ -25,11 +26,13 @@ const std::vector<std::string>& Session::stubNames() {
 //
 // Every entry point is a callback of the main window, and a click in a window
 // makes it the current figure: so whatever figure an earlier action left
-// current (figure 2 after the rarefaction plot), figure 1 is current again.
+// current (figure 2 after the rarefaction plot), figure 1 is current again,
+// unless the step belongs to another figure's window (setNextFigure).
 template <class F>
 void Session::guarded(F&& body) {
+  const int target = std::exchange(nextFigure_, 1);
   try {
-    ui_.figures().figure(1);
+    ui_.figures().figure(ui_.figures().all().count(target) != 0 ? target : 1);
     body();
   } catch (const std::exception& e) {
     ui_.actionFailed(e.what());

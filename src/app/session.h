@@ -41,6 +41,11 @@ class Session {
   // writing any error to the console; then always runs "init".
   std::vector<Value> morvane(const std::vector<Value>& args, int nargout);
 
+  // The figure that the next entry point makes current, as a click in that
+  // figure's window before it would; taken once. Unless set, and when the
+  // figure no longer exists, figure 1.
+  void setNextFigure(int n) { nextFigure_ = n; }
+
   UserInterface& ui() { return ui_; }
   MorvaneSwitch& switchyard() { return switchyard_; }
   const FunctionTable& functions() const { return functions_; }
@@ -57,6 +62,7 @@ class Session {
   Random& random_;
   MorvaneSwitch switchyard_;
   FunctionTable functions_;
+  int nextFigure_ = 1;
 };
 
 }  // namespace morvane

@@ -9,6 +9,7 @@
 
 #include "disparity/bootstrap.h"
 #include "display/plot.h"
+#include "platform/error.h"
 
 namespace morvane {
 
@@ -88,6 +89,12 @@ class UserInterface {
   // Error when they cannot do it (no clipboard, a file that cannot be written).
   virtual void copyToClipboard(const PlotAxes& axes) = 0;
   virtual void writeEps(const PlotAxes& axes, const std::string& path) = 0;
+  // Writes the axes as they show, with the View options, in format. Without a
+  // drawing library only EPS can be written: the others throw Error.
+  virtual void writeFigure(const PlotAxes& axes, const std::string& path, FigureFormat format) {
+    if (format != FigureFormat::kEps) throw Error("SVG and PNG files cannot be written here.");
+    writeEps(axes, path);
+  }
 };
 
 }  // namespace morvane

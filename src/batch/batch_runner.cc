@@ -42,7 +42,8 @@ struct ActionLine {
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions> what;
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions, FigureRequest>
+      what;
 };
 
 // A line or a set value without the blanks, tabs and line ends around it.
@@ -127,6 +128,8 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
     ins.what = CallLine{kImportFunction, importArguments(parseImportLine(rest, resolve))};
   } else if (word == kSeedLine) {
     ins.what = parseSeedLine(rest);
+  } else if (word == kFigureLine) {
+    ins.what = parseFigureLine(rest);
   } else if (word == kViewLine) {
     ins.what = parseViewLine(rest);
   } else if (word == kExportTpsLine) {
@@ -236,7 +239,7 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
 
   Random random = options.seed ? Random(*options.seed) : Random();
   HeadlessUi ui;
-  if (drawing.writeEps) ui.setEpsWriter(drawing.writeEps);
+  if (drawing.writeFigure) ui.setFigureWriter(drawing.writeFigure);
   setReplicateThreads(options.threads);
   if (options.showProgress) ui.setReplicateProgress(progressLine(err));
   Session session(ui, random);
@@ -264,6 +267,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     }
     if (const ViewOptions* view = std::get_if<ViewOptions>(&ins.what)) {
       ui.setViewOptions(*view);
+      continue;
+    }
+    if (const FigureRequest* figure = std::get_if<FigureRequest>(&ins.what)) {
+      session.setNextFigure(figure->figure);
       continue;
     }
     // A control's block is printed when the instruction changed its text, not

@@ -39,11 +39,13 @@ struct BatchOptions {
   bool showProgress = false;           // a progress line on err (a terminal)
 };
 
-// How figures and EPS files get drawn (the drawing library); either may be
-// empty, in which case asking for them is an error.
+// How figures and figure files get drawn (the drawing library); either may
+// be empty, in which case asking for them is an error.
 struct BatchDrawing {
   std::function<void(const Figures&, const std::string& dir)> exportPlots;
-  std::function<void(const PlotAxes&, const std::string& path, const ViewOptions& view)> writeEps;
+  std::function<void(const PlotAxes&, const std::string& path, FigureFormat format,
+                     const ViewOptions& view)>
+      writeFigure;
 };
 
 enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUnusedAnswers = 3 };

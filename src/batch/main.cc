@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
                                                                         error, sizeof error),
           error);
   };
-  drawing.writeEps = [](const morvane::PlotAxes& axes, const std::string& path,
-                        const morvane::ViewOptions& view) {
+  drawing.writeFigure = [](const morvane::PlotAxes& axes, const std::string& path,
+                           morvane::FigureFormat format, const morvane::ViewOptions& view) {
     char error[1024] = {0};
-    check(entry<decltype(morvane_write_eps)>("morvane_write_eps")(&axes, path.c_str(), &view,
-                                                                  error, sizeof error),
+    check(entry<decltype(morvane_write_figure)>("morvane_write_figure")(
+              &axes, path.c_str(), static_cast<int>(format), &view, error, sizeof error),
           error);
   };
   return morvane::runBatch(options, std::cout, std::cerr, drawing);

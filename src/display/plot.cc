@@ -97,6 +97,7 @@ Series& PlotAxes::plot(std::vector<double> x, std::vector<double> y, std::string
     // the axis settings go, and the axes are shown again.
     series_.clear();
     title_.clear();
+    labels_ = {};
     fixed_.reset();
     equal_ = false;
     visible_ = true;
@@ -117,6 +118,7 @@ Series& PlotAxes::plot(std::vector<double> x, std::vector<double> y, std::string
 void PlotAxes::cla() {
   series_.clear();
   title_.clear();
+  labels_ = {};
   touch();
 }
 
@@ -162,11 +164,12 @@ void PlotAxes::setLimits(const Limits& limits) {
   touch();
 }
 
-Limits PlotAxes::limits() const {
+Limits PlotAxes::limits(bool withAnnotations) const {
   if (fixed_) return *fixed_;
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double xlo = kInf, xhi = -kInf, ylo = kInf, yhi = -kInf;
   for (const Series& s : series_) {
+    if (s.annotation && !withAnnotations) continue;
     for (std::size_t i = 0; i < s.x.size(); ++i) {
       // Only points that are drawn count: both coordinates finite.
       if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;

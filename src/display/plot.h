@@ -46,6 +46,20 @@ struct Series {
   bool markerFilled = false;  // face filled with the series' own colour
   std::string label;          // the legend's name for it, empty for none
   SeriesRole role = SeriesRole::kOther;
+  // A guide the window adds (the grand mean under a length protocol's lines):
+  // drawn only with the View option "annotations" on, never counted in the
+  // limits unless asked for.
+  bool annotation = false;
+};
+
+// What the window names a figure by, besides the title the analyses set: a
+// title of its own (shown when the figure has none) and axis labels. Drawn
+// only with the View option "annotations" on.
+struct FigureLabels {
+  std::string title;
+  std::string xLabel;
+  std::string yLabel;
+  bool operator==(const FigureLabels&) const = default;
 };
 
 struct Limits {
@@ -66,8 +80,8 @@ class PlotAxes {
   void hold(bool on) { hold_ = on; touch(); }
   bool isHeld() const { return hold_; }
 
-  // Removes every series and the title; keeps hold, visibility, aspect and
-  // fixed limits.
+  // Removes every series, the title and the labels; keeps hold, visibility,
+  // aspect and fixed limits.
   void cla();
 
   // axis auto: limits fitted to the data from now on.
@@ -82,14 +96,20 @@ class PlotAxes {
   void setLimits(const Limits& limits);
   // The limits in force: the fixed ones, or the bounds of the points whose x
   // and y are both finite ({0, 1, 0, 1} for an empty plot). A coordinate with a
-  // single value v is widened to v -+ max(1, |v| / 2).
-  Limits limits() const;
+  // single value v is widened to v -+ max(1, |v| / 2). The window's guides
+  // count only when withAnnotations is true.
+  Limits limits(bool withAnnotations = false) const;
   bool hasFixedLimits() const { return fixed_.has_value(); }
   bool isEqual() const { return equal_; }
   bool isVisible() const { return visible_; }
 
   void setTitle(std::string title) { title_ = std::move(title); touch(); }
   const std::string& title() const { return title_; }
+
+  // The window's labels of the figure; a plot without hold clears them, as it
+  // clears the title.
+  void setLabels(FigureLabels labels) { labels_ = std::move(labels); touch(); }
+  const FigureLabels& labels() const { return labels_; }
 
   const std::vector<Series>& series() const { return series_; }
   std::vector<Series>& series() { touch(); return series_; }
@@ -104,6 +124,7 @@ class PlotAxes {
   void touch() { ++revision_; }
   std::vector<Series> series_;
   std::string title_;
+  FigureLabels labels_;
   bool hold_ = false;
   bool equal_ = false;
   bool visible_ = true;
@@ -111,6 +132,9 @@ class PlotAxes {
   std::optional<Limits> fixed_;
   std::uint64_t revision_ = 0;
 };
+
+// The file formats a figure is written in.
+enum class FigureFormat { kEps, kSvg, kPng };
 
 // The figures of the session: figure 1 is the main window's axes, others
 // (figure 2 for the rarefaction plot) open as separate windows.

@@ -11,6 +11,8 @@ struct ViewOptions {
   bool legend = false;           // a legend naming every series that has a label
   bool landmarkNumbers = false;  // the number of each landmark beside the grand mean's points
   bool meansOnTop = false;       // means and grand means drawn after every other series
+  bool annotations = false;      // the window's titles, axis labels and guides (FigureLabels,
+                                 // Series::annotation)
   bool operator==(const ViewOptions&) const = default;
 };
 

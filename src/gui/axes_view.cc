@@ -190,16 +190,20 @@ void AxesView::build(const PlotAxes& axes) {
   // Means above the specimens: the other series first, each group in its
   // order.
   std::vector<const Series*> order;
-  for (const Series& s : axes.series()) order.push_back(&s);
+  for (const Series& s : axes.series()) {
+    if (!s.annotation || options_.annotations) order.push_back(&s);
+  }
   if (options_.meansOnTop) {
     std::stable_partition(order.begin(), order.end(), [](const Series* s) {
       return s->role != SeriesRole::kMean && s->role != SeriesRole::kGrandMean;
     });
   }
   for (const Series* s : order) addCurve(*s);
-  if (options_.landmarkNumbers) {
-    for (const Series* s : order) {
-      if (s->role == SeriesRole::kGrandMean) addLandmarkNumbers(*s);
+  // A guide that shows the grand mean under other lines is numbered anyway:
+  // its numbers are what the lines refer to.
+  for (const Series* s : order) {
+    if (s->role == SeriesRole::kGrandMean && (options_.landmarkNumbers || s->annotation)) {
+      addLandmarkNumbers(*s);
     }
   }
   showLegend(options_.legend);
@@ -209,7 +213,7 @@ void AxesView::build(const PlotAxes& axes) {
     axis->setVisible(visible);
   }
 
-  const Limits limits = axes.limits();
+  const Limits limits = axes.limits(options_.annotations);
   const QCPRange x = usableRange(limits.xmin, limits.xmax);
   const QCPRange y = usableRange(limits.ymin, limits.ymax);
   limits_ = Limits{x.lower, x.upper, y.lower, y.upper};
@@ -220,7 +224,11 @@ void AxesView::build(const PlotAxes& axes) {
   plot_->yAxis->setRange(y);
   plot_->yAxis2->setRange(y);
 
-  setTitle(QString::fromStdString(axes.title()));
+  const FigureLabels labels = options_.annotations ? axes.labels() : FigureLabels{};
+  labelled_ = !labels.xLabel.empty() || !labels.yLabel.empty();
+  plot_->xAxis->setLabel(QString::fromStdString(labels.xLabel));
+  plot_->yAxis->setLabel(QString::fromStdString(labels.yLabel));
+  setTitle(QString::fromStdString(axes.title().empty() ? labels.title : axes.title()));
 }
 
 void AxesView::draw(const PlotAxes& axes) {
@@ -250,10 +258,12 @@ void AxesView::fitRanges() {
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
   // Limits fitted to the data keep a few pixels free on every side, so that
-  // the markers on the edge show whole; fixed limits are shown as they are.
-  const double pad = fixed_ ? 0.0 : kEdgePixels;
-  const double width = std::max(1.0, rect.width() - 2.0 * pad);
-  const double height = std::max(1.0, rect.height() - 2.0 * pad);
+  // the markers on the edge show whole, and a labelled graph a margin of its
+  // own, clear of the frame; fixed limits are shown as they are.
+  const double xPad = fixed_ ? 0.0 : kEdgePixels + (labelled_ ? 0.04 * rect.width() : 0.0);
+  const double yPad = fixed_ ? 0.0 : kEdgePixels + (labelled_ ? 0.04 * rect.height() : 0.0);
+  const double width = std::max(1.0, rect.width() - 2.0 * xPad);
+  const double height = std::max(1.0, rect.height() - 2.0 * yPad);
   const double xSpan = limits_.xmax - limits_.xmin;
   const double ySpan = limits_.ymax - limits_.ymin;
   double xPerPixel = xSpan / width;

@@ -60,6 +60,7 @@ class AxesView : public QObject {
   Limits limits_;
   bool equal_ = false;
   bool fixed_ = false;
+  bool labelled_ = false;  // axis labels shown: a graph, given a margin
   ViewOptions options_;
 };
 

@@ -1,6 +1,10 @@
 #include "gui/figure_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
@@ -10,22 +14,63 @@
 namespace morvane::gui {
 
 FigureWindow::FigureWindow(int number, QWidget* parent)
-    : QWidget(parent, Qt::Window), number_(number), plot_(new QCustomPlot(this)),
-      view_(new AxesView(plot_)) {
+    : QWidget(parent, Qt::Window), number_(number), menuBar_(new QMenuBar(this)),
+      plot_(new QCustomPlot(this)), view_(new AxesView(plot_)) {
   setObjectName(QStringLiteral("Figure%1").arg(number));
   setWindowTitle(QStringLiteral("Figure %1").arg(number));
   // The program ends with its main window, whatever figures are open.
   setAttribute(Qt::WA_QuitOnClose, false);
   plot_->setObjectName(QStringLiteral("Figure%1Axes").arg(number));
+
+  // The figure's own menu: its exports, as the window shows it.
+  QMenu* menu = menuBar_->addMenu(QStringLiteral("&Figure"));
+  menu->setObjectName(QStringLiteral("Figure%1Menu").arg(number));
+  struct Entry {
+    const char* text;
+    const char* name;
+    const char* callback;
+    const char* tip;
+  };
+  static constexpr Entry kEntries[] = {
+      {"Export &EPS...", "actionFigureEps", "exportFigure('eps')",
+       "Save this figure as an Encapsulated PostScript file, as it shows"},
+      {"Export &SVG...", "actionFigureSvg", "exportFigure('svg')",
+       "Save this figure as an SVG drawing, as it shows"},
+      {"Export &PNG...", "actionFigurePng", "exportFigure('png')",
+       "Save this figure as a PNG image, as it shows"},
+      {"&Copy to clipboard", "actionFigureCopy", "copyFigure",
+       "Put this figure on the clipboard, as a drawing and as an image"},
+  };
+  for (const Entry& e : kEntries) {
+    QAction* action = menu->addAction(QString::fromLatin1(e.text));
+    action->setObjectName(QString::fromLatin1(e.name));
+    action->setToolTip(QString::fromLatin1(e.tip));
+    action->setStatusTip(action->toolTip());
+    connect(action, &QAction::triggered, this,
+            [this, callback = QString::fromLatin1(e.callback)] { emit command(number_, callback); });
+  }
+  menu->addSeparator();
+  QAction* close = menu->addAction(QStringLiteral("&Close"));
+  close->setObjectName(QStringLiteral("actionFigureClose"));
+  close->setShortcut(QKeySequence::Close);
+  connect(close, &QAction::triggered, this, &QWidget::close);
+
+  connect(plot_, &QCustomPlot::mousePress, this, [this] { emit clicked(number_); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
+  layout->setMenuBar(menuBar_);
   layout->addWidget(plot_);
-  resize(560, 420);
+  resize(560, 440);
 }
 
 void FigureWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   if (event->isAccepted()) emit closed(number_);
+}
+
+void FigureWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit clicked(number_);
 }
 
 }  // namespace morvane::gui

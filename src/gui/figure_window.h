@@ -1,10 +1,11 @@
 // A figure other than the main plot (figure 2 holds the rarefaction plot):
-// a separate top-level window with its own plot.
+// a separate top-level window with its own plot and its own Figure menu.
 #pragma once
 
 #include <QWidget>
 
 class QCustomPlot;
+class QMenuBar;
 
 namespace morvane::gui {
 
@@ -19,16 +20,23 @@ class FigureWindow : public QWidget {
   int number() const { return number_; }
   QCustomPlot* axes() const { return plot_; }
   AxesView* view() const { return view_; }
+  QMenuBar* menuBar() const { return menuBar_; }
 
  signals:
   // The user closed the window: the figure's content and hold state go.
   void closed(int number);
+  // An entry of the window's menu: the callback to run on this figure.
+  void command(int number, const QString& callback);
+  // The user clicked the window or its plot.
+  void clicked(int number);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int number_;
+  QMenuBar* menuBar_;
   QCustomPlot* plot_;
   AxesView* view_;
 };

@@ -55,4 +55,27 @@ int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
   }
 }
 
+int morvane_write_figure(const morvane::PlotAxes* axes, const char* path, int format,
+                         const morvane::ViewOptions* view, char* error, int errorSize) {
+  if (axes == nullptr || path == nullptr) return fail("No plot or no file name given", error, errorSize);
+  try {
+    morvane::gui::ensureApplication();
+    const morvane::ViewOptions options = view != nullptr ? *view : morvane::ViewOptions{};
+    switch (static_cast<morvane::FigureFormat>(format)) {
+      case morvane::FigureFormat::kEps:
+        morvane::gui::writeEps(*axes, path, morvane::gui::kExportSize, options);
+        return 0;
+      case morvane::FigureFormat::kSvg:
+        morvane::gui::writeSvg(*axes, path, morvane::gui::kExportSize, options);
+        return 0;
+      case morvane::FigureFormat::kPng:
+        morvane::gui::writePng(*axes, path, morvane::gui::kExportSize, options);
+        return 0;
+    }
+    return fail("No such figure format: " + std::to_string(format), error, errorSize);
+  } catch (const std::exception& e) {
+    return fail(e.what(), error, errorSize);
+  }
+}
+
 }  // extern "C"

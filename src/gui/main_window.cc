@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   addThreadsEntry();
   addLandmarkFileEntries();
   addViewMenu();
+  addFigureExports();
   addHelpMenu();
   connectCallbacks();
 }
@@ -137,6 +138,7 @@ void MainWindow::addViewMenu() {
     const char* name;
     const char* tip;
     bool ViewOptions::*option;
+    bool on = false;  // at the first run
   };
   static constexpr Entry kEntries[] = {
       {"&Axes with a scale", "actionViewScale", "Show the axes with their numbers on every plot",
@@ -147,6 +149,9 @@ void MainWindow::addViewMenu() {
        &ViewOptions::landmarkNumbers},
       {"&Means above specimens", "actionViewMeansOnTop",
        "Draw the means and the grand mean over the specimens", &ViewOptions::meansOnTop},
+      {"&Titles and guides", "actionViewAnnotations",
+       "Name each figure and its axes, and draw a length protocol over the grand mean",
+       &ViewOptions::annotations, true},
   };
   QSettings settings;
   for (const Entry& e : kEntries) {
@@ -155,7 +160,8 @@ void MainWindow::addViewMenu() {
     action->setToolTip(QString::fromLatin1(e.tip));
     action->setStatusTip(QString::fromLatin1(e.tip));
     action->setCheckable(true);
-    action->setChecked(settings.value(QStringLiteral("view/") + QString::fromLatin1(e.name), false).toBool());
+    action->setChecked(
+        settings.value(QStringLiteral("view/") + QString::fromLatin1(e.name), e.on).toBool());
     connect(action, &QAction::toggled, this, [this, name = QString::fromLatin1(e.name)](bool on) {
       QSettings().setValue(QStringLiteral("view/") + name, on);
       if (viewHandler_) viewHandler_(viewOptions());
@@ -177,6 +183,39 @@ ViewOptions MainWindow::viewOptions() const {
   ViewOptions options;
   for (const ViewEntry& e : viewEntries_) options.*(e.option) = e.action->isChecked();
   return options;
+}
+
+// Figure: SVG and PNG beside the EPS export. These, like the menu's other
+// commands, act on the figure the user last clicked; they write it as it
+// shows.
+void MainWindow::addFigureExports() {
+  QMenu* menu = ui_->menuFigure;
+  const QList<QAction*> entries = menu->actions();
+  const qsizetype eps = entries.indexOf(ui_->actionCopyImageEPS);
+  QAction* before = eps >= 0 && eps + 1 < entries.size() ? entries[eps + 1] : nullptr;
+  struct Entry {
+    const char* text;
+    const char* name;
+    const char* callback;
+    const char* tip;
+  };
+  static constexpr Entry kEntries[] = {
+      {"Export the plot as S&VG...", "actionExportSvg", "exportFigure('svg')",
+       "Write the figure last clicked to an SVG drawing, as it shows"},
+      {"Export the plot as PN&G...", "actionExportPng", "exportFigure('png')",
+       "Write the figure last clicked to a PNG image, as it shows"},
+  };
+  for (const Entry& e : kEntries) {
+    auto* action = new QAction(QString::fromLatin1(e.text), this);
+    action->setObjectName(QString::fromLatin1(e.name));
+    action->setToolTip(QString::fromLatin1(e.tip));
+    action->setStatusTip(action->toolTip());
+    menu->insertAction(before, action);
+    // A step of the session like the window file's entries (recorded and
+    // replayed), though not one of them.
+    connect(action, &QAction::triggered, this,
+            [this, callback = QString::fromLatin1(e.callback)] { runCallback(callback, QString()); });
+  }
 }
 
 // Help > About: the version, and where the README is.

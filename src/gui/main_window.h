@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow {
   void addLandmarkFileEntries();
   void addHelpMenu();
   void addViewMenu();
+  void addFigureExports();
   void connectReplicateList();
   void askReplicates();
   QAction* import_ = nullptr;

@@ -73,9 +73,18 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
   mainView_ = new AxesView(window_->axes());
   mainView_->setOptions(window_->viewOptions());
   // The View options change how the main plot is drawn, not what it holds.
+  // The View options change how the plots are drawn, not what they hold;
+  // they apply to every figure.
+  mainView_->setOptions(window_->viewOptions());
   window_->setViewHandler([this](const ViewOptions& options) {
     mainView_->setOptions(options);
     mainView_->draw(figures_.main());
+    for (const auto& [number, figure] : figureWindows_) {
+      figure->view()->setOptions(options);
+      if (auto axes = figures_.all().find(number); axes != figures_.all().end()) {
+        figure->view()->draw(axes->second);
+      }
+    }
   });
   for (QPlainTextEdit* box : window_->findChildren<QPlainTextEdit*>()) {
     const std::string tag = box->objectName().toStdString();
@@ -85,6 +94,9 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
       if (tag == "ResultsBox" && listener_ != nullptr) listener_->resultsEdited();
     });
   }
+  // A click in the main plot makes it the figure the Figure menu acts on.
+  QObject::connect(window_->axes(), &QCustomPlot::mousePress, window_.get(),
+                   [this] { lastFigure_ = 1; });
   // Quitting ends the program: the figure windows close with the main window
   // (none keeps the program running), and the window's size is kept for the
   // next session.
@@ -258,9 +270,14 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     inDialog_ = false;
     updateBusy();
   }
-  // The EPS file gets its extension when the name has none: the file written,
-  // and so the answer recorded, is the one with it.
-  if (save && choice && title == kEpsDialogTitle) choice = splitPath(epsFileName(choice->path()));
+  // A figure file gets its extension when the name has none: the file
+  // written, and so the answer recorded, is the one with it.
+  if (save && choice) {
+    if (title == kEpsDialogTitle) choice = splitPath(epsFileName(choice->path()));
+    for (FigureFormat f : {FigureFormat::kEps, FigureFormat::kSvg, FigureFormat::kPng}) {
+      if (title == figureDialogTitle(f)) choice = splitPath(withExtension(choice->path(), f));
+    }
+  }
   if (choice) QSettings().setValue(QStringLiteral("lastFolder"), qstr(choice->folder));
   if (listener_ != nullptr) listener_->fileChosen(choice);
   return choice;
@@ -365,11 +382,18 @@ void QtUi::plotsChanged() {
     if (drawn != drawnRevision_.end() && drawn->second == axes.revision()) continue;
     if (number == 1) {
       mainView_->draw(axes);
+      if (drawn != drawnRevision_.end()) lastFigure_ = 1;
     } else {
       if (!axes.everDrawn()) continue;
       std::unique_ptr<FigureWindow>& figure = figureWindows_[number];
       if (!figure) {
         figure = std::make_unique<FigureWindow>(number);
+        figure->view()->setOptions(mainView_->options());
+        QObject::connect(figure.get(), &FigureWindow::command,
+                         [this](int n, const QString& callback) {
+                           if (listener_ != nullptr) listener_->figureCommand(n, callback.toStdString());
+                         });
+        QObject::connect(figure.get(), &FigureWindow::clicked, [this](int n) { lastFigure_ = n; });
         // Closing the window closes the figure; the window itself goes at the
         // next redraw, outside its own event.
         QObject::connect(figure.get(), &FigureWindow::closed, [this](int n) {
@@ -380,6 +404,8 @@ void QtUi::plotsChanged() {
       figure->view()->draw(axes);
       figure->show();
       figure->raise();
+      // The figure just drawn is the one in front: the figure commands act on it.
+      lastFigure_ = number;
     }
     drawnRevision_[number] = axes.revision();
   }
@@ -455,21 +481,39 @@ ReplicateProgress QtUi::replicateProgress() {
   };
 }
 
-// The main plot is exported as the window shows it, with the View options.
-ViewOptions QtUi::exportOptions(const PlotAxes& axes) const {
-  return &axes == &figures_.all().at(1) ? mainView_->options() : ViewOptions{};
-}
+// Every figure is exported as the window shows it, with the View options.
+ViewOptions QtUi::exportOptions() const { return mainView_->options(); }
 
 void QtUi::copyToClipboard(const PlotAxes& axes) {
-  gui::copyToClipboard(axes, kExportSize, exportOptions(axes));
+  gui::copyToClipboard(axes, kExportSize, exportOptions());
 }
 
 std::string QtUi::epsFileName(const std::string& path) {
-  return std::filesystem::path(path).extension().empty() ? path + ".eps" : path;
+  return withExtension(path, FigureFormat::kEps);
+}
+
+std::string QtUi::withExtension(const std::string& path, FigureFormat format) {
+  return std::filesystem::path(path).extension().empty() ? path + figureExtension(format) : path;
 }
 
 void QtUi::writeEps(const PlotAxes& axes, const std::string& path) {
-  gui::writeEps(axes, epsFileName(path), kExportSize, exportOptions(axes));
+  gui::writeEps(axes, epsFileName(path), kExportSize, exportOptions());
+}
+
+void QtUi::writeFigure(const PlotAxes& axes, const std::string& path, FigureFormat format) {
+  const std::string file = withExtension(path, format);
+  switch (format) {
+    case FigureFormat::kEps: gui::writeEps(axes, file, kExportSize, exportOptions()); break;
+    case FigureFormat::kSvg: gui::writeSvg(axes, file, kExportSize, exportOptions()); break;
+    case FigureFormat::kPng: gui::writePng(axes, file, kExportSize, exportOptions()); break;
+  }
+}
+
+int QtUi::targetFigure() const {
+  FigureWindow* window = figureWindow(lastFigure_);
+  return window != nullptr && window->isVisible() && figures_.all().count(lastFigure_) != 0
+             ? lastFigure_
+             : 1;
 }
 
 FigureWindow* QtUi::figureWindow(int n) const {

@@ -49,6 +49,8 @@ class QtUi : public UserInterface {
     virtual void resultsEdited() = 0;
     // The user cancelled a run of replicates.
     virtual void replicatesCancelled() = 0;
+    // A figure window's own menu asks for callback on its figure.
+    virtual void figureCommand(int figure, const std::string& callback) = 0;
 
    protected:
     ~Listener() = default;
@@ -92,6 +94,7 @@ class QtUi : public UserInterface {
 
   void copyToClipboard(const PlotAxes& axes) override;
   void writeEps(const PlotAxes& axes, const std::string& path) override;
+  void writeFigure(const PlotAxes& axes, const std::string& path, FigureFormat format) override;
 
   // Test hook: the next file dialog returns this path (split into folder and
   // name) without showing a dialog; std::nullopt answers "cancel". Answers
@@ -120,8 +123,16 @@ class QtUi : public UserInterface {
   // dialog waits for the user), whatever the step asks for itself.
   void setStepBusy(bool busy);
 
-  // A name typed without an extension gets ".eps", as a window user expects.
+  // A name typed without an extension gets ".eps" (or the format's), as a
+  // window user expects.
   static std::string epsFileName(const std::string& path);
+  static std::string withExtension(const std::string& path, FigureFormat format);
+
+  // The figure the Figure menu's commands act on: the one whose window the
+  // user last clicked, or that was last drawn in front; figure 1 when that
+  // figure is gone.
+  int targetFigure() const;
+  void setTargetFigure(int n) { lastFigure_ = n; }
 
   MainWindow* window() const { return window_.get(); }
   // The window of figure n (n >= 2), if it was ever shown.
@@ -133,7 +144,7 @@ class QtUi : public UserInterface {
   std::optional<FileChoice> fileDialog(bool save, const std::vector<std::string>& filters,
                                        const std::string& title);
   void showMessage(const std::string& text, bool error);
-  ViewOptions exportOptions(const PlotAxes& axes) const;
+  ViewOptions exportOptions() const;
   void applyCursor();
   void updateBusy();
 
@@ -141,6 +152,7 @@ class QtUi : public UserInterface {
   AxesView* mainView_ = nullptr;  // owned by the window's plot
   std::map<int, std::unique_ptr<FigureWindow>> figureWindows_;
   std::map<int, std::uint64_t> drawnRevision_;
+  int lastFigure_ = 1;
 
   Figures figures_;
   Pointer pointer_ = Pointer::Arrow;

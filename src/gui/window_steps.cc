@@ -168,12 +168,48 @@ void WindowSteps::resultsEdited() {
 
 void WindowSteps::replicatesCancelled() { cancelled_ = true; }
 
+void WindowSteps::figureCommand(int figure, const std::string& callback) {
+  window_->runGuarded([&] { runWindowStep(session_, callback, std::string(), figure); });
+}
+
+namespace {
+
+// The commands of the Figure menus, which act on one figure.
+bool isFigureCommand(const std::string& callback) {
+  for (const char* name : {"CopyBigImage(", "CopyImageEPS(", "exportFigure(", "copyFigure",
+                           "setsymbolfill(", "incrementsymbolsize(", "incrementlinethickness(",
+                           "setlinethickness("}) {
+    if (callback.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // One step from a control or menu entry of the window: asked first when it
 // would clear the groups, recorded, then described in the status bar; a load
 // joins File > Open recent.
-void WindowSteps::runWindowStep(Session& session, const std::string& callback,
-                                const std::string& sourceTag) {
+void WindowSteps::runWindowStep(Session& session, std::string callback,
+                                const std::string& sourceTag, int figure) {
   const std::string action = actionOf(callback);
+  // The entry that asked, for the status bar.
+  const std::string entryCallback = callback;
+  // The window's landmark rarefaction writes its numbers to the results box
+  // too.
+  if (action == "RarifyOne") callback = "landmarkRarefaction";
+  // A figure command acts on the figure the user last clicked. The main
+  // plot's EPS export and copy make its aspect equal, as a shape plot needs;
+  // another figure is written as it shows.
+  if (!isFigureCommand(callback)) {
+    figure = 1;
+  } else if (figure == 0) {
+    figure = ui_.targetFigure();
+  }
+  if (figure != 1 && session.ui().figures().all().count(figure) == 0) figure = 1;
+  if (figure != 1) {
+    if (callback == "CopyImageEPS(gcf)") callback = "exportFigure('eps')";
+    if (callback == "CopyBigImage(gcf)") callback = "copyFigure";
+  }
   if (action == "Clear" &&
       !window_->mayLose(QStringLiteral("Clear all groups? The loaded groups and the results "
                                        "that were not saved will be lost."))) {
@@ -184,16 +220,27 @@ void WindowSteps::runWindowStep(Session& session, const std::string& callback,
   const int messagesBefore = ui_.messagesShown();
   const int failuresBefore = ui_.failures();
   lastChosen_.reset();
-  if (callback == "CopyImageEPS(gcf)") recordView(session);
+  if (callback == "CopyImageEPS(gcf)" || callback.rfind("exportFigure(", 0) == 0) {
+    recordView(session);
+  }
+  if (figure != 1) {
+    recordStep(
+        session, false, [] {},
+        [&] { return std::make_pair(formatFigureLine({figure}).text, std::vector<std::string>()); });
+  }
   recordStep(
-      session, true, [&] { session.callback(callback, sourceTag); },
+      session, true,
+      [&] {
+        session.setNextFigure(figure);
+        session.callback(callback, sourceTag);
+      },
       [&] { return std::make_pair(recordedLine(callback), std::vector<std::string>()); });
   ui_.plotsChanged();
   Told told;
   told.console = ui_.consoleLines() != linesBefore;
   told.message = ui_.messagesShown() != messagesBefore;
   if (ui_.failures() != failuresBefore) told.failure = ui_.lastFailure();
-  showStatus(session, callback, action, countBefore, told);
+  showStatus(session, entryCallback, callback, action, countBefore, figure, told);
   showActiveGroups(session);
   if ((action == "LoadData" || action == "LoadFileList") &&
       session.switchyard().state().count > countBefore && lastChosen_) {
@@ -213,12 +260,14 @@ bool WindowSteps::wouldLoseWork(Session& session) {
 // The status bar says what the step did, in the words of its menu entry: a
 // step that ended in an error or was refused by a message box says so, never
 // "done". The title names the loaded data.
-void WindowSteps::showStatus(Session& session, const std::string& callback,
-                             const std::string& action, int countBefore, const Told& told) {
+void WindowSteps::showStatus(Session& session, const std::string& entryCallback,
+                             const std::string& callback, const std::string& action,
+                             int countBefore, int figure, const Told& told) {
   const AnalysisState& s = session.switchyard().state();
   QString entry;
   for (QObject* object : window_->findChildren<QObject*>()) {
-    if (object->property(MainWindow::callbackProperty()).toString().toStdString() != callback) {
+    if (object->property(MainWindow::callbackProperty()).toString().toStdString() !=
+        entryCallback) {
       continue;
     }
     if (auto* action = qobject_cast<QAction*>(object)) entry = action->text();
@@ -264,6 +313,10 @@ void WindowSteps::showStatus(Session& session, const std::string& callback,
     message = QStringLiteral("Plot copied");
   } else if (callback == "CopyImageEPS(gcf)" && lastChosen_) {
     message = QStringLiteral("Plot saved as %1").arg(qstr(QtUi::epsFileName(lastChosen_->name)));
+  } else if (callback.rfind("exportFigure(", 0) == 0 && lastChosen_) {
+    message = QStringLiteral("Figure %1 saved as %2").arg(figure).arg(qstr(lastChosen_->name));
+  } else if (callback == "copyFigure") {
+    message = QStringLiteral("Figure %1 copied").arg(figure);
   } else if (!entry.isEmpty()) {
     message = entry + QStringLiteral(": done");
   }

@@ -54,6 +54,7 @@ class WindowSteps : private QtUi::Listener {
   void fileChosen(const std::optional<FileChoice>& choice) override;
   void resultsEdited() override;
   void replicatesCancelled() override;
+  void figureCommand(int figure, const std::string& callback) override;
 
   void startRecord(std::uint64_t seed);
   void connectLandmarkFiles(Session& session);
@@ -78,8 +79,10 @@ class WindowSteps : private QtUi::Listener {
   void recordView(Session& session);
   // The status tips of the entries on the active groups name those groups.
   void showActiveGroups(Session& session);
-  void runWindowStep(Session& session, const std::string& callback,
-                     const std::string& sourceTag);
+  // figure: the figure a command of the Figure menu acts on (0: the one the
+  // user last clicked).
+  void runWindowStep(Session& session, std::string callback, const std::string& sourceTag,
+                     int figure = 0);
   bool wouldLoseWork(Session& session);
   // What the user was told during a step, besides its report.
   struct Told {
@@ -87,8 +90,10 @@ class WindowSteps : private QtUi::Listener {
     bool message = false;  // a message box (a guard's refusal, an error)
     std::optional<std::string> failure;  // the error that ended the step
   };
-  void showStatus(Session& session, const std::string& callback, const std::string& action,
-                  int countBefore, const Told& told);
+  // entryCallback: the callback of the entry that asked; callback: what ran.
+  void showStatus(Session& session, const std::string& entryCallback,
+                  const std::string& callback, const std::string& action, int countBefore,
+                  int figure, const Told& told);
 
   QtUi& ui_;
   Session& session_;

@@ -185,4 +185,23 @@ Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed
   return r;
 }
 
+std::string rarefactionReport(int n, const std::string& name, int nboots, const Rarefaction& r) {
+  std::string out = sprintf("Landmark rarefaction of group %i from file %s, %i bootstrap sets\n",
+                            {n, name, nboots});
+  out += sprintf("All landmarks: %.8g, bootstrap 95 percent range %.8g to %.8g\n\n",
+                 {r.observed, r.lower, r.upper});
+  out += "Left out  Subsets  Mean disparity  Lowest          Highest\n";
+  auto row = [&out](int leftOut, const RowVector& values) {
+    out += sprintf("%8i  %7i  %-14.8g  %-14.8g  %.8g\n",
+                   {leftOut, static_cast<double>(values.size()), values.mean(), values.minCoeff(),
+                    values.maxCoeff()});
+  };
+  if (r.leaveOneOut.size() > 0) row(1, r.leaveOneOut);
+  for (std::size_t k = 0; k < r.rval.size(); ++k) {
+    const RowVector stage = r.rdist2.row(static_cast<Eigen::Index>(k));
+    if (stage.size() > 0) row(r.rval[k], stage);
+  }
+  return out;
+}
+
 }  // namespace morvane

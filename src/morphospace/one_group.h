@@ -58,4 +58,9 @@ struct Rarefaction {
 Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
                            const ReplicateProgress& progress = {});
 
+// The numbers of a rarefaction as a table for the results box: the observed
+// value with its bootstrap range, then per stage (landmarks left out) the
+// number of subsets and their mean, lowest and highest disparity.
+std::string rarefactionReport(int n, const std::string& name, int nboots, const Rarefaction& r);
+
 }  // namespace morvane

@@ -147,18 +147,33 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
 
 TEST(ScriptLines, ViewRoundTrips) {
   ViewOptions all;
-  all.scale = all.legend = all.landmarkNumbers = all.meansOnTop = true;
+  all.scale = all.legend = all.landmarkNumbers = all.meansOnTop = all.annotations = true;
   ViewOptions some;
   some.legend = true;
-  EXPECT_EQ(formatViewLine(some).text, "view scale=off legend=on numbers=off means-on-top=off");
+  EXPECT_EQ(formatViewLine(some).text,
+            "view scale=off legend=on numbers=off means-on-top=off annotations=off");
   for (const ViewOptions& v : {ViewOptions{}, some, all}) {
     EXPECT_EQ(parseViewLine(rest(formatViewLine(v).text, kViewLine)), v);
   }
   EXPECT_EQ(parseViewLine("legend=on"), some);  // an option not named is off
   for (const std::string bad : {"legend", "legend=yes", "colour=on"}) {
     SCOPED_TRACE(bad);
-    expectError([&] { parseViewLine(bad); }, "view options are scale=, legend=, numbers= and "
-                                             "means-on-top=, each on or off, not \"" + bad + "\"");
+    expectError([&] { parseViewLine(bad); }, "view options are scale=, legend=, numbers=, "
+                                             "means-on-top= and annotations=, each on or off, "
+                                             "not \"" + bad + "\"");
+  }
+}
+
+TEST(ScriptLines, FigureRoundTripsAndTakesOnlyAFigureNumber) {
+  for (const int n : {1, 2, 17}) {
+    const ScriptLine line = formatFigureLine({n});
+    EXPECT_EQ(line.text, "figure " + std::to_string(n));
+    EXPECT_EQ(parseFigureLine(rest(line.text, kFigureLine)), FigureRequest{n});
+  }
+  for (const std::string bad : {"", "0", "-2", "2.5", "two", "2 3", "99999999999"}) {
+    SCOPED_TRACE(bad);
+    expectError([&] { parseFigureLine(bad); },
+                "figure needs a figure number from 1, not \"" + bad + "\"");
   }
 }
 

@@ -46,6 +46,8 @@ TEST_F(Runner, ExitStatuses) {
        "s.morvane:3:"},
       {"answer with nothing to answer", "answer\n", 2, "s.morvane:1:"},
       {"call without a name", "call\n", 2, "s.morvane:1:"},
+      {"a figure line without a figure number", "figure\nListLoad\n", 2, "s.morvane:1:"},
+      {"a figure line with figure 0", "figure 0\nListLoad\n", 2, "s.morvane:1:"},
       {"an answer left unused", "answer nothing.txt\nListLoad\n", 3, "still queued"},
       {"a cancel left unused", "answer cancel\n", 3, "still queued"},
   };
@@ -82,6 +84,28 @@ TEST_F(Runner, WorkingFolderIsTheScriptsFolder) {
   ASSERT_EQ(run("answer g.txt\nLoadData\n"), 0);
   EXPECT_NE(out_.str().find("Successful load of File: g.txt"), std::string::npos) << out_.str();
   EXPECT_EQ(fs::current_path(), fs::canonical(dir_));
+}
+
+// A figure line points the next step at that figure, or at figure 1 when it
+// does not exist; figure exports without the drawing library are errors the
+// session reports and goes on from.
+TEST_F(Runner, FigureLinesAndFigureExports) {
+  ASSERT_EQ(run("figure 5\ncall setsymbolfill gca 1\nanswer f.svg\ncall exportFigure svg\n"
+                "call exportFigure pdf\n"),
+            0)
+      << err_.str();
+  const std::string out = out_.str();
+  // Figure 5 does not exist: the styling acts on figure 1, quietly.
+  EXPECT_EQ(out.rfind("== call setsymbolfill gca 1\n== call exportFigure svg\n"
+                      "console: Figure files cannot be written: the drawing library is not "
+                      "available.\n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("console: A figure is written as eps, svg or png, not \"pdf\""),
+            std::string::npos)
+      << out;
+  EXPECT_FALSE(fs::exists(dir_ / "f.svg"));
 }
 
 TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {

@@ -21,6 +21,8 @@
 #include <qcustomplot.h>
 
 #include "app/session.h"
+#include "batch/batch_runner.h"
+#include "gui/figure_export.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/window_steps.h"
@@ -42,6 +44,23 @@ inline std::vector<QCPCurve*> curves(QCustomPlot* plot) {
 inline int overrideShape() {
   const QCursor* cursor = QApplication::overrideCursor();
   return cursor == nullptr ? -1 : cursor->shape();
+}
+
+// The session runner's drawing, in this process.
+inline BatchDrawing inProcessDrawing() {
+  BatchDrawing drawing;
+  drawing.exportPlots = [](const Figures& figures, const std::string& dir) {
+    exportFigures(figures, dir);
+  };
+  drawing.writeFigure = [](const PlotAxes& axes, const std::string& path, FigureFormat format,
+                           const ViewOptions& view) {
+    switch (format) {
+      case FigureFormat::kEps: writeEps(axes, path, kExportSize, view); break;
+      case FigureFormat::kSvg: writeSvg(axes, path, kExportSize, view); break;
+      case FigureFormat::kPng: writePng(axes, path, kExportSize, view); break;
+    }
+  };
+  return drawing;
 }
 
 inline std::string apesDir() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }

@@ -218,7 +218,7 @@ TEST_F(WindowFiles, AnEpsExportReplaysToTheSameFile) {
   EXPECT_FALSE(fs::exists(here / "fig1"));
   steps_->saveRecord((here / "session.morvane").string());
   const std::string script = readFile(here / "session.morvane");
-  EXPECT_NE(script.find("\nview scale=off legend=on numbers=on means-on-top=off\n"
+  EXPECT_NE(script.find("\nview scale=off legend=on numbers=on means-on-top=off annotations=on\n"
                         "answer fig1.eps\ncall CopyImageEPS gcf\n"),
             std::string::npos)
       << script;
@@ -228,11 +228,7 @@ TEST_F(WindowFiles, AnEpsExportReplaysToTheSameFile) {
   options.script = (here / "session.morvane").string();
   options.seed = steps_->record()->seed();
   options.outputDir = (scratch.path() / "replay").string();
-  BatchDrawing drawing;
-  drawing.writeEps = [](const PlotAxes& axes, const std::string& path, const ViewOptions& view) {
-    writeEps(axes, path, kExportSize, view);
-  };
-  EXPECT_EQ(runBatch(options, out, err, drawing), 0) << err.str();
+  EXPECT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str();
   const std::string replayed = readFile(scratch.path() / "replay" / "fig1.eps");
   EXPECT_EQ(replayed, readFile(here / "fig1.eps"));
   // Not the plot without the View options.

@@ -28,6 +28,10 @@ void importLandmarks(ActionContext& c, const ImportRequest& request);
 // grand mean (refused without a valid grand mean), the file's first comment
 // and the console saying so. A fault is an error dialog.
 void exportTps(ActionContext& c, const ExportTpsRequest& request);
+
+// The window's landmark rarefaction: "RarifyOne", with its numbers in the
+// results box too.
+void landmarkRarefaction(ActionContext& c);
 // The comment line that opens a TPS file of superimposed coordinates.
 inline constexpr const char* kSuperimposedTpsComment =
     "superimposed coordinates: fitted onto the grand mean, centred and of unit size; the "

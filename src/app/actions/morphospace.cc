@@ -140,15 +140,27 @@ void BootCalcHD(ActionContext& c) {
   c.done();
 }
 
-void RarifyOne(ActionContext& c) {
+namespace {
+
+void rarefy(ActionContext& c, bool report) {
   if (!c.grandMeanGuard()) return;
   const int n = c.activeGroupWithMean("Active1Box", "Landmark rarefaction");
   const int nboots = c.replicates();
   c.busy();
-  onegrouprarify(c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress());
+  const Rarefaction r =
+      onegrouprarify(c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress(),
+                     "Landmark rarefaction of group " + std::to_string(n) + " (" +
+                         c.state.name(n) + ")");
   c.ui.plotsChanged();
+  if (report) c.report(rarefactionReport(n, c.state.name(n), nboots, r));
   c.done();
 }
+
+}  // namespace
+
+void RarifyOne(ActionContext& c) { rarefy(c, false); }
+
+void landmarkRarefaction(ActionContext& c) { rarefy(c, true); }
 
 void BootRMSMean(ActionContext& c) {
   const int n = c.activeGroupWithMean("Active1Box", "The disparity of a group");

@@ -74,6 +74,20 @@ void LoadProtocol(ActionContext& c) {
     axes.hold(true);
   }
   axes.hold(held);
+  // The window draws the lines over the grand mean, its landmarks numbered,
+  // and names the protocol.
+  Series guide;
+  for (Eigen::Index k = 0; 2 * k + 1 < mpt.size(); ++k) {
+    guide.x.push_back(mpt(2 * k));
+    guide.y.push_back(mpt(2 * k + 1));
+  }
+  guide.color = {1.0, 0.0, 1.0};
+  guide.marker = '+';
+  guide.label = "grand mean";
+  guide.role = SeriesRole::kGrandMean;
+  guide.annotation = true;
+  axes.series().insert(axes.series().begin(), std::move(guide));
+  axes.setLabels({"Length protocol " + loaded->name, "", ""});
   c.ui.plotsChanged();
   s.tlengths = tlengths;
   s.tradmorphactive = true;

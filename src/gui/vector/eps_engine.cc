@@ -8,11 +8,16 @@
 // the joins and the dashes are written only when they change. A clip is a
 // gsave ... grestore around the shapes it clips; after the grestore the state
 // written before the gsave is in force again. Text comes as filled glyph
-// outlines (QPaintEngine's own drawTextItem), so the file needs no fonts.
+// outlines, so the file needs no fonts: unhinted outlines, drawn large and
+// scaled, so that they are the same whatever the process drew before (hinted
+// outlines depend on which font engines Qt happens to have cached).
 // Colours are opaque: alpha only decides whether something is drawn at all;
 // an image is laid on white first, and never smoothed.
+#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
+#include <QTextItem>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +80,8 @@ class EpsEngine final : public VectorEngine {
  public:
   EpsEngine(QSize size, int dpi, const QString& title)
       : VectorEngine(size, dpi), title_(title.toStdString()) {}
+
+  void drawTextItem(const QPointF& p, const QTextItem& item) override;
 
  protected:
   void beginDocument() override;
@@ -361,6 +368,25 @@ void EpsEngine::image(const QImage& picture, const QTransform& toDevice) {
     o.push_back('\n');
   }
   o += "grestore\n";
+}
+
+void EpsEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
+  const QString text = item.text();
+  if (text.isEmpty()) return;
+  QFont font = item.font();
+  const double size =
+      font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi() / 72.0;
+  if (!(size > 0.0)) return;
+  constexpr int kDrawnAt = 1000;  // pixels: the outlines are scaled from this size
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setPixelSize(kDrawnAt);
+  QPainterPath glyphs;
+  glyphs.addText(0.0, 0.0, font, text);
+  const double scale = size / kDrawnAt;
+  glyphs = QTransform(scale, 0.0, 0.0, scale, p.x(), p.y()).map(glyphs);
+  painter()->save();
+  painter()->fillPath(glyphs, painter()->pen().brush());
+  painter()->restore();
 }
 
 }  // namespace

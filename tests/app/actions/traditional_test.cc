@@ -15,6 +15,15 @@ namespace {
 
 class TraditionalTest : public AppTest {
  protected:
+  // What the analysis drew, without the window's guides.
+  std::vector<Series> analysisSeries() {
+    std::vector<Series> out;
+    for (const Series& s : axes().series()) {
+      if (!s.annotation) out.push_back(s);
+    }
+    return out;
+  }
+
   // Three ape groups, the grand mean, target sizes and the four-length
   // protocol of the examples.
   void loadApesWithProtocol() {
@@ -67,11 +76,27 @@ TEST_F(TraditionalTest, AProtocolIsDrawnOnTheGrandMeanAndMeasuresEveryGroup) {
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(ui_.getString("ResultsBox"),
             ControlText::list({"protocol.txt", "  3 Lengths requested"}));
-  ASSERT_EQ(axes().series().size(), 3u);
+  const std::vector<Series> lines = analysisSeries();
+  ASSERT_EQ(lines.size(), 3u);
   const RowVector& gm = state().grandmean;
-  EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
-  EXPECT_EQ(axes().series()[0].y, (std::vector<double>{gm(1), gm(9)}));
-  EXPECT_EQ(axes().series()[2].lineStyle, "-");
+  EXPECT_EQ(lines[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+  EXPECT_EQ(lines[0].y, (std::vector<double>{gm(1), gm(9)}));
+  EXPECT_EQ(lines[2].lineStyle, "-");
+  // Under them, for the window only, the grand mean as a guide: its 8
+  // landmarks, and a title naming the protocol.
+  ASSERT_EQ(axes().series().size(), 4u);
+  const Series& guide = axes().series().front();
+  EXPECT_TRUE(guide.annotation);
+  EXPECT_EQ(guide.role, SeriesRole::kGrandMean);
+  EXPECT_EQ(guide.x, (std::vector<double>{gm(0), gm(2), gm(4), gm(6), gm(8), gm(10), gm(12),
+                                          gm(14)}));
+  EXPECT_EQ(axes().labels().title, "Length protocol protocol.txt");
+  EXPECT_TRUE(axes().title().empty());
+  // The guide does not move the limits the analysis' lines give.
+  const Limits withGuide = axes().limits(true);
+  const Limits without = axes().limits();
+  EXPECT_LE(withGuide.xmin, without.xmin);
+  EXPECT_GE(withGuide.xmax, without.xmax);
   EXPECT_TRUE(state().tradmorphactive);
   ASSERT_EQ(state().traddata.size(), 3u);
   EXPECT_EQ(state().traddata[1].rows(), 29);
@@ -94,10 +119,11 @@ TEST_F(TraditionalTest, EveryLengthOfAProtocolStaysDrawnAndHoldIsKept) {
     answerWith("protocol.txt", "7 1 5\n0 2 3\n0 8 4\n");
     session_.action("LoadProtocol");
     EXPECT_TRUE(events().empty());
-    ASSERT_EQ(axes().series().size(), 3u);
+    const std::vector<Series> lines = analysisSeries();
+    ASSERT_EQ(lines.size(), 3u);
     const RowVector& gm = state().grandmean;
-    EXPECT_EQ(axes().series()[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
-    EXPECT_EQ(axes().series()[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
+    EXPECT_EQ(lines[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+    EXPECT_EQ(lines[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
     EXPECT_EQ(axes().isHeld(), grandMeanShown);
     // Without hold the first line replaced the axes that "init" had hidden.
     EXPECT_EQ(axes().isVisible(), !grandMeanShown);
