@@ -141,12 +141,14 @@ void MainWindow::addViewMenu() {
   static constexpr Entry kEntries[] = {
       {"&Axes with a scale", "actionViewScale", "Show the axes with their numbers on every plot",
        &ViewOptions::scale},
-      {"&Legend", "actionViewLegend", "Name each group shown by its file name",
+      {"&Legend", "actionViewLegend",
+       "Name each group shown by its file name, each group in a colour of its own",
        &ViewOptions::legend},
       {"Landmark &numbers", "actionViewNumbers", "Number the landmarks of the grand mean",
        &ViewOptions::landmarkNumbers},
       {"&Means above specimens", "actionViewMeansOnTop",
-       "Draw the means and the grand mean over the specimens", &ViewOptions::meansOnTop},
+       "Draw the means and the grand mean over the specimens, larger and outlined in white",
+       &ViewOptions::meansOnTop},
   };
   QSettings settings;
   for (const Entry& e : kEntries) {
