@@ -1,13 +1,37 @@
 #include "gui/axes_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace morvane::gui {
 namespace {
 
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kEdgePixels = 6.0;
+// The means on top: their markers and pens this many times larger, on a white
+// outline this many pixels wide around every stroke.
+constexpr double kEmphasis = 2.0;
+constexpr double kOutlinePixels = 1.5;
+
+// The colours of the groups in the legend: the Okabe-Ito palette, which
+// readers with any common colour blindness still tell apart, without its
+// black (the means') and its yellow (too pale on white).
+const std::array<QColor, 6> kGroupColors = {
+    QColor(0xE6, 0x9F, 0x00),  // orange
+    QColor(0x56, 0xB4, 0xE9),  // sky blue
+    QColor(0x00, 0x9E, 0x73),  // bluish green
+    QColor(0x00, 0x72, 0xB2),  // blue
+    QColor(0xD5, 0x5E, 0x00),  // vermillion
+    QColor(0xCC, 0x79, 0xA7),  // reddish purple
+};
+// The markers that tell groups of the same colour apart, once the colours
+// have all been used.
+constexpr char kGroupMarkers[] = "osd^v<>ph*x+";
 
 // A star with `arms` points around the origin, outer radius 3 (the custom
 // paths of QCPScatterStyle are drawn at size / 6 times their coordinates).
@@ -55,14 +79,15 @@ QColor toColor(const std::array<double, 3>& rgb) {
                           static_cast<float>(std::clamp(rgb[2], 0.0, 1.0)));
 }
 
-QCPScatterStyle scatterStyle(const Series& s, const QColor& color) {
-  const auto shape = scatterShape(s.marker);
+// The markers of s drawn as marker in color, scale times its size and pen.
+QCPScatterStyle scatterStyle(const Series& s, char marker, const QColor& color, double scale) {
+  const auto shape = scatterShape(marker);
   if (shape == QCPScatterStyle::ssNone) return QCPScatterStyle(QCPScatterStyle::ssNone);
   QPen pen(color);
-  pen.setWidthF(linePixels(s.lineWidth));
+  pen.setWidthF(scale * linePixels(s.lineWidth));
   const QBrush brush = s.markerFilled ? QBrush(color) : QBrush(Qt::NoBrush);
-  QCPScatterStyle style(shape, pen, brush, markerPixels(s.marker, s.markerSize));
-  switch (s.marker) {
+  QCPScatterStyle style(shape, pen, brush, markerPixels(marker, scale * s.markerSize));
+  switch (marker) {
     case 'p': style.setCustomPath(starPath(5, 1.2)); break;
     case 'h': style.setCustomPath(starPath(6, 1.6)); break;
     case '<': style.setCustomPath(sideTrianglePath(-1)); break;
@@ -70,6 +95,36 @@ QCPScatterStyle scatterStyle(const Series& s, const QColor& color) {
     default: break;
   }
   return style;
+}
+
+// A curve whose markers stand on a white outline, so that they read over
+// whatever lies under them. All outlines come first: a marker of the curve
+// is never hidden by the outline of its neighbour.
+class OutlinedCurve : public QCPCurve {
+ public:
+  using QCPCurve::QCPCurve;
+
+ protected:
+  void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& points,
+                       const QCPScatterStyle& style) const override {
+    QCPScatterStyle outline = style;
+    QPen pen = style.pen();
+    pen.setColor(Qt::white);
+    pen.setWidthF(pen.widthF() + 2.0 * kOutlinePixels);
+    pen.setJoinStyle(Qt::RoundJoin);
+    outline.setPen(pen);
+    if (style.brush().style() != Qt::NoBrush) outline.setBrush(QBrush(Qt::white));
+    QCPCurve::drawScatterPlot(painter, points, outline);
+    QCPCurve::drawScatterPlot(painter, points, style);
+  }
+};
+
+// A marker other than own for the n-th set (n >= 1) of groups that share a
+// colour, the first set keeping its own markers.
+char groupMarker(int n, char own) {
+  std::string markers(kGroupMarkers);
+  markers.erase(std::remove(markers.begin(), markers.end(), own), markers.end());
+  return markers[static_cast<std::size_t>(n - 1) % markers.size()];
 }
 
 // A range that QCustomPlot accepts: min < max, both finite.
@@ -125,9 +180,49 @@ AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
   connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitRanges);
 }
 
+void AxesView::planLooks(const std::vector<const Series*>& order) {
+  looks_.clear();
+  std::map<std::string, int> groups;  // label -> its place among the groups
+  std::vector<char> firstMarkers;     // the own marker of each colour's first group
+  std::set<std::pair<std::string, SeriesRole>> listed;
+  for (const Series* s : order) {
+    Look look = lookOf(*s);
+    if (options_.legend && look.listed) {
+      // Two entries with the same name and role would only say the same twice.
+      look.listed = listed.emplace(s->label, s->role).second;
+      if (s->role == SeriesRole::kSpecimens) {
+        const int group = groups.try_emplace(s->label, int(groups.size())).first->second;
+        const int colors = int(kGroupColors.size());
+        look.color = kGroupColors[std::size_t(group % colors)];
+        if (group < colors) {
+          if (group == int(firstMarkers.size())) firstMarkers.push_back(s->marker);
+        } else {
+          look.marker = groupMarker(group / colors, firstMarkers[std::size_t(group % colors)]);
+        }
+      }
+    }
+    look.emphasized = options_.meansOnTop &&
+                      (s->role == SeriesRole::kMean || s->role == SeriesRole::kGrandMean);
+    looks_[s] = look;
+  }
+}
+
+AxesView::Look AxesView::lookOf(const Series& s) const {
+  const auto found = looks_.find(&s);
+  if (found != looks_.end()) return found->second;
+  Look look;
+  look.color = toColor(s.color);
+  look.marker = s.marker;
+  look.listed = !s.label.empty();
+  return look;
+}
+
 void AxesView::addCurve(const Series& s) {
-  const QColor color = toColor(s.color);
-  auto* curve = new QCPCurve(plot_->xAxis, plot_->yAxis);
+  const Look look = lookOf(s);
+  const QColor color = look.color;
+  const double scale = look.emphasized ? kEmphasis : 1.0;
+  auto* curve = look.emphasized ? new OutlinedCurve(plot_->xAxis, plot_->yAxis)
+                                : new QCPCurve(plot_->xAxis, plot_->yAxis);
   const auto n = static_cast<qsizetype>(std::min(s.x.size(), s.y.size()));
   // The points in their order as the curve's keys, without sorting them.
   QVector<QCPCurveData> data(n);
@@ -135,7 +230,7 @@ void AxesView::addCurve(const Series& s) {
   curve->data()->set(data, true);
   if (hasLine(s.lineStyle)) {
     QPen pen(color);
-    pen.setWidthF(linePixels(s.lineWidth));
+    pen.setWidthF(scale * linePixels(s.lineWidth));
     pen.setStyle(penStyle(s.lineStyle));
     curve->setPen(pen);
     curve->setLineStyle(QCPCurve::lsLine);
@@ -143,9 +238,9 @@ void AxesView::addCurve(const Series& s) {
     curve->setPen(QPen(Qt::NoPen));
     curve->setLineStyle(QCPCurve::lsNone);
   }
-  curve->setScatterStyle(scatterStyle(s, color));
+  curve->setScatterStyle(scatterStyle(s, look.marker, color, scale));
   curve->setName(QString::fromStdString(s.label));
-  if (s.label.empty()) curve->removeFromLegend();
+  if (!look.listed) curve->removeFromLegend();
 }
 
 // Landmark k beside the k-th point, a little up and to the right, above
@@ -183,6 +278,54 @@ void AxesView::showLegend(bool on) {
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 }
 
+void AxesView::placeLegend() {
+  QCPLegend* legend = plot_->legend;
+  if (!legend->visible()) return;
+  QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
+  const int index = inset->elements(false).indexOf(legend);
+  if (index < 0) return;
+  // Every point as the pixel at its centre and the half size of its marker.
+  // Hidden curves count too: an export lays the plot out with its curves
+  // hidden, and must place the legend as the window does.
+  struct Point {
+    QPointF at;
+    double radius;
+  };
+  std::vector<Point> points;
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    const auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+    if (curve == nullptr) continue;
+    const double radius = curve->scatterStyle().isNone() ? 0.0 : curve->scatterStyle().size() / 2.0;
+    for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
+      if (!std::isfinite(it->key) || !std::isfinite(it->value)) continue;
+      points.push_back({QPointF(plot_->xAxis->coordToPixel(it->key),
+                                plot_->yAxis->coordToPixel(it->value)),
+                        radius});
+    }
+  }
+  // The corners in order of preference, where the legend always was first.
+  const Qt::Alignment corners[] = {
+      Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
+      Qt::AlignBottom | Qt::AlignRight, Qt::AlignBottom | Qt::AlignLeft};
+  Qt::Alignment best = corners[0];
+  std::size_t fewest = points.size() + 1;
+  for (const Qt::Alignment corner : corners) {
+    inset->setInsetAlignment(index, corner);
+    inset->update(QCPLayoutElement::upLayout);
+    const QRectF box = legend->rect();
+    std::size_t hidden = 0;
+    for (const Point& p : points) {
+      if (box.adjusted(-p.radius, -p.radius, p.radius, p.radius).contains(p.at)) ++hidden;
+    }
+    if (hidden < fewest) {
+      fewest = hidden;
+      best = corner;
+    }
+  }
+  inset->setInsetAlignment(index, best);
+  inset->update(QCPLayoutElement::upLayout);
+}
+
 void AxesView::build(const PlotAxes& axes) {
   if (!plot_) return;
   plot_->clearPlottables();
@@ -198,6 +341,7 @@ void AxesView::build(const PlotAxes& axes) {
       return s->role != SeriesRole::kMean && s->role != SeriesRole::kGrandMean;
     });
   }
+  planLooks(order);
   for (const Series* s : order) addCurve(*s);
   // A guide that shows the grand mean under other lines is numbered anyway:
   // its numbers are what the lines refer to.
@@ -282,6 +426,7 @@ void AxesView::fitRanges() {
   plot_->yAxis2->setRange(y);
   // The ticks were laid out for the ranges before; lay them out again.
   plot_->axisRect()->update(QCPLayoutElement::upPreparation);
+  placeLegend();
 }
 
 }  // namespace morvane::gui

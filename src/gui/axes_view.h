@@ -6,10 +6,19 @@
 // title. The ranges are set after every layout, for the plot's present size:
 // with axis equal one range is widened so that one unit has the same length
 // in pixels on both axes, whatever the widget's shape, and no data is cut off.
+//
+// The View options only add to this: with the legend on, every group of
+// specimens has a colour of its own and the legend sits in the corner where it
+// hides the fewest points; with the means on top, the means and the grand mean
+// are drawn last, larger and on a white outline.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
+
+#include <unordered_map>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -54,6 +63,20 @@ class AxesView : public QObject {
   void addCurve(const Series& s);
   void addLandmarkNumbers(const Series& s);
   void showLegend(bool on);
+  // Moves the legend into the corner of the axis rectangle where it hides
+  // the fewest points, for the ranges in force.
+  void placeLegend();
+
+  // How the View options draw a series, where that differs from the model.
+  struct Look {
+    QColor color;
+    char marker = '\0';
+    bool listed = false;      // has an entry in the legend
+    bool emphasized = false;  // larger, with a thicker pen and a white outline
+  };
+  // Works out the look of each series of the next build, drawn in this order.
+  void planLooks(const std::vector<const Series*>& order);
+  Look lookOf(const Series& s) const;
 
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
@@ -62,6 +85,7 @@ class AxesView : public QObject {
   bool fixed_ = false;
   bool labelled_ = false;  // axis labels shown: a graph, given a margin
   ViewOptions options_;
+  std::unordered_map<const Series*, Look> looks_;  // for the build under way
 };
 
 }  // namespace morvane::gui

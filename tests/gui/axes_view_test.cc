@@ -1,9 +1,13 @@
 // Drawing the plot model with QCustomPlot: marker shapes, lines, fill, the
-// visibility of the axes, equal scales and the title.
+// visibility of the axes, equal scales and the title; the View options'
+// colours, legend place and means on top.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -151,6 +155,243 @@ TEST_F(AxesViewTest, TheTitleComesAndGoes) {
   view_->draw(axes_);
   EXPECT_TRUE(titles().isEmpty());
   EXPECT_EQ(plot_.plottableCount(), 0);
+}
+
+// The View options' additions.
+class AxesViewOptionsTest : public AxesViewTest {
+ protected:
+  Series& specimens(std::vector<double> x, std::vector<double> y, const char* style,
+                    std::string label) {
+    axes_.hold(true);
+    Series& s = axes_.plot(std::move(x), std::move(y), style, 3.0);
+    s.label = std::move(label);
+    s.role = SeriesRole::kSpecimens;
+    return s;
+  }
+  Series& mean(double x, double y, const char* style, std::string label, SeriesRole role) {
+    axes_.hold(true);
+    Series& s = axes_.plot({x}, {y}, style, 3.0);
+    s.label = std::move(label);
+    s.role = role;
+    return s;
+  }
+  void drawWith(ViewOptions options) {
+    view_->setOptions(options);
+    view_->draw(axes_);
+  }
+  static ViewOptions legendOn() {
+    ViewOptions o;
+    o.legend = true;
+    return o;
+  }
+  static ViewOptions meansOnTop() {
+    ViewOptions o;
+    o.meansOnTop = true;
+    return o;
+  }
+  QColor colorOf(int i) { return curve(i)->scatterStyle().pen().color(); }
+  Qt::Alignment legendCorner() {
+    return plot_.axisRect()->insetLayout()->insetAlignment(0);
+  }
+  // The points that the legend hides where it is now.
+  int pointsUnderLegend() {
+    const QRectF box = plot_.legend->rect();
+    int hidden = 0;
+    for (int i = 0; i < plot_.plottableCount(); ++i) {
+      const double r = curve(i)->scatterStyle().size() / 2.0;
+      for (auto it = curve(i)->data()->constBegin(); it != curve(i)->data()->constEnd(); ++it) {
+        const QPointF p(plot_.xAxis->coordToPixel(it->key), plot_.yAxis->coordToPixel(it->value));
+        if (box.adjusted(-r, -r, r, r).contains(p)) ++hidden;
+      }
+    }
+    return hidden;
+  }
+};
+
+// The second active group is always drawn red: two of them in one plot were
+// two red entries in the legend.
+TEST_F(AxesViewOptionsTest, WithTheLegendEachGroupHasItsOwnColour) {
+  specimens({0, 1}, {0, 1}, "ro", "A");
+  specimens({2, 3}, {2, 3}, "ro", "B");
+  mean(1, 1, "k+", "mean of A", SeriesRole::kMean);
+  mean(2, 2, "m+", "grand mean", SeriesRole::kGrandMean);
+  drawWith(legendOn());
+
+  ASSERT_EQ(plot_.plottableCount(), 4);
+  EXPECT_NE(colorOf(0), colorOf(1));
+  EXPECT_EQ(colorOf(0), QColor(0xE6, 0x9F, 0x00));  // the palette's first two, in order
+  EXPECT_EQ(colorOf(1), QColor(0x56, 0xB4, 0xE9));
+  EXPECT_EQ(colorOf(2), QColor(0, 0, 0));  // the means keep theirs
+  EXPECT_EQ(colorOf(3), QColor::fromRgbF(0.75f, 0.0f, 0.75f));
+  EXPECT_EQ(plot_.legend->itemCount(), 4);
+  EXPECT_TRUE(plot_.legend->visible());
+}
+
+TEST_F(AxesViewOptionsTest, TheLegendNamesAGroupShownTwiceOnce) {
+  specimens({0, 1}, {0, 1}, "bo", "gorf.txt");
+  specimens({2, 3}, {2, 3}, "ro", "gorm.txt");
+  specimens({4, 5}, {4, 5}, "ro", "gorf.txt");
+  drawWith(legendOn());
+
+  ASSERT_EQ(plot_.legend->itemCount(), 2);
+  std::vector<QString> names;
+  for (int i = 0; i < plot_.legend->itemCount(); ++i) {
+    auto* item = qobject_cast<QCPPlottableLegendItem*>(plot_.legend->item(i));
+    ASSERT_NE(item, nullptr);
+    names.push_back(item->plottable()->name());
+  }
+  EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("gorf.txt"), QStringLiteral("gorm.txt")}));
+  EXPECT_EQ(colorOf(0), colorOf(2));  // one group, one colour
+  EXPECT_NE(colorOf(0), colorOf(1));
+}
+
+TEST_F(AxesViewOptionsTest, PastThePaletteTheMarkersTellTheGroupsApart) {
+  for (int i = 0; i < 14; ++i) {
+    specimens({double(i)}, {double(i)}, "r.", "group " + std::to_string(i + 1));
+  }
+  drawWith(legendOn());
+
+  ASSERT_EQ(plot_.legend->itemCount(), 14);
+  std::set<std::pair<QRgb, int>> looks;
+  for (int i = 0; i < 14; ++i) {
+    const QCPScatterStyle style = curve(i)->scatterStyle();
+    EXPECT_NE(style.pen().color(), QColor(255, 0, 0)) << i;
+    EXPECT_NE(style.shape(), QCPScatterStyle::ssNone) << i;
+    looks.emplace(style.pen().color().rgb(), int(style.shape()));
+  }
+  EXPECT_EQ(looks.size(), 14u);
+  // The first six keep their own marker.
+  EXPECT_EQ(curve(0)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
+  EXPECT_EQ(curve(5)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
+  EXPECT_NE(curve(6)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
+}
+
+// Points crowded in the top right, where the legend used to be: it moves to
+// the next corner that hides nothing, the top left.
+TEST_F(AxesViewOptionsTest, TheLegendLeavesACrowdedCorner) {
+  std::vector<double> x{0, 5}, y{5, 0};
+  for (int i = 0; i < 10; ++i) {
+    for (int j = 0; j < 10; ++j) {
+      x.push_back(7.0 + 0.3 * i);
+      y.push_back(7.0 + 0.3 * j);
+    }
+  }
+  specimens(x, y, "ro", "crowded");
+  drawWith(legendOn());
+  EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignLeft);
+  EXPECT_EQ(pointsUnderLegend(), 0);
+}
+
+// A crowd in every corner, thinner in each: the legend takes the thinnest.
+TEST_F(AxesViewOptionsTest, TheLegendGoesWhereItHidesTheFewestPoints) {
+  struct Crowd {
+    double x0, y0;
+    int n;
+  };
+  // Top right, top left, bottom left, bottom right: 16 x 16 down to 7 x 7.
+  const Crowd crowds[] = {{7, 7, 16}, {0, 7, 13}, {0, 0, 10}, {7, 0, 7}};
+  std::vector<double> x, y;
+  for (const Crowd& c : crowds) {
+    for (int i = 0; i < c.n; ++i) {
+      for (int j = 0; j < c.n; ++j) {
+        x.push_back(c.x0 + 3.0 * i / (c.n - 1));
+        y.push_back(c.y0 + 3.0 * j / (c.n - 1));
+      }
+    }
+  }
+  specimens(x, y, "ro", "crowds");
+  drawWith(legendOn());
+  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
+  const int hidden = pointsUnderLegend();
+  EXPECT_GT(hidden, 0);
+  for (const Qt::Alignment corner : {Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
+                                     Qt::AlignBottom | Qt::AlignLeft}) {
+    plot_.axisRect()->insetLayout()->setInsetAlignment(0, corner);
+    plot_.axisRect()->insetLayout()->update(QCPLayoutElement::upLayout);
+    EXPECT_GT(pointsUnderLegend(), hidden);
+  }
+
+  // The same plot at the same size has it in the same place, however often
+  // it is drawn; another size is laid out anew.
+  view_->draw(axes_);
+  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
+  plot_.replot();
+  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
+}
+
+TEST_F(AxesViewOptionsTest, OnATieTheLegendStaysTopRight) {
+  specimens({0, 5, 10}, {0, 5, 10}, "ro", "A");  // one point in each of two corners
+  specimens({0, 10}, {10, 0}, "bo", "B");
+  drawWith(legendOn());
+  EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignRight);
+}
+
+// With the grand mean drawn last anyway (the digit data), "means on top"
+// still shows: the means are larger, with a thicker pen, on a white outline.
+TEST_F(AxesViewOptionsTest, MeansOnTopDrawsTheMeansLargerAndOutlined) {
+  Series& big = specimens({0, 5, 10}, {0, 5, 10}, "bo", "specimens");
+  big.markerSize = 30.0;
+  big.markerFilled = true;
+  mean(5, 5, "k+", "mean", SeriesRole::kMean);
+  mean(5, 5, "m+", "grand mean", SeriesRole::kGrandMean);
+
+  drawWith(ViewOptions());
+  const QImage plain = plot_.toPixmap(400, 300).toImage();
+  const double size = curve(2)->scatterStyle().size();
+  const double pen = curve(2)->scatterStyle().pen().widthF();
+  const QPointF centre(plot_.xAxis->coordToPixel(5.0), plot_.yAxis->coordToPixel(5.0));
+  drawWith(meansOnTop());
+  const QImage onTop = plot_.toPixmap(400, 300).toImage();
+
+  ASSERT_EQ(plot_.plottableCount(), 3);
+  EXPECT_EQ(curve(2)->name(), QStringLiteral("grand mean"));
+  EXPECT_DOUBLE_EQ(curve(2)->scatterStyle().size(), 2.0 * size);
+  EXPECT_DOUBLE_EQ(curve(2)->scatterStyle().pen().widthF(), 2.0 * pen);
+  EXPECT_DOUBLE_EQ(curve(1)->scatterStyle().size(), 2.0 * size);
+  EXPECT_DOUBLE_EQ(curve(0)->scatterStyle().size(), markerPixels('o', 30.0));  // as it was
+  EXPECT_EQ(curve(2)->scatterStyle().pen().color(), QColor::fromRgbF(0.75f, 0.0f, 0.75f));
+  EXPECT_NE(plain, onTop);
+
+  // Around the grand mean, on the blue disc under it, the outline is white.
+  const auto whiteNearCentre = [&centre](const QImage& image) {
+    int white = 0;
+    for (int dx = -8; dx <= 8; ++dx) {
+      for (int dy = -8; dy <= 8; ++dy) {
+        const QColor c = image.pixelColor(int(centre.x()) + dx, int(centre.y()) + dy);
+        if (c.red() > 230 && c.green() > 230 && c.blue() > 230) ++white;
+      }
+    }
+    return white;
+  };
+  EXPECT_EQ(whiteNearCentre(plain), 0);
+  EXPECT_GT(whiteNearCentre(onTop), 10);
+}
+
+// All options off: every series as the model says, the legend at top right
+// with an entry for every labelled series.
+TEST_F(AxesViewOptionsTest, AllOffDrawsEverySeriesAsTheModelSays) {
+  specimens({0, 1}, {0, 1}, "ro", "A");
+  specimens({2, 3}, {2, 3}, "ro", "A");
+  specimens({4, 10}, {4, 10}, "ro", "B");
+  mean(1, 1, "k+", "mean of A", SeriesRole::kMean);
+  mean(2, 2, "m+", "grand mean", SeriesRole::kGrandMean);
+  for (int i = 0; i < 4; ++i) specimens({9.0 + 0.1 * i}, {9.0}, "g.", "");
+  drawWith(ViewOptions());
+
+  ASSERT_EQ(plot_.plottableCount(), 9);
+  const QColor expected[] = {QColor(255, 0, 0), QColor(255, 0, 0), QColor(255, 0, 0),
+                             QColor(0, 0, 0),   QColor::fromRgbF(0.75f, 0.0f, 0.75f)};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(typeid(*curve(i)), typeid(QCPCurve));
+    EXPECT_EQ(colorOf(i), expected[i]);
+    EXPECT_DOUBLE_EQ(curve(i)->scatterStyle().size(), 4.0);
+    EXPECT_DOUBLE_EQ(curve(i)->scatterStyle().pen().widthF(), 1.0);
+  }
+  EXPECT_EQ(colorOf(5), QColor::fromRgbF(0.0f, 0.5f, 0.0f));
+  EXPECT_EQ(plot_.legend->itemCount(), 5);
+  EXPECT_FALSE(plot_.legend->visible());
+  EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignRight);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,55 @@ TEST_F(ViewMenu, EachOptionAddsToThePlotAndLeavesTheModelAlone) {
   EXPECT_TRUE(numbersShown(plot()).empty());
   EXPECT_EQ(curveNames(plot()).back(), "gorf.txt");  // group 1 of the second box
   EXPECT_FALSE(plot()->xAxis->visible());
+}
+
+// Two groups shown one after the other as the second active group are both
+// drawn red; with the legend on they are told apart.
+TEST_F(ViewMenu, TheLegendTellsTheGroupsOfOneSlotApart) {
+  for (const char* group : {"1", "3"}) {
+    ui_->setString("Active2Box", ControlText::text(group));
+    fire("MorvaneSwitch('ShowData2')");
+  }
+  ASSERT_EQ(curveNames(plot()).size(), 5u);
+  viewEntry(window(), "actionViewLegend")->setChecked(true);
+  const std::vector<QCPCurve*> drawn = curves(plot());
+  std::set<QRgb> colours;
+  for (std::size_t i : {0u, 2u, 3u, 4u}) {  // the specimens: all but the grand mean
+    colours.insert(drawn[i]->scatterStyle().pen().color().rgb());
+  }
+  EXPECT_EQ(colours.size(), 4u);
+  EXPECT_EQ(drawn[1]->scatterStyle().pen().color(), QColor::fromRgbF(0.75f, 0.0f, 0.75f));
+  const std::vector<std::string> names = legendNames(plot());
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+  EXPECT_EQ(names.size(), 5u);
+
+  // The same group shown again is not named twice.
+  ui_->setString("Active2Box", ControlText::text("1"));
+  fire("MorvaneSwitch('ShowData2')");
+  EXPECT_EQ(legendNames(plot()).size(), 5u);
+  EXPECT_EQ(curves(plot()).back()->scatterStyle().pen().color(),
+            curves(plot())[3]->scatterStyle().pen().color());
+}
+
+// The digit data superimposed: the grand mean is drawn last in any case, so
+// drawing the means last alone showed nothing.
+TEST_F(Window, MeansAboveSpecimensShowsOnTheDigitData) {
+  ui_->queueDialogAnswer(std::string(MORVANE_EXAMPLES_DIR) + "/data/digit3/groups.chain");
+  fire("MorvaneSwitch('LoadFileList')");
+  fire("MorvaneSwitch('ComputeGrand')");
+  QCustomPlot* plot = window()->axes();
+  ASSERT_EQ(curveNames(plot).back(), "grand mean");
+  const QImage plain = plot->toPixmap(500, 400).toImage();
+  const double size = curves(plot).back()->scatterStyle().size();
+
+  viewEntry(window(), "actionViewMeansOnTop")->setChecked(true);
+  ASSERT_EQ(curveNames(plot).back(), "grand mean");
+  EXPECT_DOUBLE_EQ(curves(plot).back()->scatterStyle().size(), 2.0 * size);
+  EXPECT_NE(plot->toPixmap(500, 400).toImage(), plain);
+  EXPECT_TRUE(viewEntry(window(), "actionViewMeansOnTop")->statusTip().contains("larger"));
+
+  viewEntry(window(), "actionViewMeansOnTop")->setChecked(false);
+  EXPECT_EQ(plot->toPixmap(500, 400).toImage(), plain);
 }
 
 // What is copied or exported from the main plot is what the window shows.
