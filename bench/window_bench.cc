@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+#include <qcustomplot.h>
+
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -26,6 +28,8 @@
 #include <string>
 
 #include "app/session.h"
+#include "gui/explorer_panel.h"
+#include "gui/figure_window.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/window_steps.h"
@@ -160,6 +164,64 @@ void BM_WindowLargeStudy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowLargeStudy)->Unit(benchmark::kMillisecond);
+
+// The morphospace explorer on the large study: the morphospace run and drawn
+// (figure 3 with 20,000 markers and the explorer panel), then the shape and
+// its deformation grid under the pointer, redrawn for one pointer position:
+// the goal is one frame, 16 ms.
+struct Explorer {
+  Explorer() {
+    desk.load();
+    desk.trigger("actionMorphospace");
+    plot = desk.ui.figureWindow(3) != nullptr ? desk.ui.figureWindow(3)->axes() : nullptr;
+    panel = plot != nullptr ? desk.ui.figureWindow(3)->findChild<gui::ExplorerPanel*>() : nullptr;
+  }
+  Desk desk;
+  QCustomPlot* plot = nullptr;
+  gui::ExplorerPanel* panel = nullptr;
+};
+
+void BM_WindowMorphospace(benchmark::State& state) {
+  studyFile();
+  Desk desk;
+  desk.load();
+  for (auto _ : state) {
+    desk.trigger("actionMorphospace");
+  }
+  state.counters["peak_rss_MB"] = peakRssMb();
+  if (desk.ui.figureWindow(3) == nullptr) state.SkipWithError("no morphospace");
+}
+BENCHMARK(BM_WindowMorphospace)->Unit(benchmark::kMillisecond);
+
+void BM_WindowShapeUnderThePointer(benchmark::State& state) {
+  studyFile();
+  Explorer explorer;
+  if (explorer.panel == nullptr) {
+    state.SkipWithError("no explorer panel");
+    return;
+  }
+  double x = 0.0;
+  for (auto _ : state) {
+    x = x > 0.01 ? -0.01 : x + 0.001;
+    explorer.panel->showShapeAt(x, -x);
+    explorer.panel->shapePlot()->replot(QCustomPlot::rpImmediateRefresh);
+  }
+}
+BENCHMARK(BM_WindowShapeUnderThePointer)->Unit(benchmark::kMillisecond);
+
+// The morphospace figure of the study as SVG and EPS, as its menu writes it.
+void BM_WindowMorphospaceExport(benchmark::State& state) {
+  studyFile();
+  Explorer explorer;
+  const PlotAxes& axes = explorer.desk.ui.figures().all().at(3);
+  const std::string svg = (scratch() / "morphospace.svg").string();
+  const std::string eps = (scratch() / "morphospace.eps").string();
+  for (auto _ : state) {
+    explorer.desk.ui.writeFigure(axes, svg, FigureFormat::kSvg);
+    explorer.desk.ui.writeFigure(axes, eps, FigureFormat::kEps);
+  }
+}
+BENCHMARK(BM_WindowMorphospaceExport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

@@ -2,10 +2,12 @@
 // exit. Only actions change it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "disparity/groups.h"
+#include "morphospace/shape_pca.h"
 #include "platform/error.h"
 #include "platform/types.h"
 
@@ -33,6 +35,7 @@ struct AnalysisState {
   std::string SCfile;                // subclade file whose count was read last, empty: none
   std::vector<std::string> SCname;   // subclade names
   std::vector<int> SubCladeMember;   // subclade number of each group
+  std::shared_ptr<const ShapePca> morphospace;  // the morphospace shown last, if any
 
   // True when grandmean holds a usable grand mean (not empty, not all zero).
   bool hasGrandMean() const;

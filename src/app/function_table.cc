@@ -298,6 +298,24 @@ FunctionTable FunctionTable::standard() {
            actions::exportTps(c, request);
            return {};
          }});
+  t.add({kMorphospaceFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const MorphospaceRequest request = morphospaceRequestOf(a);
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::morphospace(c, request);
+           return {};
+         }});
+  t.add({kExportMorphospaceFunction, 2, 0, [](Session& s, const Args& a, int) -> Args {
+           const ExportMorphospaceRequest request = exportMorphospaceRequestOf(a);
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::exportMorphospace(c, request);
+           return {};
+         }});
+  t.add({kDeformationGridFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const DeformationGridRequest request = deformationGridRequestOf(a);
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::deformationGrid(c, request);
+           return {};
+         }});
   t.add({"landmarkRarefaction", 0, 0, [](Session& s, const Args&, int) -> Args {
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::landmarkRarefaction(c);

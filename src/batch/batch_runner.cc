@@ -132,6 +132,14 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
     ins.what = parseFigureLine(rest);
   } else if (word == kViewLine) {
     ins.what = parseViewLine(rest);
+  } else if (word == kMorphospaceLine) {
+    ins.what = CallLine{kMorphospaceFunction, morphospaceArguments(parseMorphospaceLine(rest))};
+  } else if (word == kExportMorphospaceLine) {
+    ins.what = CallLine{kExportMorphospaceFunction,
+                        exportMorphospaceArguments(parseExportMorphospaceLine(rest, resolveOutput))};
+  } else if (word == kDeformationGridLine) {
+    ins.what =
+        CallLine{kDeformationGridFunction, deformationGridArguments(parseDeformationGridLine(rest))};
   } else if (word == kExportTpsLine) {
     ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolveOutput))};
   } else {

@@ -98,6 +98,9 @@ Series& PlotAxes::plot(std::vector<double> x, std::vector<double> y, std::string
     series_.clear();
     title_.clear();
     labels_ = {};
+    xLabel_.clear();
+    yLabel_.clear();
+    legend_ = false;
     fixed_.reset();
     equal_ = false;
     visible_ = true;
@@ -119,6 +122,9 @@ void PlotAxes::cla() {
   series_.clear();
   title_.clear();
   labels_ = {};
+  xLabel_.clear();
+  yLabel_.clear();
+  legend_ = false;
   touch();
 }
 

@@ -111,6 +111,19 @@ class PlotAxes {
   void setLabels(FigureLabels labels) { labels_ = std::move(labels); touch(); }
   const FigureLabels& labels() const { return labels_; }
 
+  // A figure of the window's own (the morphospace, the deformation grid)
+  // names its axes and shows its legend whatever the View options; cla and a
+  // plot without hold clear both.
+  void setAxisLabels(std::string x, std::string y) {
+    xLabel_ = std::move(x);
+    yLabel_ = std::move(y);
+    touch();
+  }
+  const std::string& xLabel() const { return xLabel_; }
+  const std::string& yLabel() const { return yLabel_; }
+  void showLegend(bool on) { legend_ = on; touch(); }
+  bool showsLegend() const { return legend_; }
+
   const std::vector<Series>& series() const { return series_; }
   std::vector<Series>& series() { touch(); return series_; }
 
@@ -125,6 +138,8 @@ class PlotAxes {
   std::vector<Series> series_;
   std::string title_;
   FigureLabels labels_;
+  std::string xLabel_, yLabel_;
+  bool legend_ = false;
   bool hold_ = false;
   bool equal_ = false;
   bool visible_ = true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "display/palette.h"
+
 namespace morvane::gui {
 namespace {
 
@@ -21,14 +23,15 @@ constexpr double kOutlinePixels = 1.5;
 // The colours of the groups in the legend: the Okabe-Ito palette, which
 // readers with any common colour blindness still tell apart, without its
 // black (the means') and its yellow (too pale on white).
-const std::array<QColor, 6> kGroupColors = {
-    QColor(0xE6, 0x9F, 0x00),  // orange
-    QColor(0x56, 0xB4, 0xE9),  // sky blue
-    QColor(0x00, 0x9E, 0x73),  // bluish green
-    QColor(0x00, 0x72, 0xB2),  // blue
-    QColor(0xD5, 0x5E, 0x00),  // vermillion
-    QColor(0xCC, 0x79, 0xA7),  // reddish purple
-};
+const std::array<QColor, kGroupPalette.size()> kGroupColors = [] {
+  std::array<QColor, kGroupPalette.size()> colors;
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    colors[i] = QColor::fromRgbF(static_cast<float>(kGroupPalette[i][0]),
+                                 static_cast<float>(kGroupPalette[i][1]),
+                                 static_cast<float>(kGroupPalette[i][2]));
+  }
+  return colors;
+}();
 // The markers that tell groups of the same colour apart, once the colours
 // have all been used.
 constexpr char kGroupMarkers[] = "osd^v<>ph*x+";
@@ -350,7 +353,7 @@ void AxesView::build(const PlotAxes& axes) {
       addLandmarkNumbers(*s);
     }
   }
-  showLegend(options_.legend);
+  showLegend(options_.legend || axes.showsLegend());
 
   const bool visible = axes.isVisible() || options_.scale;
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
@@ -369,9 +372,11 @@ void AxesView::build(const PlotAxes& axes) {
   plot_->yAxis2->setRange(y);
 
   const FigureLabels labels = options_.annotations ? axes.labels() : FigureLabels{};
-  labelled_ = !labels.xLabel.empty() || !labels.yLabel.empty();
-  plot_->xAxis->setLabel(QString::fromStdString(labels.xLabel));
-  plot_->yAxis->setLabel(QString::fromStdString(labels.yLabel));
+  plot_->xAxis->setLabel(
+      QString::fromStdString(axes.xLabel().empty() ? labels.xLabel : axes.xLabel()));
+  plot_->yAxis->setLabel(
+      QString::fromStdString(axes.yLabel().empty() ? labels.yLabel : axes.yLabel()));
+  labelled_ = !plot_->xAxis->label().isEmpty() || !plot_->yAxis->label().isEmpty();
   setTitle(QString::fromStdString(axes.title().empty() ? labels.title : axes.title()));
 }
 

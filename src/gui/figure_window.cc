@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -61,6 +62,18 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
   layout->setMenuBar(menuBar_);
   layout->addWidget(plot_);
   resize(560, 440);
+}
+
+void FigureWindow::setSidePanel(QWidget* panel) {
+  if (panel_ != nullptr || panel == nullptr) return;
+  panel_ = panel;
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  auto* row = new QHBoxLayout;
+  layout->removeWidget(plot_);
+  row->addWidget(plot_, 3);
+  row->addWidget(panel, 1);
+  layout->addLayout(row);
+  resize(width() + 300, height());
 }
 
 void FigureWindow::closeEvent(QCloseEvent* event) {

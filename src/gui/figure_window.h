@@ -21,6 +21,9 @@ class FigureWindow : public QWidget {
   QCustomPlot* axes() const { return plot_; }
   AxesView* view() const { return view_; }
   QMenuBar* menuBar() const { return menuBar_; }
+  // A panel beside the plot, which the window then owns; once.
+  void setSidePanel(QWidget* panel);
+  QWidget* sidePanel() const { return panel_; }
 
  signals:
   // The user closed the window: the figure's content and hold state go.
@@ -39,6 +42,7 @@ class FigureWindow : public QWidget {
   QMenuBar* menuBar_;
   QCustomPlot* plot_;
   AxesView* view_;
+  QWidget* panel_ = nullptr;
 };
 
 }  // namespace morvane::gui

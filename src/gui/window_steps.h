@@ -31,6 +31,7 @@ class Session;
 
 namespace morvane::gui {
 
+class ExplorerPanel;
 class MainWindow;
 
 class WindowSteps : private QtUi::Listener {
@@ -73,6 +74,15 @@ class WindowSteps : private QtUi::Listener {
   // its script line, then described in the status bar and the title.
   void runImport(Session& session, const ImportRequest& request);
   void runExportTps(Session& session, const ExportTpsRequest& request);
+  // The morphospace explorer (window_explorer.cc): its menu entries, and its
+  // steps, each recorded as its script line.
+  void connectExplorer(Session& session);
+  void runMorphospace(Session& session, const MorphospaceRequest& request);
+  void runExportMorphospace(Session& session, const ExportMorphospaceRequest& request);
+  void runDeformationGrid(Session& session, const DeformationGridRequest& request);
+  // A step of the explorer: recorded as line, then said in the status bar.
+  void runExplorerStep(Session& session, const ScriptLine& line, const char* function,
+                       const std::vector<Value>& args, const QString& done);
   void showTitle(Session& session);
   // Before an EPS export: a view line when the View options differ from what
   // the record last said (a replay starts with all off).
@@ -106,6 +116,7 @@ class WindowSteps : private QtUi::Listener {
   bool cancelled_ = false;
   ViewOptions recordedView_;
   std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
+  ExplorerPanel* explorerPanel_ = nullptr;  // beside figure 3, which owns it
 };
 
 }  // namespace morvane::gui

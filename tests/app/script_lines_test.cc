@@ -196,5 +196,68 @@ TEST(ScriptLines, SeedRoundTrips) {
   }
 }
 
+// The explorer's lines: every request the window can make reads back the same
+// from the line and from the function's argument; what cannot be read is
+// refused with the line's own usage.
+TEST(ScriptLines, MorphospaceRoundTrips) {
+  MorphospaceRequest some;
+  some.pcX = 3;
+  some.pcY = 1;
+  some.ellipses = true;
+  some.flipY = true;
+  EXPECT_EQ(formatMorphospaceLine(some).text,
+            "morphospace pcs=3,1 hulls=off ellipses=on flip-x=off flip-y=on");
+  for (const MorphospaceRequest& r : {MorphospaceRequest{}, some}) {
+    EXPECT_EQ(parseMorphospaceLine(rest(formatMorphospaceLine(r).text, kMorphospaceLine)), r);
+    EXPECT_EQ(morphospaceRequestOf(morphospaceArguments(r)), r);
+  }
+  EXPECT_EQ(parseMorphospaceLine(""), MorphospaceRequest{});
+  EXPECT_EQ(morphospaceRequestOf({}), MorphospaceRequest{});
+  for (const std::string bad : {"pcs=1", "pcs=2,2", "pcs=0,1", "pcs=1,x", "hulls=yes", "colour=on",
+                                "hulls", "hulls=on hulls=off"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseMorphospaceLine(bad), Error);
+  }
+}
+
+TEST(ScriptLines, ExportMorphospaceRoundTrips) {
+  for (const ExportMorphospaceRequest& r :
+       {ExportMorphospaceRequest{"out/scores.csv", ""},
+        ExportMorphospaceRequest{"scores.csv", "elsewhere/loadings.csv"}}) {
+    const ScriptLine line = formatExportMorphospaceLine(r);
+    EXPECT_EQ(parseExportMorphospaceLine(rest(written(line), kExportMorphospaceLine), asWritten),
+              r);
+    EXPECT_EQ(exportMorphospaceRequestOf(exportMorphospaceArguments(r)), r);
+  }
+  for (const std::string bad : {"", "loadings=a.csv", "a.csv b.csv", "a.csv loadings=",
+                                "a.csv loadings=b.csv c"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseExportMorphospaceLine(bad, asWritten), Error);
+  }
+}
+
+TEST(ScriptLines, DeformationGridRoundTrips) {
+  DeformationGridRequest onComponent;
+  onComponent.group = 0;
+  onComponent.pc = 2;
+  onComponent.score = -0.0123456789012345;
+  onComponent.magnification = 2.5;
+  EXPECT_EQ(formatDeformationGridLine(DeformationGridRequest{}).text,
+            "deformation-grid group=1 magnification=1");
+  for (const DeformationGridRequest& r : {DeformationGridRequest{}, onComponent}) {
+    // The score reads back as the same number, to the last bit.
+    EXPECT_EQ(parseDeformationGridLine(rest(formatDeformationGridLine(r).text,
+                                            kDeformationGridLine)),
+              r);
+    EXPECT_EQ(deformationGridRequestOf(deformationGridArguments(r)), r);
+  }
+  for (const std::string bad : {"group=0", "group=1 pc=1 score=2", "pc=1", "score=1",
+                                "magnification=0", "magnification=-2", "score=inf pc=1",
+                                "group=two"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseDeformationGridLine(bad), Error);
+  }
+}
+
 }  // namespace
 }  // namespace morvane
