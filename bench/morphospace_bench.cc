@@ -1,7 +1,8 @@
 // Speed of the morphospace analyses on the ape data, single-threaded: the
 // nearest-neighbour model over the group means and within one group, the
 // bootstrap of the subclade partition and the landmark rarefaction of one
-// group.
+// group; and the principal components of shape, on the apes and on a large
+// synthetic study.
 //
 // Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run morphospace_bench.
 // Each benchmark reports allocs_per_call (heap allocations of one whole run,
@@ -13,10 +14,12 @@
 
 #include "bench_support.h"
 #include "threads.h"
+#include "disparity/grand_mean.h"
 #include "disparity/mean_disparity.h"
 #include "geometry/consensus.h"
 #include "morphospace/nearest_neighbour.h"
 #include "morphospace/one_group.h"
+#include "morphospace/shape_pca.h"
 #include "morphospace/subclades.h"
 
 namespace morvane {
@@ -106,6 +109,31 @@ void BM_RarifyOne(benchmark::State& state) {
 BENCHMARK(BM_RarifyOne)->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The principal components of shape of the six ape groups pooled (167
+// specimens of 8 landmarks), onto their grand mean.
+void BM_ShapePcaApes(benchmark::State& state) {
+  const RowVector grandmean = grandMeanOfSpecimens(kApes).grandmean;
+  measure(state, [&] { benchmark::DoNotOptimize(shapePca(kApes, grandmean)); });
+}
+BENCHMARK(BM_ShapePcaApes)->Unit(benchmark::kMicrosecond);
+
+// A large study: four groups of 25,000 specimens of 20 landmarks (33 MB of
+// data), onto the consensus of the first thousand specimens. The result holds
+// the tangent coordinates and the scores, about twice the data; the working
+// storage beyond them is a block of rows and the 40 x 40 covariance.
+void BM_ShapePcaLarge(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int k = static_cast<int>(state.range(1));
+  std::vector<Matrix> groups;
+  for (int g = 0; g < 4; ++g) groups.push_back(bench::synthetic(n / 4, k, 0.03, 100 + g));
+  const RowVector grandmean = getconsensuspcafull(groups[0].topRows(1000)).y;
+  measure(state, [&] { benchmark::DoNotOptimize(shapePca(groups, grandmean)); });
+}
+BENCHMARK(BM_ShapePcaLarge)
+    ->Args({100000, 20})
+    ->ArgNames({"specimens", "landmarks"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Speed of the bending energy between two group means, bootstrapped, on the
 // ape data, single-threaded: every replicate resamples both groups, takes
-// their consensuses and a new thin-plate spline of the first.
+// their consensuses and a new thin-plate spline of the first. And the
+// deformation grid from the grand mean of the apes onto a group's mean: the
+// spline solved, and the grid's points mapped through it.
 //
 // Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run tps_bench. Each
 // benchmark reports allocs_per_call (heap allocations of one whole run,
@@ -13,7 +15,10 @@
 
 #include "bench_support.h"
 #include "threads.h"
+#include "disparity/grand_mean.h"
+#include "geometry/superimposition.h"
 #include "tps/bending_energy.h"
+#include "tps/deformation_grid.h"
 
 namespace morvane {
 namespace {
@@ -50,6 +55,48 @@ BENCHMARK(BM_BootBending)->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The landmarks of a row x1 y1 ... xk yk (and a trailing number).
+Landmarks landmarksOf(const RowVector& row) {
+  return Eigen::Map<const Landmarks>(row.data(), 2, (row.size() - 1) / 2);
+}
+
+// The grand mean of the six groups and the mean of the first fitted onto it.
+struct GridShapes {
+  Landmarks from;
+  Landmarks to;
+};
+
+GridShapes gridShapes() {
+  const std::vector<Matrix> apes = bench::apeGroups();
+  const RowVector grandmean = grandMeanOfSpecimens(apes).grandmean;
+  const RowVector mean = getpsup(apes[0], grandmean).colwise().mean();
+  return {landmarksOf(grandmean), landmarksOf(mean)};
+}
+
+const GridShapes kGrid = gridShapes();
+
+// The map alone: every point of the default grid (12 cells across, 8 samples
+// a cell) through a spline solved once.
+void BM_SplineMapGrid(benchmark::State& state) {
+  const SplineMap map(kGrid.from, kGrid.to);
+  const DeformationGrid grid = deformationGrid(kGrid.from, kGrid.from);
+  std::size_t points = 0;
+  for (const auto& line : grid.lines) points += line.size();
+  measure(state, [&] {
+    for (const auto& line : grid.lines) {
+      for (const Eigen::Vector2d& p : line) benchmark::DoNotOptimize(map(p));
+    }
+  });
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_SplineMapGrid)->Unit(benchmark::kMicrosecond);
+
+// The whole grid: the spline solved and the grid laid out and mapped.
+void BM_DeformationGrid(benchmark::State& state) {
+  measure(state, [&] { benchmark::DoNotOptimize(deformationGrid(kGrid.from, kGrid.to, 2.0)); });
+}
+BENCHMARK(BM_DeformationGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace morvane

@@ -13,8 +13,16 @@ namespace morvane {
 
 // The interpolating spline from `from` onto `to` (k >= 3 landmarks each, as
 // columns): maps every landmark of from exactly onto to's, and any point of
-// the plane between. Throws Error for different landmark counts, fewer than
-// three landmarks, or coincident landmarks of from.
+// the plane between. The weights and the affine part solve
+//
+//   L [W; A] = [to'; 0],   L = gettspl(from),
+//
+// and a point p goes to [1 p'] A + sum over i of U(p, from_i) W(i, :). A
+// landmark of from itself goes to its landmark of to as given, not as the
+// solution rounds it. Throws Error for different landmark counts, fewer than
+// three landmarks, or coincident landmarks of from; also for landmarks of
+// from that all lie on one line (L is then singular too) and for coordinates
+// that are not finite numbers.
 class SplineMap {
  public:
   SplineMap(const Landmarks& from, const Landmarks& to);
@@ -22,6 +30,7 @@ class SplineMap {
 
  private:
   Landmarks from_;
+  Landmarks to_;
   Eigen::Matrix<double, Eigen::Dynamic, 2> w_;  // k x 2 non-affine weights
   Eigen::Matrix<double, 3, 2> a_;               // affine part: [1 x y] -> x', y'
 };
@@ -36,6 +45,14 @@ struct DeformationGrid {
 // cells across its longer side and square cells, each line sampled at
 // `samples` points per cell and mapped through the spline onto
 // from + magnification * (to - from).
+//
+// The margins are a tenth of the extent's width at the left and right and a
+// tenth of its height at the bottom and top. The shorter side gets as many
+// cells as it takes to cover it, the grid centred on the extent there. The
+// lines come as the grid has them before the map: first those of constant x,
+// left to right, each from the bottom up, then those of constant y, bottom
+// to top, each from left to right; a line across c cells has c * samples + 1
+// points. Throws Error for cells or samples below 1, and as SplineMap does.
 DeformationGrid deformationGrid(const Landmarks& from, const Landmarks& to,
                                 double magnification = 1.0, int cells = 12, int samples = 8);
 
