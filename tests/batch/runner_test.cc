@@ -108,6 +108,28 @@ TEST_F(Runner, FigureLinesAndFigureExports) {
   EXPECT_FALSE(fs::exists(dir_ / "f.svg"));
 }
 
+// The morphospace refuses what it cannot show, in the window's words, and the
+// session goes on.
+TEST_F(Runner, TheMorphospaceRefusesWhatItCannotShow) {
+  std::ofstream(dir_ / "two.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 3 5\n";
+  std::ofstream(dir_ / "four.txt") << "0 0 1 0 1 1 0 1 3\n0 0 2 0 2 3 0 2 5\n";
+  ASSERT_EQ(run("morphospace\nanswer two.txt\nLoadData\nmorphospace\nanswer four.txt\n"
+                "LoadData\nmorphospace\nexport-morphospace none/at/all/s.csv\n"),
+            0)
+      << err_.str();
+  const std::string out = out_.str();
+  for (const char* said :
+       {"console: The morphospace needs loaded groups; none is loaded",
+        "console: The morphospace needs at least three specimens in all; 2 loaded",
+        "console: Group 2 has 9 columns where group 1 has 7; all groups need the same landmarks"}) {
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+  }
+  EXPECT_EQ(run("answer four.txt\nLoadData\nanswer four.txt\nLoadData\nmorphospace pcs=1,9\n"),
+            0);
+  EXPECT_NE(out_.str().find("console: The morphospace has "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("there is no PC9"), std::string::npos) << out_.str();
+}
+
 TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
   morvane::BatchOptions options;
   options.plotsDir = (dir_ / "plots").string();

@@ -5,6 +5,7 @@
 // is refused in the window's words and leaves everything as it was.
 #include <QAction>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -84,12 +85,20 @@ TEST_F(Explorer, ShowsTheMorphospaceAndTheShapeUnderThePointer) {
   EXPECT_GT(atCentre, 20u);  // grid lines, a line per landmark, the two shapes
   const PlotAxes before = panel()->shapeAxes();
   const QRect frame = plot->axisRect()->rect();
+  // The pointer moving over the morphospace, no button pressed.
+  QMouseEvent move(QEvent::MouseMove, QPointF(frame.left() + 12, frame.bottom() - 12),
+                   plot->mapToGlobal(QPointF(frame.left() + 12, frame.bottom() - 12)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  const std::vector<double> hovered = panel()->shapeAxes().series().back().x;
+  EXPECT_NE(hovered, before.series().back().x);
   QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier,
                     QPoint(frame.right() - 10, frame.top() + 10));
   const QString where = inPanel<QLabel>("ExplorerWhere")->text();
   EXPECT_TRUE(where.contains(QStringLiteral("PC1"))) << where.toStdString();
-  // A shape away from the centre: the target landmarks moved.
+  // Another shape, away from the centre and from the one hovered.
   EXPECT_NE(panel()->shapeAxes().series().back().x, before.series().back().x);
+  EXPECT_NE(panel()->shapeAxes().series().back().x, hovered);
 
   inPanel<QPushButton>("ExplorerXHigh")->click();
   const std::vector<double> high = panel()->shapeAxes().series().back().x;
