@@ -14,20 +14,11 @@
 #include <exception>
 #include <vector>
 
+#include "app/grid_plot.h"
 #include "gui/axes_view.h"
 #include "tps/deformation_grid.h"
 
 namespace morvane::gui {
-namespace {
-
-Landmarks landmarksOf(const RowRef& row, Eigen::Index k) {
-  Landmarks out(2, k);
-  for (Eigen::Index i = 0; i < k; ++i) out.col(i) << row(2 * i), row(2 * i + 1);
-  return out;
-}
-
-}  // namespace
-
 ExplorerPanel::ExplorerPanel(QWidget* parent)
     : QWidget(parent), pcX_(new QSpinBox(this)), pcY_(new QSpinBox(this)),
       hulls_(new QCheckBox(QStringLiteral("Convex &hulls"), this)),
@@ -152,46 +143,18 @@ void ExplorerPanel::showShapeAt(double x, double y) {
   if (a < 0 || b < 0 || a >= components || b >= components) return;
   const double sa = request_.flipX ? -x : x, sb = request_.flipY ? -y : y;
   const Eigen::Index k = pca.tangent.cols() / 2;
-  axes_.hold(false);
-  axes_.cla();
   try {
     const RowVector shape = shapeAt(pca, a, sa, b, sb);
-    const Landmarks from = landmarksOf(pca.grandmean, k);
-    const DeformationGrid grid =
-        deformationGrid(from, landmarksOf(shape, k), magnification_->value());
-    bool first = true;
-    for (const std::vector<Eigen::Vector2d>& line : grid.lines) {
-      std::vector<double> lx, ly;
-      for (const Eigen::Vector2d& p : line) {
-        lx.push_back(p.x());
-        ly.push_back(p.y());
-      }
-      axes_.plot(std::move(lx), std::move(ly), "-").color = {0.65, 0.65, 0.65};
-      if (first) axes_.hold(true);
-      first = false;
-    }
-    // Each landmark of the shape joined to the grand mean's.
-    for (Eigen::Index i = 0; i < k; ++i) {
-      axes_.plot({from(0, i), grid.to(0, i)}, {from(1, i), grid.to(1, i)}, "b-");
-    }
-    std::vector<double> gx(from.row(0).begin(), from.row(0).end());
-    std::vector<double> gy(from.row(1).begin(), from.row(1).end());
-    Series& mean = axes_.plot(std::move(gx), std::move(gy), "m+");
-    mean.label = "grand mean";
-    mean.role = SeriesRole::kGrandMean;
-    std::vector<double> tx(grid.to.row(0).begin(), grid.to.row(0).end());
-    std::vector<double> ty(grid.to.row(1).begin(), grid.to.row(1).end());
-    Series& there = axes_.plot(std::move(tx), std::move(ty), "bo");
-    there.markerFilled = true;
-    there.markerSize = 4;
-    axes_.axisEqual();
-    axes_.axisOff();
+    const DeformationGrid grid = deformationGrid(
+        landmarksOfRow(pca.grandmean.head(2 * k)), landmarksOfRow(shape), magnification_->value());
+    drawDeformationGrid(axes_, grid, "the shape there", true);
     where_->setText(QStringLiteral("The shape at PC%1 %2, PC%3 %4")
                         .arg(a + 1)
                         .arg(x, 0, 'g', 4)
                         .arg(b + 1)
                         .arg(y, 0, 'g', 4));
   } catch (const std::exception& e) {
+    axes_.cla();
     where_->setText(QString::fromStdString(e.what()));
   }
   view_->draw(axes_);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +63,12 @@ inline BatchDrawing inProcessDrawing() {
     }
   };
   return drawing;
+}
+
+// A file's bytes, as a text; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 inline std::string apesDir() { return std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/"; }

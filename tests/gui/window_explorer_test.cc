@@ -30,11 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class Explorer : public WindowFixture<> {
  protected:
   void loadApes(const fs::path& chain = fs::path(apesDir()) / "groups.chain") {
@@ -149,7 +144,7 @@ TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
   ui_->queueDialogAnswer((here / "morphospace.svg").string());
   ui_->figureWindow(3)->findChild<QAction*>(QStringLiteral("actionFigureSvg"))->trigger();
   ASSERT_TRUE(fs::exists(here / "morphospace.svg"));
-  const std::string scores = readText(here / "scores.csv");
+  const std::string scores = readFile(here / "scores.csv");
   EXPECT_EQ(scores.rfind("specimen,group,PC1,PC2,", 0), 0u) << scores.substr(0, 80);
   steps_->saveRecord((here / "session.morvane").string());
 
@@ -159,11 +154,11 @@ TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
   options.seed = steps_->record()->seed();
   options.outputDir = (scratch.path() / "replay").string();
   ASSERT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str() << out.str();
-  EXPECT_EQ(readText(scratch.path() / "replay" / "scores.csv"), scores);
-  EXPECT_EQ(readText(scratch.path() / "replay" / "scores-loadings.csv"),
-            readText(here / "scores-loadings.csv"));
-  EXPECT_EQ(readText(scratch.path() / "replay" / "morphospace.svg"),
-            readText(here / "morphospace.svg"));
+  EXPECT_EQ(readFile(scratch.path() / "replay" / "scores.csv"), scores);
+  EXPECT_EQ(readFile(scratch.path() / "replay" / "scores-loadings.csv"),
+            readFile(here / "scores-loadings.csv"));
+  EXPECT_EQ(readFile(scratch.path() / "replay" / "morphospace.svg"),
+            readFile(here / "morphospace.svg"));
 }
 
 // Without groups, the morphospace is refused in the window's words, and

@@ -39,11 +39,6 @@ class WindowFiles : public WindowFixture<> {
   }
 };
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The default is the coordinates as loaded, which keep the specimens' sizes;
 // the superimposed ones only from their own entry, named in the file and on
 // the console; both are recorded as the runner's lines.

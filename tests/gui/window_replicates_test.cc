@@ -72,11 +72,6 @@ class ReplicateList : public WindowFixture<> {
   std::string recordText() const { return steps_->record()->text(".", "session.morvane"); }
 };
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The list keeps its counts and ends with "Other...".
 TEST_F(ReplicateList, EndsWithOther) {
   ASSERT_NE(list(), nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/actions/actions.h"
+#include "app/grid_plot.h"
 #include "disparity/grand_mean.h"
 #include "display/palette.h"
 #include "files/text_file.h"
@@ -55,13 +56,6 @@ PcaRun runPca(const AnalysisState& s) {
 std::string componentLabel(const ShapePca& pca, int pc, bool flipped) {
   return sprintf(flipped ? "PC%i (%.1f %%, reversed)" : "PC%i (%.1f %%)",
                  {pc + 1, pca.percent(pc)});
-}
-
-Landmarks landmarksOf(const RowRef& row) {
-  const Eigen::Index k = row.size() / 2;
-  Landmarks out(2, k);
-  for (Eigen::Index i = 0; i < k; ++i) out.col(i) << row(2 * i), row(2 * i + 1);
-  return out;
 }
 
 void addSeries(PlotAxes& axes, const std::vector<Eigen::Vector2d>& points, const char* style,
@@ -177,40 +171,18 @@ void deformationGrid(ActionContext& c, const DeformationGridRequest& request) {
     target = shapeAt(run.pca, request.pc - 1, request.score, request.pc - 1, 0.0);
     what = sprintf("the shape at %g on PC%i", {request.score, request.pc});
   }
-  const Landmarks from = landmarksOf(grandmean.head(grandmean.size() - 1));
-  const Landmarks to = landmarksOf(target.head(2 * from.cols()));
+  const Landmarks from = landmarksOfRow(grandmean);
+  const Landmarks to = landmarksOfRow(target);
   const DeformationGrid grid = morvane::deformationGrid(from, to, request.magnification);
 
   PlotAxes& axes = c.ui.figures().figure(4);
-  axes.hold(false);
-  axes.cla();
-  for (std::size_t i = 0; i < grid.lines.size(); ++i) {
-    std::vector<double> x, y;
-    for (const Eigen::Vector2d& p : grid.lines[i]) {
-      x.push_back(p.x());
-      y.push_back(p.y());
-    }
-    Series& line = axes.plot(std::move(x), std::move(y), "-");
-    line.color = {0.6, 0.6, 0.6};
-    if (i == 0) axes.hold(true);
-  }
-  std::vector<double> fx(from.row(0).begin(), from.row(0).end());
-  std::vector<double> fy(from.row(1).begin(), from.row(1).end());
-  Series& mean = axes.plot(std::move(fx), std::move(fy), "m+");
-  mean.label = "grand mean";
-  mean.role = SeriesRole::kGrandMean;
-  std::vector<double> tx(grid.to.row(0).begin(), grid.to.row(0).end());
-  std::vector<double> ty(grid.to.row(1).begin(), grid.to.row(1).end());
-  Series& shape = axes.plot(std::move(tx), std::move(ty), "bo");
-  shape.markerFilled = true;
-  shape.label = request.magnification == 1.0
-                    ? what
-                    : what + sprintf(", differences x%g", {request.magnification});
-  shape.role = SeriesRole::kMean;
+  drawDeformationGrid(axes, grid,
+                      request.magnification == 1.0
+                          ? what
+                          : what + sprintf(", differences x%g", {request.magnification}),
+                      false);
   axes.setTitle("Deformation grid");
   axes.showLegend(true);
-  axes.axisEqual();
-  axes.axisOff();
   c.ui.plotsChanged();
 }
 
