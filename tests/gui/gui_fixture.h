@@ -17,6 +17,7 @@
 #include <iterator>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,23 @@ class WindowFixture : public ::testing::Test {
   }
 
   QString consoleText() const { return window()->console()->toPlainText(); }
+
+  // Saves the record of the session as folder/session.morvane and replays it
+  // with the runner, in this process, with the window's seed, the files it
+  // saves going to outputFolder. Returns the runner's status; what it printed
+  // goes to said.
+  int saveAndReplay(const std::filesystem::path& folder, const std::filesystem::path& outputFolder,
+                    std::string* said = nullptr) {
+    steps_->saveRecord((folder / "session.morvane").string());
+    std::ostringstream out, err;
+    BatchOptions options;
+    options.script = (folder / "session.morvane").string();
+    options.seed = steps_->record()->seed();
+    options.outputDir = outputFolder.string();
+    const int status = runBatch(options, out, err, inProcessDrawing());
+    if (said != nullptr) *said = err.str() + out.str();
+    return status;
+  }
 
   // The message boxes the window shows.
   QList<QMessageBox*> messageBoxes() const {

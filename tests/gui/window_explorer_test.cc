@@ -146,14 +146,9 @@ TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
   ASSERT_TRUE(fs::exists(here / "morphospace.svg"));
   const std::string scores = readFile(here / "scores.csv");
   EXPECT_EQ(scores.rfind("specimen,group,PC1,PC2,", 0), 0u) << scores.substr(0, 80);
-  steps_->saveRecord((here / "session.morvane").string());
 
-  std::ostringstream out, err;
-  BatchOptions options;
-  options.script = (here / "session.morvane").string();
-  options.seed = steps_->record()->seed();
-  options.outputDir = (scratch.path() / "replay").string();
-  ASSERT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str() << out.str();
+  std::string said;
+  ASSERT_EQ(saveAndReplay(here, scratch.path() / "replay", &said), 0) << said;
   EXPECT_EQ(readFile(scratch.path() / "replay" / "scores.csv"), scores);
   EXPECT_EQ(readFile(scratch.path() / "replay" / "scores-loadings.csv"),
             readFile(here / "scores-loadings.csv"));

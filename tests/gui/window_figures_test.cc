@@ -228,18 +228,13 @@ TEST_F(WindowFigures, ASessionWithFigureExportsReplaysToTheSameFiles) {
   fire("CopyImageEPS(gcf)");
   ui_->queueDialogAnswer((here / "results.txt").string());
   fire("MorvaneSwitch('SaveResults')");
-  steps_->saveRecord((here / "session.morvane").string());
+  std::string said;
+  ASSERT_EQ(saveAndReplay(here, scratch.path() / "replay", &said), 0) << said;
   const std::string script = readFile(here / "session.morvane");
   EXPECT_NE(script.find("figure 2\nanswer rarefaction.eps\ncall exportFigure eps\n"),
             std::string::npos)
       << script;
 
-  std::ostringstream out, err;
-  BatchOptions options;
-  options.script = (here / "session.morvane").string();
-  options.seed = steps_->record()->seed();
-  options.outputDir = (scratch.path() / "replay").string();
-  ASSERT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str() << out.str();
   for (const char* file : {"main.eps", "rarefaction.eps", "rarefaction.svg",
                            "rarefaction-main-menu.eps", "results.txt"}) {
     SCOPED_TRACE(file);

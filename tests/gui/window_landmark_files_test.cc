@@ -211,19 +211,14 @@ TEST_F(WindowFiles, AnEpsExportReplaysToTheSameFile) {
   fire("CopyImageEPS(gcf)");
   ASSERT_TRUE(fs::exists(here / "fig1.eps"));
   EXPECT_FALSE(fs::exists(here / "fig1"));
-  steps_->saveRecord((here / "session.morvane").string());
+  std::string said;
+  ASSERT_EQ(saveAndReplay(here, scratch.path() / "replay", &said), 0) << said;
   const std::string script = readFile(here / "session.morvane");
   EXPECT_NE(script.find("\nview scale=off legend=on numbers=on means-on-top=off annotations=on\n"
                         "answer fig1.eps\ncall CopyImageEPS gcf\n"),
             std::string::npos)
       << script;
 
-  std::ostringstream out, err;
-  BatchOptions options;
-  options.script = (here / "session.morvane").string();
-  options.seed = steps_->record()->seed();
-  options.outputDir = (scratch.path() / "replay").string();
-  EXPECT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str();
   const std::string replayed = readFile(scratch.path() / "replay" / "fig1.eps");
   EXPECT_EQ(replayed, readFile(here / "fig1.eps"));
   // Not the plot without the View options.
