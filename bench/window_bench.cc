@@ -1,4 +1,5 @@
-// A large study in the window: one group of 20,000 specimens of 8 landmarks,
+// A large study in the window: one group of 20,000 specimens of 8 landmarks
+// (100,000 for the morphospace's pan and export),
 // loaded through File > Load data file, the grand mean computed (the window
 // redraws its plot of 160,000 markers after each) and the plot exported with
 // Figure > Export as EPS, as a user would, on Qt's offscreen platform. The
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QStandardPaths>
 
 #include <qcustomplot.h>
@@ -39,6 +41,7 @@ namespace morvane {
 namespace {
 
 constexpr int kSpecimens = 20000;
+constexpr int kLargeMorphospace = 100000;
 
 std::filesystem::path scratch() {
   static const std::filesystem::path dir = [] {
@@ -51,8 +54,8 @@ std::filesystem::path scratch() {
 
 // A gorilla-like skull of 8 landmarks with digitiser noise, and its centroid
 // size, one specimen per line as a group file has it.
-std::string studyFile() {
-  const std::filesystem::path path = scratch() / "study.txt";
+std::string studyFile(int specimens = kSpecimens) {
+  const std::filesystem::path path = scratch() / ("study-" + std::to_string(specimens) + ".txt");
   if (std::filesystem::exists(path)) return path.string();
   static constexpr double kSkull[16] = {5,  193, 53, -27, 0,  0,   0,  33,
                                         -2, 105, 18, 176, 72, 114, 92, 38};
@@ -60,7 +63,7 @@ std::string studyFile() {
   std::normal_distribution<double> noise(0.0, 8.0);
   std::ofstream out(path);
   char line[64];
-  for (int i = 0; i < kSpecimens; ++i) {
+  for (int i = 0; i < specimens; ++i) {
     for (double v : kSkull) {
       std::snprintf(line, sizeof line, "%.2f ", v + noise(engine));
       out << line;
@@ -83,8 +86,8 @@ struct Desk {
   void trigger(const char* name) {
     ui.window()->findChild<QAction*>(QString::fromLatin1(name))->trigger();
   }
-  void load() {
-    ui.queueDialogAnswer(studyFile());
+  void load(int specimens = kSpecimens) {
+    ui.queueDialogAnswer(studyFile(specimens));
     trigger("actionLoadData");
   }
   gui::QtUi ui;
@@ -170,8 +173,8 @@ BENCHMARK(BM_WindowLargeStudy)->Unit(benchmark::kMillisecond);
 // its deformation grid under the pointer, redrawn for one pointer position:
 // the goal is one frame, 16 ms.
 struct Explorer {
-  Explorer() {
-    desk.load();
+  explicit Explorer(int specimens = kSpecimens) {
+    desk.load(specimens);
     desk.trigger("actionMorphospace");
     plot = desk.ui.figureWindow(3) != nullptr ? desk.ui.figureWindow(3)->axes() : nullptr;
     panel = plot != nullptr ? desk.ui.figureWindow(3)->findChild<gui::ExplorerPanel*>() : nullptr;
@@ -222,6 +225,80 @@ void BM_WindowMorphospaceExport(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowMorphospaceExport)->Unit(benchmark::kMillisecond);
+
+// The morphospace of 100,000 specimens: a drag across it (one step of the
+// pointer and the redraw it queues, made at once), the pointer moving over it
+// (the panel's shape and grid redrawn), and its export as SVG and EPS.
+void sendMouse(QCustomPlot* plot, QEvent::Type type, QPointF at, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, plot->mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QApplication::sendEvent(plot, &event);
+}
+
+void BM_WindowLargeMorphospacePan(benchmark::State& state) {
+  studyFile(kLargeMorphospace);
+  Explorer explorer(kLargeMorphospace);
+  QCustomPlot* plot = explorer.plot;
+  if (plot == nullptr) {
+    state.SkipWithError("no morphospace");
+    return;
+  }
+  plot->resize(800, 600);
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  const QPointF centre = plot->axisRect()->rect().center();
+  sendMouse(plot, QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 1) % 40;
+    const QPointF at = centre + QPointF(step < 20 ? 5.0 * step : 5.0 * (40 - step), 0.0);
+    sendMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+  }
+  sendMouse(plot, QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton);
+  state.counters["points"] = kLargeMorphospace;
+  state.counters["peak_rss_MB"] = peakRssMb();
+}
+BENCHMARK(BM_WindowLargeMorphospacePan)->Unit(benchmark::kMillisecond);
+
+void BM_WindowLargeMorphospaceHover(benchmark::State& state) {
+  studyFile(kLargeMorphospace);
+  Explorer explorer(kLargeMorphospace);
+  if (explorer.panel == nullptr) {
+    state.SkipWithError("no explorer panel");
+    return;
+  }
+  QCustomPlot* plot = explorer.plot;
+  plot->resize(800, 600);
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  const QRect frame = plot->axisRect()->rect();
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 1) % 50;
+    const QPointF at(frame.left() + frame.width() * (0.25 + 0.01 * step), frame.center().y());
+    sendMouse(plot, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    explorer.panel->shapePlot()->replot(QCustomPlot::rpImmediateRefresh);
+  }
+}
+BENCHMARK(BM_WindowLargeMorphospaceHover)->Unit(benchmark::kMillisecond);
+
+void BM_WindowLargeMorphospaceExport(benchmark::State& state) {
+  studyFile(kLargeMorphospace);
+  Explorer explorer(kLargeMorphospace);
+  if (explorer.plot == nullptr) {
+    state.SkipWithError("no morphospace");
+    return;
+  }
+  const PlotAxes& axes = explorer.desk.ui.figures().all().at(3);
+  const std::string svg = (scratch() / "large-morphospace.svg").string();
+  const std::string eps = (scratch() / "large-morphospace.eps").string();
+  for (auto _ : state) {
+    explorer.desk.ui.writeFigure(axes, svg, FigureFormat::kSvg);
+    explorer.desk.ui.writeFigure(axes, eps, FigureFormat::kEps);
+  }
+  state.counters["svg_MB"] = static_cast<double>(std::filesystem::file_size(svg)) / 1e6;
+  state.counters["eps_MB"] = static_cast<double>(std::filesystem::file_size(eps)) / 1e6;
+}
+BENCHMARK(BM_WindowLargeMorphospaceExport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace morvane

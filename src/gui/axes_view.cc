@@ -363,7 +363,13 @@ void AxesView::build(const PlotAxes& axes) {
   const Limits limits = axes.limits(options_.annotations);
   const QCPRange x = usableRange(limits.xmin, limits.xmax);
   const QCPRange y = usableRange(limits.ymin, limits.ymax);
-  limits_ = Limits{x.lower, x.upper, y.lower, y.upper};
+  const Limits fitted{x.lower, x.upper, y.lower, y.upper};
+  // Another extent is another figure: it shows whole.
+  if (fitted.xmin != limits_.xmin || fitted.xmax != limits_.xmax || fitted.ymin != limits_.ymin ||
+      fitted.ymax != limits_.ymax || axes.isEqual() != equal_ || axes.hasFixedLimits() != fixed_) {
+    view_ = View{};
+  }
+  limits_ = fitted;
   equal_ = axes.isEqual();
   fixed_ = axes.hasFixedLimits();
   plot_->xAxis->setRange(x);
@@ -421,8 +427,14 @@ void AxesView::fitRanges() {
     // The larger of the two, so both ranges still hold the data.
     xPerPixel = yPerPixel = std::max(xPerPixel, yPerPixel);
   }
-  const double cx = (limits_.xmin + limits_.xmax) / 2.0;
-  const double cy = (limits_.ymin + limits_.ymax) / 2.0;
+  double cx = (limits_.xmin + limits_.xmax) / 2.0;
+  double cy = (limits_.ymin + limits_.ymax) / 2.0;
+  if (view_.moved) {
+    cx = view_.cx;
+    cy = view_.cy;
+    xPerPixel *= view_.zoom;
+    yPerPixel *= view_.zoom;
+  }
   const QCPRange x(cx - xPerPixel * rect.width() / 2.0, cx + xPerPixel * rect.width() / 2.0);
   const QCPRange y(cy - yPerPixel * rect.height() / 2.0, cy + yPerPixel * rect.height() / 2.0);
   plot_->xAxis->setRange(x);
@@ -431,7 +443,100 @@ void AxesView::fitRanges() {
   plot_->yAxis2->setRange(y);
   // The ticks were laid out for the ranges before; lay them out again.
   plot_->axisRect()->update(QCPLayoutElement::upPreparation);
-  placeLegend();
+  // While the user looks around, the legend stays where it was put.
+  if (!view_.moved) placeLegend();
+}
+
+void AxesView::setNavigable(bool on) {
+  for (const QMetaObject::Connection& c : navigation_) disconnect(c);
+  navigation_.clear();
+  if (!on || !plot_) return;
+  navigation_ = {
+      connect(plot_, &QCustomPlot::mousePress, this, &AxesView::onPress),
+      connect(plot_, &QCustomPlot::mouseMove, this, &AxesView::onMove),
+      connect(plot_, &QCustomPlot::mouseRelease, this, &AxesView::onRelease),
+      connect(plot_, &QCustomPlot::mouseWheel, this, &AxesView::onWheel),
+      connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this] { showWhole(); }),
+  };
+}
+
+void AxesView::takeView() {
+  if (view_.moved || !plot_) return;
+  view_.cx = plot_->xAxis->range().center();
+  view_.cy = plot_->yAxis->range().center();
+  view_.zoom = 1.0;
+  view_.moved = true;
+}
+
+void AxesView::panBy(double dx, double dy) {
+  if (!plot_) return;
+  const QRect rect = plot_->axisRect()->rect();
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  takeView();
+  view_.cx -= dx * plot_->xAxis->range().size() / rect.width();
+  view_.cy += dy * plot_->yAxis->range().size() / rect.height();  // pixels count down
+  fitRanges();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void AxesView::zoomAt(QPointF pixel, double factor) {
+  if (!plot_ || !(factor > 0.0) || !std::isfinite(factor)) return;
+  takeView();
+  // Neither so close that the numbers lose their digits nor so far that the
+  // figure is a dot.
+  const double zoom = std::clamp(view_.zoom * factor, 1e-6, 1e3);
+  factor = zoom / view_.zoom;
+  const double px = plot_->xAxis->pixelToCoord(pixel.x());
+  const double py = plot_->yAxis->pixelToCoord(pixel.y());
+  // The point under the pointer stays where it is.
+  view_.cx = px + (view_.cx - px) * factor;
+  view_.cy = py + (view_.cy - py) * factor;
+  view_.zoom = zoom;
+  fitRanges();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void AxesView::showWhole() {
+  view_ = View{};
+  if (!plot_) return;
+  fitRanges();
+  plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void AxesView::onPress(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton &&
+             plot_->axisRect()->rect().contains(event->position().toPoint());
+  dragging_ = false;
+  dragFrom_ = event->position();
+}
+
+void AxesView::onMove(QMouseEvent* event) {
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF delta = event->position() - dragFrom_;
+  // A click that trembles is still a click.
+  if (!dragging_ && delta.manhattanLength() < 4.0) return;
+  if (!dragging_) {
+    // Smooth edges cost most with many points; the drag goes without them.
+    dragging_ = true;
+    smoothBeforeDrag_ = plot_->antialiasedElements();
+    plot_->setAntialiasedElements(QCP::aeNone);
+  }
+  dragFrom_ = event->position();
+  panBy(delta.x(), delta.y());
+}
+
+void AxesView::onRelease(QMouseEvent*) {
+  if (dragging_) {
+    plot_->setAntialiasedElements(smoothBeforeDrag_);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+  }
+  pressed_ = dragging_ = false;
+}
+
+void AxesView::onWheel(QWheelEvent* event) {
+  if (!plot_->axisRect()->rect().contains(event->position().toPoint())) return;
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps != 0.0) zoomAt(event->position(), std::pow(0.85, steps));
 }
 
 }  // namespace morvane::gui

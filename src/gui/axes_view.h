@@ -11,6 +11,11 @@
 // specimens has a colour of its own and the legend sits in the corner where it
 // hides the fewest points; with the means on top, the means and the grand mean
 // are drawn last, larger and on a white outline.
+//
+// A navigable view lets the user look closer: the wheel zooms about the
+// pointer, a drag with the left button pans, a double click shows the whole
+// figure again. That is the view's alone: exports and copies are drawn from
+// the model, the whole figure, and a new content shows whole.
 #pragma once
 
 #include <QColor>
@@ -56,6 +61,16 @@ class AxesView : public QObject {
 
   QCustomPlot* plot() const { return plot_; }
 
+  // Takes the wheel, drags and double clicks on the plot for zoom and pan.
+  void setNavigable(bool on);
+  // Moves what is shown as a drag of (dx, dy) pixels would; zooms by factor
+  // (below 1 closer) about a point of the plot, in pixels; shows the whole
+  // figure again. Each sets the ranges at once and queues a replot.
+  void panBy(double dx, double dy);
+  void zoomAt(QPointF pixel, double factor);
+  void showWhole();
+  bool showsWhole() const { return !view_.moved; }
+
  private:
   // Sets the ranges for the axis rectangle's present size (after each layout).
   void fitRanges();
@@ -78,8 +93,29 @@ class AxesView : public QObject {
   void planLooks(const std::vector<const Series*>& order);
   Look lookOf(const Series& s) const;
 
+  // What the user zoomed and panned to: the centre shown, and the data units
+  // per pixel as a multiple of those that show the whole figure.
+  struct View {
+    bool moved = false;
+    double cx = 0.0;
+    double cy = 0.0;
+    double zoom = 1.0;
+  };
+  // Starts a view of its own from what is shown, if it has none.
+  void takeView();
+  void onPress(QMouseEvent* event);
+  void onMove(QMouseEvent* event);
+  void onRelease(QMouseEvent* event);
+  void onWheel(QWheelEvent* event);
+
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
+  View view_;
+  QList<QMetaObject::Connection> navigation_;
+  bool pressed_ = false;   // the left button went down in the axis rectangle
+  bool dragging_ = false;  // and has moved far enough to pan
+  QPointF dragFrom_;
+  QCP::AntialiasedElements smoothBeforeDrag_;
   Limits limits_;
   bool equal_ = false;
   bool fixed_ = false;

@@ -51,11 +51,21 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
             [this, callback = QString::fromLatin1(e.callback)] { emit command(number_, callback); });
   }
   menu->addSeparator();
+  QAction* whole = menu->addAction(QStringLiteral("Show the &whole figure"));
+  whole->setObjectName(QStringLiteral("actionFigureWhole"));
+  whole->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  whole->setToolTip(QStringLiteral(
+      "Show all of the figure again after zooming (the wheel) or panning (a drag); a double "
+      "click does the same"));
+  whole->setStatusTip(whole->toolTip());
+  connect(whole, &QAction::triggered, view_, &AxesView::showWhole);
+  menu->addSeparator();
   QAction* close = menu->addAction(QStringLiteral("&Close"));
   close->setObjectName(QStringLiteral("actionFigureClose"));
   close->setShortcut(QKeySequence::Close);
   connect(close, &QAction::triggered, this, &QWidget::close);
 
+  view_->setNavigable(true);
   connect(plot_, &QCustomPlot::mousePress, this, [this] { emit clicked(number_); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

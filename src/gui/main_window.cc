@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QIntValidator>
 #include <QMenu>
 #include <QMenuBar>
@@ -171,6 +172,13 @@ void MainWindow::addViewMenu() {
     viewEntries_.push_back({action, e.option});
   }
   view->addSeparator();
+  QAction* whole = view->addAction(QStringLiteral("Show the &whole plot"));
+  whole->setObjectName(QStringLiteral("actionViewWhole"));
+  whole->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  whole->setToolTip(QStringLiteral(
+      "Show all of the plot again after zooming (the wheel) or panning (a drag); a double "
+      "click does the same"));
+  whole->setStatusTip(whole->toolTip());
   QAction* clear = view->addAction(QStringLiteral("&Clear plot"));
   clear->setObjectName(QStringLiteral("actionClearPlot"));
   clear->setToolTip(QStringLiteral("Remove everything drawn in the plot; the groups and results stay"));

@@ -3,6 +3,7 @@
 #include "gui/qt_ui.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -71,8 +72,10 @@ FileChoice splitPath(const std::string& path) {
 
 QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
   mainView_ = new AxesView(window_->axes());
-  mainView_->setOptions(window_->viewOptions());
-  // The View options change how the main plot is drawn, not what it holds.
+  mainView_->setNavigable(true);
+  if (auto* whole = window_->findChild<QAction*>(QStringLiteral("actionViewWhole"))) {
+    QObject::connect(whole, &QAction::triggered, mainView_, &AxesView::showWhole);
+  }
   // The View options change how the plots are drawn, not what they hold;
   // they apply to every figure.
   mainView_->setOptions(window_->viewOptions());

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 
 #include "batch/batch_runner.h"
+#include "gui/axes_view.h"
 #include "gui/explorer_panel.h"
 #include "gui/figure_window.h"
 #include "gui_fixture.h"
@@ -99,6 +101,84 @@ TEST_F(Explorer, ShowsTheMorphospaceAndTheShapeUnderThePointer) {
   const std::vector<double> high = panel()->shapeAxes().series().back().x;
   inPanel<QPushButton>("ExplorerXLow")->click();
   EXPECT_NE(panel()->shapeAxes().series().back().x, high);
+}
+
+// The wheel zooms about the pointer and a drag pans, in any figure window;
+// a click that does not move still points at a shape; exports draw the whole
+// figure whatever is shown, and a double click or the menu shows it whole.
+TEST_F(Explorer, TheWheelZoomsADragPansAndExportsStayWhole) {
+  ScratchDir scratch{"morvane-explorer-navigate"};
+  loadApes();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  FigureWindow* figure = ui_->figureWindow(3);
+  QCustomPlot* plot = figure->axes();
+  plot->replot();
+  const QCPRange wholeX = plot->xAxis->range();
+  const QCPRange wholeY = plot->yAxis->range();
+  const PlotAxes& axes = ui_->figures().all().at(3);
+  const std::string before = (scratch.path() / "before.svg").string();
+  ui_->writeFigure(axes, before, FigureFormat::kSvg);
+
+  // Two notches of the wheel towards the upper right: closer, and the point
+  // under the pointer stays under it.
+  const QRect frame = plot->axisRect()->rect();
+  const QPointF at(frame.left() + 0.75 * frame.width(), frame.top() + 0.25 * frame.height());
+  const double atX = plot->xAxis->pixelToCoord(at.x());
+  const double atY = plot->yAxis->pixelToCoord(at.y());
+  QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(plot, &wheel);
+  plot->replot();
+  EXPECT_NEAR(plot->xAxis->range().size(), wholeX.size() * 0.85 * 0.85, 1e-9 * wholeX.size());
+  EXPECT_NEAR(plot->yAxis->range().size(), wholeY.size() * 0.85 * 0.85, 1e-9 * wholeY.size());
+  EXPECT_NEAR(plot->xAxis->pixelToCoord(at.x()), atX, 1e-6 * wholeX.size());
+  EXPECT_NEAR(plot->yAxis->pixelToCoord(at.y()), atY, 1e-6 * wholeY.size());
+
+  // A drag of 40 pixels right and 30 down moves the data with the pointer.
+  const QCPRange zoomedX = plot->xAxis->range();
+  const QCPRange zoomedY = plot->yAxis->range();
+  auto mouse = [plot](QEvent::Type type, QPointF p, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, plot->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(plot, &event);
+  };
+  const QPointF from = frame.center();
+  mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, from + QPointF(20, 15), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, from + QPointF(40, 30), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, from + QPointF(40, 30), Qt::LeftButton, Qt::NoButton);
+  plot->replot();
+  const double perPixelX = zoomedX.size() / frame.width();
+  const double perPixelY = zoomedY.size() / frame.height();
+  EXPECT_NEAR(plot->xAxis->range().lower, zoomedX.lower - 40 * perPixelX, 1e-6 * wholeX.size());
+  EXPECT_NEAR(plot->yAxis->range().lower, zoomedY.lower + 30 * perPixelY, 1e-6 * wholeY.size());
+  EXPECT_EQ(plot->antialiasedElements(), QCP::aeAll);  // smooth again after the drag
+
+  // A click that does not move points at a shape and leaves the view.
+  const std::vector<double> shapeBefore = panel()->shapeAxes().series().back().x;
+  const QCPRange panned = plot->xAxis->range();
+  QTest::mouseClick(plot, Qt::LeftButton, Qt::NoModifier, frame.topLeft() + QPoint(15, 15));
+  EXPECT_NE(panel()->shapeAxes().series().back().x, shapeBefore);
+  EXPECT_EQ(plot->xAxis->range(), panned);
+
+  // Exports are the whole figure, as before the zoom.
+  const std::string after = (scratch.path() / "after.svg").string();
+  ui_->writeFigure(axes, after, FigureFormat::kSvg);
+  EXPECT_EQ(readFile(after), readFile(before));
+
+  figure->findChild<QAction*>(QStringLiteral("actionFigureWhole"))->trigger();
+  plot->replot();
+  EXPECT_EQ(plot->xAxis->range(), wholeX);
+  EXPECT_EQ(plot->yAxis->range(), wholeY);
+
+  // Zoomed again, other components are another figure: it shows whole.
+  QApplication::sendEvent(plot, &wheel);
+  inPanel<QSpinBox>("ExplorerPcY")->setValue(3);
+  plot->replot();
+  EXPECT_TRUE(figure->view()->showsWhole());
+  mouse(QEvent::MouseButtonDblClick, from, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(figure->view()->showsWhole());
 }
 
 // Hulls, ellipses, other components and reversed axes are steps: recorded,
