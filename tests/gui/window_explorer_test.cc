@@ -121,21 +121,27 @@ TEST_F(Explorer, TheWheelZoomsADragPansAndExportsStayWhole) {
   ui_->writeFigure(axes, before, FigureFormat::kSvg);
 
   // Two notches of the wheel towards the upper right: closer, and the point
-  // under the pointer stays under it.
-  const QRect frame = plot->axisRect()->rect();
+  // under the pointer stays under it. (Measured before the replot: the tick
+  // labels of the new ranges may then widen the margins by a few pixels.)
+  QRect frame = plot->axisRect()->rect();
+  const double wholePerPixelX = wholeX.size() / frame.width();
+  const double wholePerPixelY = wholeY.size() / frame.height();
   const QPointF at(frame.left() + 0.75 * frame.width(), frame.top() + 0.25 * frame.height());
   const double atX = plot->xAxis->pixelToCoord(at.x());
   const double atY = plot->yAxis->pixelToCoord(at.y());
   QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(plot, &wheel);
-  plot->replot();
-  EXPECT_NEAR(plot->xAxis->range().size(), wholeX.size() * 0.85 * 0.85, 1e-9 * wholeX.size());
-  EXPECT_NEAR(plot->yAxis->range().size(), wholeY.size() * 0.85 * 0.85, 1e-9 * wholeY.size());
+  EXPECT_NEAR(plot->xAxis->range().size() / frame.width(), wholePerPixelX * 0.85 * 0.85,
+              1e-9 * wholePerPixelX);
+  EXPECT_NEAR(plot->yAxis->range().size() / frame.height(), wholePerPixelY * 0.85 * 0.85,
+              1e-9 * wholePerPixelY);
   EXPECT_NEAR(plot->xAxis->pixelToCoord(at.x()), atX, 1e-6 * wholeX.size());
   EXPECT_NEAR(plot->yAxis->pixelToCoord(at.y()), atY, 1e-6 * wholeY.size());
+  plot->replot();
 
   // A drag of 40 pixels right and 30 down moves the data with the pointer.
+  frame = plot->axisRect()->rect();
   const QCPRange zoomedX = plot->xAxis->range();
   const QCPRange zoomedY = plot->yAxis->range();
   auto mouse = [plot](QEvent::Type type, QPointF p, Qt::MouseButton button,
@@ -146,13 +152,14 @@ TEST_F(Explorer, TheWheelZoomsADragPansAndExportsStayWhole) {
   const QPointF from = frame.center();
   mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
   mouse(QEvent::MouseMove, from + QPointF(20, 15), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(plot->antialiasedElements(), QCP::aeNone);  // a drag draws plainly
   mouse(QEvent::MouseMove, from + QPointF(40, 30), Qt::NoButton, Qt::LeftButton);
   mouse(QEvent::MouseButtonRelease, from + QPointF(40, 30), Qt::LeftButton, Qt::NoButton);
-  plot->replot();
   const double perPixelX = zoomedX.size() / frame.width();
   const double perPixelY = zoomedY.size() / frame.height();
   EXPECT_NEAR(plot->xAxis->range().lower, zoomedX.lower - 40 * perPixelX, 1e-6 * wholeX.size());
   EXPECT_NEAR(plot->yAxis->range().lower, zoomedY.lower + 30 * perPixelY, 1e-6 * wholeY.size());
+  plot->replot();
   EXPECT_EQ(plot->antialiasedElements(), QCP::aeAll);  // smooth again after the drag
 
   // A click that does not move points at a shape and leaves the view.
