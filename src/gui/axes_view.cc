@@ -19,6 +19,10 @@ constexpr double kEdgePixels = 6.0;
 // outline this many pixels wide around every stroke.
 constexpr double kEmphasis = 2.0;
 constexpr double kOutlinePixels = 1.5;
+// While the user pans or zooms, a series shows at most about this many of its
+// markers, and the whole of it once the pointer rests.
+constexpr int kMarkersWhileMoving = 20000;
+constexpr int kWheelSettlesMs = 250;
 
 // The colours of the groups in the legend: the Okabe-Ito palette, which
 // readers with any common colour blindness still tell apart, without its
@@ -171,9 +175,15 @@ double linePixels(double lineWidth) {
   return std::max(1.0, lineWidth * kPixelsPerPoint);
 }
 
-AxesView::AxesView(QCustomPlot* plot) : QObject(plot), plot_(plot) {
+AxesView::AxesView(QCustomPlot* plot)
+    : QObject(plot), plot_(plot), wheelSettles_(new QTimer(this)) {
+  wheelSettles_->setSingleShot(true);
+  wheelSettles_->setInterval(kWheelSettlesMs);
+  connect(wheelSettles_, &QTimer::timeout, this, [this] { setInteracting(false); });
   plot_->setAntialiasedElements(QCP::aeAll);
-  plot_->setNoAntialiasingOnDrag(true);
+  // The view smooths and unsmooths by itself while the user pans (QCustomPlot's
+  // own backup would restore the plainness of a drag that began mid-zoom).
+  plot_->setNoAntialiasingOnDrag(false);
   plot_->setBackground(QBrush(Qt::white));
   for (QCPAxis* axis : {plot_->xAxis, plot_->yAxis, plot_->xAxis2, plot_->yAxis2}) {
     axis->grid()->setVisible(false);
@@ -516,27 +526,43 @@ void AxesView::onMove(QMouseEvent* event) {
   // A click that trembles is still a click.
   if (!dragging_ && delta.manhattanLength() < 4.0) return;
   if (!dragging_) {
-    // Smooth edges cost most with many points; the drag goes without them.
     dragging_ = true;
-    smoothBeforeDrag_ = plot_->antialiasedElements();
-    plot_->setAntialiasedElements(QCP::aeNone);
+    setInteracting(true);
   }
   dragFrom_ = event->position();
   panBy(delta.x(), delta.y());
 }
 
 void AxesView::onRelease(QMouseEvent*) {
-  if (dragging_) {
-    plot_->setAntialiasedElements(smoothBeforeDrag_);
-    plot_->replot(QCustomPlot::rpQueuedReplot);
-  }
+  if (dragging_) setInteracting(false);
   pressed_ = dragging_ = false;
+}
+
+void AxesView::setInteracting(bool on) {
+  if (on == interacting_ || !plot_) return;
+  interacting_ = on;
+  if (on) {
+    smoothBefore_ = plot_->antialiasedElements();
+    plot_->setAntialiasedElements(QCP::aeNone);
+  } else {
+    plot_->setAntialiasedElements(smoothBefore_);
+  }
+  for (int i = 0; i < plot_->plottableCount(); ++i) {
+    auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+    if (curve == nullptr) continue;
+    const int n = curve->dataCount();
+    curve->setScatterSkip(on && n > kMarkersWhileMoving ? (n - 1) / kMarkersWhileMoving : 0);
+  }
+  if (!on) plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void AxesView::onWheel(QWheelEvent* event) {
   if (!plot_->axisRect()->rect().contains(event->position().toPoint())) return;
   const double steps = event->angleDelta().y() / 120.0;
-  if (steps != 0.0) zoomAt(event->position(), std::pow(0.85, steps));
+  if (steps == 0.0) return;
+  setInteracting(true);
+  wheelSettles_->start();
+  zoomAt(event->position(), std::pow(0.85, steps));
 }
 
 }  // namespace morvane::gui

@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,10 @@ class AxesView : public QObject {
   };
   // Starts a view of its own from what is shown, if it has none.
   void takeView();
+  // While the user drags or turns the wheel, each redraw must keep up with
+  // the pointer: edges are drawn without smoothing, and a series of very
+  // many points shows an even sample of them. Leaving draws all again.
+  void setInteracting(bool on);
   void onPress(QMouseEvent* event);
   void onMove(QMouseEvent* event);
   void onRelease(QMouseEvent* event);
@@ -115,7 +120,9 @@ class AxesView : public QObject {
   bool pressed_ = false;   // the left button went down in the axis rectangle
   bool dragging_ = false;  // and has moved far enough to pan
   QPointF dragFrom_;
-  QCP::AntialiasedElements smoothBeforeDrag_;
+  bool interacting_ = false;
+  QCP::AntialiasedElements smoothBefore_;
+  QTimer* wheelSettles_;  // the wheel has stopped turning
   Limits limits_;
   bool equal_ = false;
   bool fixed_ = false;

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <qcustomplot.h>
 
 #include "display/plot.h"
@@ -158,6 +161,38 @@ TEST_F(AxesViewTest, TheTitleComesAndGoes) {
 }
 
 // The View options' additions.
+// While the user drags across a plot of very many points, each redraw shows
+// an even sample of them without smoothing; letting go shows them all.
+TEST_F(AxesViewTest, ADragThinsACrowdedSeriesUntilItEnds) {
+  std::vector<double> x(50000), y(50000);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = std::sin(0.37 * double(i));
+    y[i] = std::cos(0.11 * double(i));
+  }
+  axes_.hold(true);
+  axes_.plot(x, y, "bo", 3.0);
+  axes_.plot({0.0, 0.5}, {0.0, 0.5}, "r-");
+  view_->setNavigable(true);
+  view_->draw(axes_);
+  auto mouse = [this](QEvent::Type type, QPointF p, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, plot_.mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&plot_, &event);
+  };
+  const QPointF from = plot_.axisRect()->rect().center();
+  mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, from + QPointF(2, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(curve(0)->scatterSkip(), 0) << "a click that trembles is no drag";
+  mouse(QEvent::MouseMove, from + QPointF(30, 0), Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(curve(0)->scatterSkip(), 2);  // every third of 50,000 points
+  EXPECT_EQ(curve(1)->scatterSkip(), 0);
+  EXPECT_EQ(plot_.antialiasedElements(), QCP::aeNone);
+  EXPECT_FALSE(view_->showsWhole());
+  mouse(QEvent::MouseButtonRelease, from + QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(curve(0)->scatterSkip(), 0);
+  EXPECT_EQ(plot_.antialiasedElements(), QCP::aeAll);
+}
+
 class AxesViewOptionsTest : public AxesViewTest {
  protected:
   Series& specimens(std::vector<double> x, std::vector<double> y, const char* style,
