@@ -310,6 +310,18 @@ FunctionTable FunctionTable::standard() {
            actions::exportMorphospace(c, request);
            return {};
          }});
+  t.add({kCompareDisparityFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const CompareDisparityRequest request = compareDisparityRequestOf(a);
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::compareDisparity(c, request);
+           return {};
+         }});
+  t.add({kRarefySpecimensFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
+           const RarefySpecimensRequest request = rarefySpecimensRequestOf(a);
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::rarefySpecimens(c, request);
+           return {};
+         }});
   t.add({kDeformationGridFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
            const DeformationGridRequest request = deformationGridRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};

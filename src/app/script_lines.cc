@@ -1,5 +1,6 @@
 #include "app/script_lines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -389,6 +390,136 @@ std::vector<Value> deformationGridArguments(const DeformationGridRequest& r) {
 DeformationGridRequest deformationGridRequestOf(const std::vector<Value>& args) {
   return parseDeformationGridLine(args.empty() ? std::string()
                                                : textArgument(args, 0, kDeformationGridFunction));
+}
+
+namespace {
+
+struct MetricName {
+  ComparedMetric metric;
+  std::string_view name;
+};
+constexpr MetricName kMetricNames[] = {
+    {ComparedMetric::kProcrustesVariance, "pv"},
+    {ComparedMetric::kSumOfVariances, "sv"},
+    {ComparedMetric::kMeanPairwiseDistance, "mpd"},
+};
+
+ComparedMetric metricNamed(const std::string& value, const std::string& usage) {
+  for (const MetricName& m : kMetricNames) {
+    if (m.name == value) return m.metric;
+  }
+  throw Error(usage + "; metric= is pv (Procrustes variance), sv (sum of variances) or mpd "
+                      "(mean pairwise distance), not \"" + value + "\"");
+}
+
+// A whole number from low to high, as written.
+int countIn(const std::string& key, const std::string& value, int low, int high) {
+  const bool digits = !value.empty() && value.size() <= 9 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const long long n = digits ? std::stoll(value) : -1;
+  if (n < low || n > high) {
+    throw Error(key + "= needs a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high) + ", not \"" + value + "\"");
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+std::string_view comparedMetricName(ComparedMetric metric) {
+  for (const MetricName& m : kMetricNames) {
+    if (m.metric == metric) return m.name;
+  }
+  return "pv";
+}
+
+CompareDisparityRequest parseCompareDisparityLine(const std::string& rest) {
+  const std::string usage = "compare-disparity takes metric=pv|sv|mpd and permutations=N";
+  CompareDisparityRequest r;
+  for (const auto& [key, value] : keyValues(rest, usage)) {
+    if (key == "metric") {
+      r.metric = metricNamed(value, usage);
+    } else if (key == "permutations") {
+      r.permutations = countIn(key, value, 1, 10'000'000);
+    } else {
+      throw Error(usage + ", not \"" + key + "=" + value + "\"");
+    }
+  }
+  return r;
+}
+
+ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& r) {
+  return {std::string(kCompareDisparityLine) + " metric=" +
+              std::string(comparedMetricName(r.metric)) +
+              " permutations=" + std::to_string(r.permutations),
+          {}};
+}
+
+std::vector<Value> compareDisparityArguments(const CompareDisparityRequest& r) {
+  return {optionsOf(formatCompareDisparityLine(r), kCompareDisparityLine)};
+}
+
+CompareDisparityRequest compareDisparityRequestOf(const std::vector<Value>& args) {
+  return parseCompareDisparityLine(
+      args.empty() ? std::string() : textArgument(args, 0, kCompareDisparityFunction));
+}
+
+std::string sizesText(const std::vector<int>& sizes) {
+  std::string text;
+  for (const int m : sizes) text += (text.empty() ? "" : ",") + std::to_string(m);
+  return text;
+}
+
+std::vector<int> parseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string word = text.substr(from, comma - from);
+    const bool digits = !word.empty() && word.size() <= 9 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    const long long m = digits ? std::stoll(word) : -1;
+    if (m < 2 || m > 100'000'000) {
+      throw Error("sizes= needs whole numbers of specimens from 2, apart by commas (such as "
+                  "sizes=3,5,10), not \"" + text + "\"");
+    }
+    sizes.push_back(static_cast<int>(m));
+    from = comma + 1;
+  }
+  return sizes;
+}
+
+RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest) {
+  const std::string usage = "rarefy-specimens takes metric=pv|sv|mpd, draws=R and sizes=M1,M2,...";
+  RarefySpecimensRequest r;
+  for (const auto& [key, value] : keyValues(rest, usage)) {
+    if (key == "metric") {
+      r.metric = metricNamed(value, usage);
+    } else if (key == "draws") {
+      r.draws = countIn(key, value, 40, 100'000);
+    } else if (key == "sizes") {
+      r.sizes = value == "all" ? std::vector<int>{} : parseSizes(value);
+    } else {
+      throw Error(usage + ", not \"" + key + "=" + value + "\"");
+    }
+  }
+  return r;
+}
+
+ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& r) {
+  return {std::string(kRarefySpecimensLine) + " metric=" +
+              std::string(comparedMetricName(r.metric)) + " draws=" + std::to_string(r.draws) +
+              " sizes=" + (r.sizes.empty() ? std::string("all") : sizesText(r.sizes)),
+          {}};
+}
+
+std::vector<Value> rarefySpecimensArguments(const RarefySpecimensRequest& r) {
+  return {optionsOf(formatRarefySpecimensLine(r), kRarefySpecimensLine)};
+}
+
+RarefySpecimensRequest rarefySpecimensRequestOf(const std::vector<Value>& args) {
+  return parseRarefySpecimensLine(
+      args.empty() ? std::string() : textArgument(args, 0, kRarefySpecimensFunction));
 }
 
 }  // namespace morvane

@@ -150,4 +150,47 @@ ScriptLine formatDeformationGridLine(const DeformationGridRequest& request);
 std::vector<Value> deformationGridArguments(const DeformationGridRequest& request);
 DeformationGridRequest deformationGridRequestOf(const std::vector<Value>& args);
 
+// The measure of a group's disparity that the comparisons take: its line name
+// ("pv", "sv", "mpd").
+enum class ComparedMetric { kProcrustesVariance, kSumOfVariances, kMeanPairwiseDistance };
+std::string_view comparedMetricName(ComparedMetric metric);
+
+// compare-disparity [metric=pv|sv|mpd] [permutations=N]: the disparity of
+// each loaded group, fitted onto the grand mean (Procrustes variance unless
+// said), and a permutation test of every pair of groups with N permutations
+// (999 unless said; 1 to 10,000,000), in the results box. Runs
+// compareDisparity(options).
+struct CompareDisparityRequest {
+  ComparedMetric metric = ComparedMetric::kProcrustesVariance;
+  int permutations = 999;
+  bool operator==(const CompareDisparityRequest&) const = default;
+};
+inline constexpr std::string_view kCompareDisparityLine = "compare-disparity";
+inline constexpr const char* kCompareDisparityFunction = "compareDisparity";
+CompareDisparityRequest parseCompareDisparityLine(const std::string& rest);
+ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& request);
+std::vector<Value> compareDisparityArguments(const CompareDisparityRequest& request);
+CompareDisparityRequest compareDisparityRequestOf(const std::vector<Value>& args);
+
+// rarefy-specimens [metric=pv|sv|mpd] [draws=R] [sizes=M1,M2,...]: each
+// group's disparity when only M of its specimens are drawn, R times (1000
+// unless said) at every M from 3 to the group's size unless sizes are given,
+// in the results box and in figure 5. Runs rarefySpecimens(options).
+struct RarefySpecimensRequest {
+  ComparedMetric metric = ComparedMetric::kProcrustesVariance;
+  int draws = 1000;
+  std::vector<int> sizes;  // none: every size from 3
+  bool operator==(const RarefySpecimensRequest&) const = default;
+};
+inline constexpr std::string_view kRarefySpecimensLine = "rarefy-specimens";
+inline constexpr const char* kRarefySpecimensFunction = "rarefySpecimens";
+RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest);
+ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& request);
+std::vector<Value> rarefySpecimensArguments(const RarefySpecimensRequest& request);
+RarefySpecimensRequest rarefySpecimensRequestOf(const std::vector<Value>& args);
+// A list of sizes as the line writes it ("3,5,10"), and back; throws Error
+// for anything but whole numbers from 2 apart by commas.
+std::string sizesText(const std::vector<int>& sizes);
+std::vector<int> parseSizes(const std::string& text);
+
 }  // namespace morvane

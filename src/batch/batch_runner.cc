@@ -137,6 +137,12 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   } else if (word == kExportMorphospaceLine) {
     ins.what = CallLine{kExportMorphospaceFunction,
                         exportMorphospaceArguments(parseExportMorphospaceLine(rest, resolveOutput))};
+  } else if (word == kCompareDisparityLine) {
+    ins.what = CallLine{kCompareDisparityFunction,
+                        compareDisparityArguments(parseCompareDisparityLine(rest))};
+  } else if (word == kRarefySpecimensLine) {
+    ins.what = CallLine{kRarefySpecimensFunction,
+                        rarefySpecimensArguments(parseRarefySpecimensLine(rest))};
   } else if (word == kDeformationGridLine) {
     ins.what =
         CallLine{kDeformationGridFunction, deformationGridArguments(parseDeformationGridLine(rest))};

@@ -137,6 +137,7 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
   connectLandmarkFiles(session);
   connectRecordEntries(session);
   connectExplorer(session);
+  connectComparison(session);
   // The entries on the active groups name them as the boxes change, whoever
   // changes them, and after every step (groups load and go).
   for (const char* tag : {"Active1Box", "Active2Box"}) {

@@ -80,6 +80,9 @@ class WindowSteps : private QtUi::Listener {
   void runMorphospace(Session& session, const MorphospaceRequest& request);
   void runExportMorphospace(Session& session, const ExportMorphospaceRequest& request);
   void runDeformationGrid(Session& session, const DeformationGridRequest& request);
+  // Which groups differ (window_comparison.cc): the Compare menu's entries,
+  // each asking its questions, then a step recorded as its script line.
+  void connectComparison(Session& session);
   // A step of the explorer: recorded as line, then said in the status bar.
   void runExplorerStep(Session& session, const ScriptLine& line, const char* function,
                        const std::vector<Value>& args, const QString& done);

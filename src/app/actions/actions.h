@@ -45,6 +45,20 @@ void exportMorphospace(ActionContext& c, const ExportMorphospaceRequest& request
 // Figure 4: the deformation grid from the grand mean onto a group's mean or
 // a shape of the morphospace.
 void deformationGrid(ActionContext& c, const DeformationGridRequest& request);
+// The grand mean in force, or, when none is, that of all specimens as
+// "ComputeGrand" computes it (the state does not change); used says which,
+// in the words of the reports.
+RowVector grandMeanFor(const AnalysisState& s, std::string& used);
+
+// comparison.cc: which groups differ in disparity, and is it sample size.
+// Both fit every specimen onto the grand mean as the morphospace does.
+// The disparity of each group and the pairwise permutation tests, in the
+// results box.
+void compareDisparity(ActionContext& c, const CompareDisparityRequest& request);
+// The rarefaction of each group's specimens: the report, and the curves with
+// their 95 percent bands in figure 5.
+void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request);
+
 // The comment line that opens a TPS file of superimposed coordinates.
 inline constexpr const char* kSuperimposedTpsComment =
     "superimposed coordinates: fitted onto the grand mean, centred and of unit size; the "

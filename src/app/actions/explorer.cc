@@ -30,21 +30,6 @@ struct PcaRun {
   std::string grandMeanUsed;
 };
 
-// The grand mean in force, or, when none is, that of all specimens as
-// "ComputeGrand" computes it (the state does not change).
-RowVector grandMeanFor(const AnalysisState& s, std::string& used) {
-  if (s.hasGrandMean()) {
-    switch (s.grandmeantype) {
-      case 2: used = "the current grand mean, of the group means"; break;
-      case 3: used = "the current grand mean, loaded from a file"; break;
-      default: used = "the current grand mean, of all specimens"; break;
-    }
-    return s.grandmean;
-  }
-  used = "the grand mean of all specimens, computed for this analysis (none was current)";
-  return grandMeanOfSpecimens(s.groups()).grandmean;
-}
-
 PcaRun runPca(const AnalysisState& s) {
   if (s.count == 0) throw Error("The morphospace needs loaded groups; none is loaded");
   PcaRun run;
@@ -72,6 +57,19 @@ void addSeries(PlotAxes& axes, const std::vector<Eigen::Vector2d>& points, const
 }
 
 }  // namespace
+
+RowVector grandMeanFor(const AnalysisState& s, std::string& used) {
+  if (s.hasGrandMean()) {
+    switch (s.grandmeantype) {
+      case 2: used = "the current grand mean, of the group means"; break;
+      case 3: used = "the current grand mean, loaded from a file"; break;
+      default: used = "the current grand mean, of all specimens"; break;
+    }
+    return s.grandmean;
+  }
+  used = "the grand mean of all specimens, computed for this analysis (none was current)";
+  return grandMeanOfSpecimens(s.groups()).grandmean;
+}
 
 void morphospace(ActionContext& c, const MorphospaceRequest& request) {
   const AnalysisState& s = c.state;

@@ -1,0 +1,42 @@
+// The questions before a comparison of the groups' disparity: which measure,
+// and how many permutations; or, before a rarefaction of specimens, which
+// measure, how many draws and at which sizes. The answers are read as the
+// script line reads them, so the window takes exactly what a session script
+// takes; for anything else the dialog says why and stays open. The last
+// answers are kept for the next time.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+#include "app/script_lines.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace morvane::gui {
+
+class ComparisonDialog : public QDialog {
+ public:
+  enum class Kind { kPermutationTests, kRarefaction };
+  ComparisonDialog(Kind kind, QWidget* parent);
+
+  // What was asked for, once accepted.
+  const std::optional<CompareDisparityRequest>& tests() const { return tests_; }
+  const std::optional<RarefySpecimensRequest>& rarefaction() const { return rarefaction_; }
+
+  void accept() override;
+
+ private:
+  Kind kind_;
+  QComboBox* metric_;
+  QLineEdit* count_;
+  QLineEdit* sizes_ = nullptr;
+  QLabel* note_;
+  std::optional<CompareDisparityRequest> tests_;
+  std::optional<RarefySpecimensRequest> rarefaction_;
+};
+
+}  // namespace morvane::gui

@@ -1,0 +1,60 @@
+// Which groups differ in disparity, and is it sample size: the Compare menu.
+// Each entry asks its questions (the measure, the permutations or the draws
+// and sizes), then runs as a step of the session, recorded as its script
+// line; a long run shows its progress and can be cancelled, as every
+// bootstrap can.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/session.h"
+#include "gui/comparison_dialog.h"
+#include "gui/main_window.h"
+#include "gui/window_steps.h"
+
+namespace morvane::gui {
+
+void WindowSteps::connectComparison(Session& session) {
+  MainWindow* w = window_;
+  QMenu* tools = w->findChild<QMenu*>(QStringLiteral("menuTools"));
+  auto* menu = new QMenu(QStringLiteral("Co&mpare"), w);
+  menu->setObjectName(QStringLiteral("menuCompare"));
+  w->menuBar()->insertMenu(tools != nullptr ? tools->menuAction() : nullptr, menu);
+  auto add = [&](const QString& text, const QString& name, const QString& tip) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    return action;
+  };
+  QAction* tests = add(QStringLiteral("Pairwise &permutation tests..."),
+                       QStringLiteral("actionCompareDisparity"),
+                       QStringLiteral("The disparity of every loaded group, and whether each pair "
+                                      "differs, by permuting the specimens among the groups"));
+  QAction* rarefy = add(QStringLiteral("&Rarefaction of specimens..."),
+                        QStringLiteral("actionRarefySpecimens"),
+                        QStringLiteral("Each group's disparity with fewer of its specimens, to "
+                                       "compare groups of different sizes, in figure 5"));
+  QObject::connect(tests, &QAction::triggered, &context_, [this, &session, w] {
+    ComparisonDialog ask(ComparisonDialog::Kind::kPermutationTests, w);
+    if (ask.exec() != QDialog::Accepted || !ask.tests()) return;
+    const CompareDisparityRequest request = *ask.tests();
+    w->runGuarded([&] {
+      runExplorerStep(session, formatCompareDisparityLine(request), kCompareDisparityFunction,
+                      compareDisparityArguments(request),
+                      QStringLiteral("Pairwise permutation tests"));
+    });
+  });
+  QObject::connect(rarefy, &QAction::triggered, &context_, [this, &session, w] {
+    ComparisonDialog ask(ComparisonDialog::Kind::kRarefaction, w);
+    if (ask.exec() != QDialog::Accepted || !ask.rarefaction()) return;
+    const RarefySpecimensRequest request = *ask.rarefaction();
+    w->runGuarded([&] {
+      runExplorerStep(session, formatRarefySpecimensLine(request), kRarefySpecimensFunction,
+                      rarefySpecimensArguments(request),
+                      QStringLiteral("Rarefaction of specimens"));
+    });
+  });
+}
+
+}  // namespace morvane::gui
