@@ -353,6 +353,36 @@ TEST(RarefySpecimens, WholeGroupAndLeaveOneOut) {
   }
 }
 
+// The mean over the draws against its closed form. For m specimens drawn
+// without replacement from a group of n, the sample variance is unbiased for
+// the group's own (divisor n - 1), and the mean of the pairs' distances for
+// the group's: E SV_m = SV_n, E MPD_m = MPD_n, and so E PV_m = (m - 1) / m
+// SV_n. Allowed: four and a half standard errors of the mean of 2000 draws
+// (the seed is fixed, so the test repeats).
+TEST(RarefySpecimens, MeanOfTheDrawsIsTheExpectedValue) {
+  const std::vector<Matrix> groups = threeGroups();
+  const RowVector gm = grandMeanOf(groups);
+  constexpr int kDraws = 2000;
+  for (const DisparityMetric metric : kMetrics) {
+    SCOPED_TRACE(disparityMetricName(metric));
+    const SpecimenRarefaction r = rarefySpecimens(groups, gm, metric, kDraws, {}, 12);
+    const GroupDisparities sv = groupDisparities(groups, gm, DisparityMetric::SumOfVariances);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const RarefactionCurve& c = r.curves[g];
+      for (std::size_t j = 0; j < c.sizes.size(); ++j) {
+        SCOPED_TRACE(c.sizes[j]);
+        const auto e = static_cast<Eigen::Index>(j);
+        const double m = c.sizes[j];
+        const double expected = metric == DisparityMetric::ProcrustesVariance
+                                    ? (m - 1) / m * sv.disparity(static_cast<Eigen::Index>(g))
+                                    : c.observed;
+        const double error = replicateStdev(c.values.col(e)) / std::sqrt(double{kDraws});
+        EXPECT_NEAR(c.mean(e), expected, 4.5 * error + kRounding * expected);
+      }
+    }
+  }
+}
+
 // The summaries are the draws' mean and their range at the program's range
 // positions; the common size is the smallest group's, where that group's
 // draws are all its own disparity.
