@@ -86,7 +86,9 @@ struct DisparityTests {
   Matrix holm;           // G x G, symmetric: Holm-adjusted (NaN on the diagonal)
 };
 
-// The most permutations a run takes.
+// How many permutations a run takes unless asked for another number, and the
+// most it takes.
+constexpr int kDefaultPermutations = 999;
 constexpr int kMostPermutations = 10'000'000;
 
 // groups, grandmean and metric as for groupDisparities; permutations: P, from 1
@@ -131,7 +133,9 @@ struct SpecimenRarefaction {
   RowVector commonUpper;
 };
 
-// The fewest and the most draws a rarefaction takes.
+// How many draws a rarefaction takes unless asked for another number, and the
+// fewest and the most it takes.
+constexpr int kDefaultDraws = 1000;
 constexpr int kFewestDraws = 40;
 constexpr int kMostDraws = 100'000;
 
@@ -143,8 +147,8 @@ constexpr int kMostDraws = 100'000;
 // groups in order. Throws Error as groupDisparities does, naming a group of
 // fewer than three specimens or one too small for a size asked for, for R
 // outside its range, and when the draws would keep more than 2^25 values
-// (R times the number of sizes of all groups); Cancelled when progress returns
-// false.
+// (R times the number of sizes of all groups, each group's common size
+// counted as one more); Cancelled when progress returns false.
 SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
                                     DisparityMetric metric, int draws, std::span<const int> sizes,
                                     std::uint64_t runSeed, const ReplicateProgress& progress = {});
