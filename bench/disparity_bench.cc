@@ -1,5 +1,7 @@
 // Speed of the bootstraps of group means, single-threaded, and what the
-// bootstrap engine itself costs.
+// bootstrap engine itself costs; the comparison of disparity among groups
+// (permutation tests and specimen rarefaction) on one and two threads, and a
+// seeded check that its permutation test holds its size under the null.
 //
 // Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run disparity_bench.
 // Each benchmark reports allocs_per_call (heap allocations of one whole
@@ -8,12 +10,15 @@
 // allocate nothing (the buffers are sized by the first replicate and reused).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "threads.h"
 #include "disparity/bootstrap.h"
+#include "disparity/grand_mean.h"
+#include "disparity/group_comparison.h"
 #include "disparity/mean_disparity.h"
 #include "geometry/consensus.h"
 
@@ -125,6 +130,133 @@ void BM_EngineOverhead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * nboots);
 }
 BENCHMARK(BM_EngineOverhead)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMicrosecond);
+
+// ---- comparison of disparity among groups ----------------------------------------
+
+// Argument 0 of the comparison benchmarks: the measure.
+DisparityMetric metricArgument(const benchmark::State& state) {
+  return static_cast<DisparityMetric>(state.range(0));
+}
+
+const RowVector kApeGrandMean = grandMeanOfSpecimens(kApes).grandmean;
+
+// 999 permutations of the six ape groups (167 specimens of 8 landmarks), the
+// fit onto the grand mean included. Wall-clock time; the CPU time is that of
+// the whole process (every thread).
+void BM_CompareDisparitiesApes(benchmark::State& state) {
+  bench::useThreads(state, 1);
+  const DisparityMetric metric = metricArgument(state);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(compareDisparities(kApes, kApeGrandMean, metric, 999, 1));
+  });
+}
+BENCHMARK(BM_CompareDisparitiesApes)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgNames({"metric", "threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Every ape group rarefied at every size from 3 to its own, 1000 draws.
+void BM_RarefySpecimensApes(benchmark::State& state) {
+  bench::useThreads(state, 1);
+  const DisparityMetric metric = metricArgument(state);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(rarefySpecimens(kApes, kApeGrandMean, metric, 1000, {}, 1));
+  });
+}
+BENCHMARK(BM_RarefySpecimensApes)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgNames({"metric", "threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ten groups of 500 specimens of 20 landmarks, each about its own mean
+// spread, 999 permutations with the variance measures. (The mean pairwise
+// distance of 5000 specimens costs the pairs of every group afresh in every
+// permutation, 1.25 million distances, and is left out.)
+std::vector<Matrix> tenLargeGroups() {
+  std::vector<Matrix> groups;
+  for (int g = 0; g < 10; ++g) groups.push_back(bench::synthetic(500, 20, 0.02 + 0.002 * g, 200 + g));
+  return groups;
+}
+
+void BM_CompareDisparitiesLarge(benchmark::State& state) {
+  static const std::vector<Matrix> groups = tenLargeGroups();
+  static const RowVector grandmean = grandMeanOfSpecimens(groups).grandmean;
+  bench::useThreads(state, 1);
+  const DisparityMetric metric = metricArgument(state);
+  measure(state, [&] {
+    benchmark::DoNotOptimize(compareDisparities(groups, grandmean, metric, 999, 1));
+  });
+}
+BENCHMARK(BM_CompareDisparitiesLarge)
+    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"metric", "threads"})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The probability of at most x successes in n trials of probability p.
+double binomialCdf(int x, int n, double p) {
+  double sum = 0.0;
+  for (int i = 0; i <= x; ++i) {
+    sum += std::exp(std::lgamma(n + 1.0) - std::lgamma(i + 1.0) - std::lgamma(n - i + 1.0) +
+                    i * std::log(p) + (n - i) * std::log1p(-p));
+  }
+  return sum;
+}
+
+// The permutation test under the null: 200 data sets, each of three groups
+// (12, 18 and 25 specimens of 8 landmarks) drawn from one population, each
+// fitted onto its own grand mean and tested with 999 permutations. Only the
+// first pair's p-value of each set is counted, so that the 200 are
+// independent: the number below 0.05 is then binomial (200, 0.049) (the test
+// rejects when at most 48 of 999 permutations reach the observed difference).
+// The counters give the fraction and the binomial 99 percent band around
+// 0.05; a fraction outside it fails the benchmark.
+void BM_NullRejectionRate(benchmark::State& state) {
+  constexpr int kSets = 200;
+  constexpr double kLevel = 0.05;
+  const DisparityMetric metric = metricArgument(state);
+  setReplicateThreads(0);
+  int rejected = 0;
+  for (auto _ : state) {
+    rejected = 0;
+    for (int set = 0; set < kSets; ++set) {
+      std::vector<Matrix> groups;
+      int g = 0;
+      for (const int n : {12, 18, 25}) {
+        groups.push_back(bench::synthetic(n, 8, 0.04, 10'000 + 10 * static_cast<std::uint64_t>(set) + g++));
+      }
+      const RowVector grandmean = grandMeanOfSpecimens(groups).grandmean;
+      const DisparityTests r =
+          compareDisparities(groups, grandmean, metric, 999, 500 + static_cast<std::uint64_t>(set));
+      if (r.p(0, 1) < kLevel) ++rejected;
+    }
+  }
+  int low = 0;
+  while (binomialCdf(low, kSets, kLevel) <= 0.005) ++low;
+  int high = low;
+  while (binomialCdf(high, kSets, kLevel) < 0.995) ++high;
+  const double fraction = static_cast<double>(rejected) / kSets;
+  state.counters["rejected_fraction"] = fraction;
+  state.counters["band_low"] = static_cast<double>(low) / kSets;
+  state.counters["band_high"] = static_cast<double>(high) / kSets;
+  if (rejected < low || rejected > high) {
+    state.SkipWithError("under the null the fraction of p < 0.05 lies outside the binomial 99 "
+                        "percent band around 0.05");
+  }
+}
+BENCHMARK(BM_NullRejectionRate)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("metric")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

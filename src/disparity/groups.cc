@@ -29,10 +29,18 @@ void checkSameLandmarks(GroupsRef groups) {
 }
 
 void checkTwoSpecimens(GroupsRef groups, std::string_view what) {
+  checkSpecimensPerGroup(groups, 2, what);
+}
+
+void checkSpecimensPerGroup(GroupsRef groups, int least, std::string_view what) {
+  static const char* const kWords[] = {"zero", "one", "two",   "three", "four", "five",
+                                       "six",  "seven", "eight", "nine",  "ten"};
   for (std::size_t i = 0; i < groups.size(); ++i) {
-    if (groups[i].rows() < 2) {
-      throw Error(std::string(what) + " needs at least two specimens in every group; group " +
-                  std::to_string(i + 1) + " has " + std::to_string(groups[i].rows()));
+    if (groups[i].rows() < least) {
+      const std::string count = least >= 0 && least <= 10 ? kWords[least] : std::to_string(least);
+      throw Error(std::string(what) + " needs at least " + count +
+                  " specimens in every group; group " + std::to_string(i + 1) + " has " +
+                  std::to_string(groups[i].rows()));
     }
   }
 }

@@ -30,6 +30,10 @@ void checkSameLandmarks(GroupsRef groups);
 // Throws Error naming the first group with fewer than two specimens (a group
 // of one has no mean shape); what names the analysis in the message.
 void checkTwoSpecimens(GroupsRef groups, std::string_view what);
+// The same for fewer than least specimens (least >= 1): "<what> needs at least
+// <least> specimens in every group; group <g> has <n>", least in words up to
+// ten.
+void checkSpecimensPerGroup(GroupsRef groups, int least, std::string_view what);
 
 // What every analysis of the group means asks first: checkTwoGroups, then
 // checkTwoSpecimens.

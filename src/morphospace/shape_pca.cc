@@ -8,16 +8,15 @@
 
 #include <Eigen/Eigenvalues>
 
-#include "geometry/configuration.h"
-#include "geometry/superimposition.h"
+#include "disparity/tangent_coordinates.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
 namespace morvane {
 namespace {
 
-// The fit, the covariance and the scores go through the specimens this many
-// rows at a time, so that no step needs a second copy of all of them.
+// The covariance and the scores go through the specimens this many rows at a
+// time, so that neither needs a second copy of all of them.
 constexpr Eigen::Index kBlockRows = 2048;
 
 // A variance below this fraction of the largest is rounding, not shape.
@@ -31,13 +30,7 @@ constexpr int kReportedComponents = 4;
 
 Eigen::Index checkedSpecimens(GroupsRef groups) {
   if (groups.empty()) throw Error("No group is loaded: load data before the morphospace");
-  checkSameLandmarks(groups);
-  const Eigen::Index width = groups[0].cols();
-  if (width % 2 == 0 || width < 7) {
-    throw Error("The morphospace needs at least three landmarks, each specimen a row x1 y1 ... "
-                "xk yk and its size; the groups have rows of " +
-                std::to_string(width) + " numbers");
-  }
+  checkLandmarkRows(groups, "The morphospace");
   Eigen::Index n = 0;
   for (const Matrix& g : groups) n += g.rows();
   if (n < 3) {
@@ -45,50 +38,6 @@ Eigen::Index checkedSpecimens(GroupsRef groups) {
                 " loaded");
   }
   return n;
-}
-
-// The grand mean centred and scaled to unit centroid size (its trailing
-// number kept).
-RowVector unitGrandMean(const RowRef& grandmean, Eigen::Index width) {
-  checkGrandMeanWidth(grandmean, width);
-  RowVector mu = centerref(grandmean);
-  if (!mu.head(width - 1).allFinite()) {
-    throw Error("The grand mean has no shape (its landmarks all coincide, or a coordinate is "
-                "not a number): compute or load the grand mean again");
-  }
-  return mu;
-}
-
-// Every specimen fitted onto mu (partial fit) and moved onto the tangent plane
-// at mu, into tangent (n x 2k), group by group in order.
-void fitOntoTangentPlane(GroupsRef groups, const RowVector& mu, ShapePca& out) {
-  const Eigen::Index width = mu.size();
-  const Eigen::Index coords = width - 1;
-  const auto m = mu.head(coords);
-  Matrix block;
-  Eigen::Index row = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const Matrix& group = groups[g];
-    for (Eigen::Index start = 0; start < group.rows(); start += kBlockRows) {
-      const Eigen::Index rows = std::min(kBlockRows, group.rows() - start);
-      getpsupInto(group.middleRows(start, rows), mu, block);
-      for (Eigen::Index i = 0; i < rows; ++i, ++row) {
-        const auto x = block.row(i).head(coords);
-        if (!x.allFinite()) {
-          throw Error("Specimen " + std::to_string(start + i + 1) + " of group " +
-                      std::to_string(g + 1) +
-                      " cannot be fitted onto the grand mean: its landmarks all coincide or a "
-                      "coordinate is not a number");
-        }
-        // mu + (I - mu mu') x: the tangent vector, then the point of tangency.
-        const double along = m.dot(x);
-        out.tangent.row(row) = x - along * m;
-        out.tangent.row(row) += m;
-        out.group[static_cast<std::size_t>(row)] = static_cast<int>(g);
-        out.specimen[static_cast<std::size_t>(row)] = static_cast<int>(start + i + 1);
-      }
-    }
-  }
 }
 
 // The covariance matrix (2k square, divided by n - 1) of the rows of x about
@@ -160,11 +109,11 @@ ShapePca shapePca(GroupsRef groups, const RowRef& grandmean) {
   const Eigen::Index k = p / 2;
 
   ShapePca out;
-  out.grandmean = unitGrandMean(grandmean, width);
-  out.tangent.resize(n, p);
-  out.group.resize(static_cast<std::size_t>(n));
-  out.specimen.resize(static_cast<std::size_t>(n));
-  fitOntoTangentPlane(groups, out.grandmean, out);
+  TangentCoordinates fitted = tangentCoordinates(groups, grandmean);
+  out.grandmean = std::move(fitted.grandmean);
+  out.tangent = std::move(fitted.tangent);
+  out.group = std::move(fitted.group);
+  out.specimen = std::move(fitted.specimen);
 
   out.centre = out.tangent.colwise().sum() / static_cast<double>(n);
   const Eigen::MatrixXd cov = covarianceAbout(out.tangent, out.centre);

@@ -3,11 +3,10 @@
 // components of the centred tangent coordinates; with the convex hulls and
 // confidence ellipses the morphospace figure draws around each group.
 //
-// The fit is the partial Procrustes fit (getpsup: centred, scaled to unit
-// centroid size, turned onto the grand mean mu, itself centred and of unit
-// size), and the projection the orthogonal one onto the plane that touches the
-// sphere of unit-size shapes at mu: x -> mu + (I - mu mu') x. The deviations
-// (I - mu mu') x are Kent's partial tangent coordinates. With mu the full
+// The fit and the projection are tangentCoordinates' (disparity/
+// tangent_coordinates.h): the partial Procrustes fit onto the grand mean mu,
+// then x -> mu + (I - mu mu') x. The deviations (I - mu mu') x are Kent's
+// partial tangent coordinates. With mu the full
 // Procrustes mean of the pooled specimens these are the tangent coordinates of
 // the R package shapes' procGPA(x, scale = TRUE, tangentcoords = "partial")
 // (its tan, up to the Helmert basis it writes them in), and the eigenvalues,
