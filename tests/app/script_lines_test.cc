@@ -259,5 +259,39 @@ TEST(ScriptLines, DeformationGridRoundTrips) {
   }
 }
 
+// The comparisons' lines: every option reads back as written, and counts,
+// measures and sizes outside their ranges are refused.
+TEST(ScriptLines, ComparisonLinesRoundTrip) {
+  EXPECT_EQ(formatCompareDisparityLine({}).text, "compare-disparity metric=pv permutations=999");
+  EXPECT_EQ(formatRarefySpecimensLine({}).text, "rarefy-specimens metric=pv draws=1000 sizes=all");
+  const CompareDisparityRequest tests{ComparedMetric::kMeanPairwiseDistance, 10'000'000};
+  for (const CompareDisparityRequest& r : {CompareDisparityRequest{}, tests}) {
+    EXPECT_EQ(parseCompareDisparityLine(rest(formatCompareDisparityLine(r).text,
+                                             kCompareDisparityLine)),
+              r);
+    EXPECT_EQ(compareDisparityRequestOf(compareDisparityArguments(r)), r);
+  }
+  const RarefySpecimensRequest rarefy{ComparedMetric::kSumOfVariances, 40, {3, 5, 12}};
+  EXPECT_EQ(formatRarefySpecimensLine(rarefy).text, "rarefy-specimens metric=sv draws=40 sizes=3,5,12");
+  for (const RarefySpecimensRequest& r : {RarefySpecimensRequest{}, rarefy}) {
+    EXPECT_EQ(parseRarefySpecimensLine(rest(formatRarefySpecimensLine(r).text,
+                                            kRarefySpecimensLine)),
+              r);
+    EXPECT_EQ(rarefySpecimensRequestOf(rarefySpecimensArguments(r)), r);
+  }
+  EXPECT_EQ(parseCompareDisparityLine(""), CompareDisparityRequest{});
+  for (const std::string bad : {"permutations=0", "permutations=10000001", "permutations=1.5",
+                                "permutations=-3", "metric=variance", "metric=pv metric=sv",
+                                "seed=2"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseCompareDisparityLine(bad), Error);
+  }
+  for (const std::string bad : {"draws=39", "draws=100001", "sizes=1", "sizes=3,,5", "sizes=3,x",
+                                "sizes=", "sizes=2.5", "metric=MPD"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parseRarefySpecimensLine(bad), Error);
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -130,6 +130,54 @@ TEST_F(Runner, TheMorphospaceRefusesWhatItCannotShow) {
   EXPECT_NE(out_.str().find("there is no PC9"), std::string::npos) << out_.str();
 }
 
+// The comparisons of disparity from their script lines: a report that
+// repeats with the seed whatever the threads, figure 5 drawn, and bad input
+// refused in words, the run going on.
+TEST_F(Runner, TheComparisonsRunFromTheirLinesAndRefuseBadInput) {
+  const std::string apes = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/groups.chain";
+  const std::string script = "answer " + apes +
+                             "\nLoadFileList\ncompare-disparity permutations=99\n"
+                             "rarefy-specimens metric=mpd draws=40 sizes=3,5\n";
+  morvane::BatchOptions options;
+  options.seed = 7;
+  options.threads = 1;
+  ASSERT_EQ(run(script, options), 0) << err_.str();
+  const std::string once = out_.str();
+  EXPECT_NE(once.find("== compare-disparity permutations=99\n-- ResultsBox\n"), std::string::npos)
+      << once;
+  EXPECT_NE(once.find("Holm"), std::string::npos) << once;
+  EXPECT_NE(once.find("== rarefy-specimens metric=mpd draws=40 sizes=3,5\n-- ResultsBox\n"),
+            std::string::npos)
+      << once;
+  options.threads = 2;
+  ASSERT_EQ(run(script, options), 0) << err_.str();
+  EXPECT_EQ(out_.str(), once);
+
+  std::ofstream(dir_ / "two.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 3 5\n";
+  std::ofstream(dir_ / "three.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 3 5\n0 0 3 0 2 2 4\n";
+  ASSERT_EQ(run("compare-disparity\nanswer three.txt\nLoadData\ncompare-disparity\n"
+                "answer two.txt\nLoadData\nrarefy-specimens\n",
+                options),
+            0)
+      << err_.str();
+  const std::string out = out_.str();
+  for (const char* said :
+       {"== compare-disparity\nconsole: The comparison of disparity needs loaded groups; none is "
+        "loaded\n",
+        "== compare-disparity\nconsole: The comparison of disparity among groups needs at least "
+        "two groups; 1 loaded\n",
+        "== rarefy-specimens\nconsole: The specimen rarefaction of disparity needs at least three "
+        "specimens in every group; group 2 has 2\n"}) {
+    EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
+  }
+  // Lines it cannot read stop the script before it runs.
+  for (const std::string bad : {"compare-disparity permutations=0\n", "rarefy-specimens sizes=1\n",
+                                "rarefy-specimens draws=2.5\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run(bad), morvane::kBatchBadScript);
+  }
+}
+
 TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
   morvane::BatchOptions options;
   options.plotsDir = (dir_ / "plots").string();

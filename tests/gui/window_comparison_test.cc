@@ -1,0 +1,142 @@
+// The Compare menu: the pairwise permutation tests and the rarefaction of
+// specimens, each asking its questions in a dialog that refuses what a
+// script line would refuse; each run a recorded step that the runner replays
+// to the same report; a long run shows its progress and can be cancelled.
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "gui/figure_window.h"
+#include "gui_fixture.h"
+#include "scratch_dir.h"
+
+namespace morvane::gui::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CompareMenu : public WindowFixture<> {
+ protected:
+  void loadApes() {
+    ui_->queueDialogAnswer(apesDir() + "groups.chain");
+    fire("MorvaneSwitch('LoadFileList')");
+  }
+  // Chooses the menu entry and answers its dialog while it waits: the
+  // measure (by its place in the list), the count and, for a rarefaction,
+  // the sizes; then OK. Returns the dialog's note after OK (it stays open
+  // with the reason when the answers are refused, and is then cancelled).
+  QString choose(const char* entry, int metric, const QString& count,
+                 const QString& sizes = QString()) {
+    QString note;
+    ModalAnswer reply([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      if (dialog == nullptr || dialog->objectName() != QStringLiteral("comparisonDialog")) return;
+      dialog->findChild<QComboBox*>(QStringLiteral("comparisonMetric"))->setCurrentIndex(metric);
+      dialog->findChild<QLineEdit*>(QStringLiteral("comparisonCount"))->setText(count);
+      if (auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("comparisonSizes"))) {
+        box->setText(sizes);
+      }
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      note = dialog->findChild<QLabel*>(QStringLiteral("comparisonNote"))->text();
+      if (dialog->isVisible()) dialog->reject();
+    });
+    window()->findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+    EXPECT_TRUE(reply.answered()) << entry;
+    return note;
+  }
+  std::string record() const { return steps_->record()->text(".", "session.morvane"); }
+  std::string results() { return ui_->getString("ResultsBox").first(); }
+};
+
+// Both entries run from the menu with what the dialog was told, are recorded
+// as their script lines, and replay to the same reports.
+TEST_F(CompareMenu, RunsBothAndTheRunnerReplaysThem) {
+  ScratchDir scratch{"morvane-compare"};
+  loadApes();
+  choose("actionCompareDisparity", 2, QStringLiteral("99"));
+  const std::string tests = results();
+  EXPECT_NE(tests.find("mean pairwise Procrustes distance"), std::string::npos) << tests;
+  EXPECT_NE(tests.find("Holm"), std::string::npos) << tests;
+
+  choose("actionRarefySpecimens", 0, QStringLiteral("40"), QStringLiteral("3, 5,10"));
+  const std::string rarefied = results();
+  EXPECT_NE(rarefied.find("At the common size, 24 specimens"), std::string::npos) << rarefied;
+  ASSERT_NE(ui_->figureWindow(5), nullptr);
+  const PlotAxes& figure = ui_->figures().all().at(5);
+  EXPECT_EQ(figure.title(), "Specimen rarefaction");
+  int curves = 0;
+  for (const Series& s : figure.series()) curves += s.role == SeriesRole::kSpecimens ? 1 : 0;
+  EXPECT_EQ(curves, 6);
+
+  const std::string script = record();
+  EXPECT_NE(script.find("\ncompare-disparity metric=mpd permutations=99\n"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("\nrarefy-specimens metric=pv draws=40 sizes=3,5,10\n"), std::string::npos)
+      << script;
+
+  std::string said;
+  ASSERT_EQ(saveAndReplay(scratch.path(), scratch.path() / "replay", &said), 0) << said;
+  EXPECT_NE(said.find(tests), std::string::npos) << said;
+  EXPECT_NE(said.find(rarefied), std::string::npos) << said;
+}
+
+// The dialog refuses what the script lines refuse and says why; the analysis
+// refuses groups it cannot compare in the window's words; neither runs,
+// records or changes anything.
+TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
+  loadGroup("gorf.txt");
+  const std::string before = results();
+  EXPECT_TRUE(choose("actionCompareDisparity", 0, QStringLiteral("0")).contains(
+      QStringLiteral("permutations= needs a whole number from 1 to 10000000")));
+  EXPECT_TRUE(choose("actionRarefySpecimens", 0, QStringLiteral("1000"), QStringLiteral("1,4"))
+                  .contains(QStringLiteral("sizes=")));
+  EXPECT_EQ(record().find("compare-disparity"), std::string::npos) << record();
+  EXPECT_EQ(record().find("rarefy-specimens"), std::string::npos) << record();
+
+  // One group loaded: there is no pair to compare.
+  choose("actionCompareDisparity", 0, QStringLiteral("99"));
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("at least two groups"))) << consoleText().toStdString();
+  EXPECT_EQ(results(), before);
+  EXPECT_EQ(ui_->figureWindow(5), nullptr);
+}
+
+// Ten million permutations take long enough to be cancelled from their
+// progress dialog: nothing is reported, and the record says so.
+TEST_F(CompareMenu, ALongRunCanBeCancelled) {
+  loadApes();
+  const std::string before = results();
+  bool shown = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = window()->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
+    if (dialog == nullptr || !dialog->isVisible() || shown) return;
+    shown = true;
+    dialog->cancel();
+  });
+  poll.start();
+  window()->console()->clear();
+  choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
+  poll.stop();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
+  EXPECT_EQ(results(), before);
+  EXPECT_NE(record().find("# cancelled in the window: compare-disparity metric=pv "
+                          "permutations=10000000\n"),
+            std::string::npos)
+      << record();
+}
+
+}  // namespace
+}  // namespace morvane::gui::testing
