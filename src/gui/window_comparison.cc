@@ -16,10 +16,11 @@ namespace morvane::gui {
 
 void WindowSteps::connectComparison(Session& session) {
   MainWindow* w = window_;
-  QMenu* tools = w->findChild<QMenu*>(QStringLiteral("menuTools"));
-  auto* menu = new QMenu(QStringLiteral("Co&mpare"), w);
+  // Among the analyses, before the Figure menu.
+  QMenu* figure = w->findChild<QMenu*>(QStringLiteral("menuFigure"));
+  auto* menu = new QMenu(QStringLiteral("Com&pare"), w);
   menu->setObjectName(QStringLiteral("menuCompare"));
-  w->menuBar()->insertMenu(tools != nullptr ? tools->menuAction() : nullptr, menu);
+  w->menuBar()->insertMenu(figure != nullptr ? figure->menuAction() : nullptr, menu);
   auto add = [&](const QString& text, const QString& name, const QString& tip) {
     QAction* action = menu->addAction(text);
     action->setObjectName(name);
