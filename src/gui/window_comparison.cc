@@ -21,12 +21,8 @@ void WindowSteps::connectComparison(Session& session) {
   auto* menu = new QMenu(QStringLiteral("Com&pare"), w);
   menu->setObjectName(QStringLiteral("menuCompare"));
   w->menuBar()->insertMenu(figure != nullptr ? figure->menuAction() : nullptr, menu);
-  auto add = [&](const QString& text, const QString& name, const QString& tip) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setStatusTip(tip);
-    return action;
+  auto add = [menu](const QString& text, const QString& name, const QString& tip) {
+    return addEntry(menu, text, name, tip);
   };
   QAction* tests = add(QStringLiteral("Pairwise &permutation tests..."),
                        QStringLiteral("actionCompareDisparity"),

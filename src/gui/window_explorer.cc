@@ -26,12 +26,8 @@ void WindowSteps::connectExplorer(Session& session) {
   QMenu* menu = w->findChild<QMenu*>(QStringLiteral("menuMorphospace"));
   if (menu == nullptr) return;
   menu->addSeparator();
-  auto add = [&](const QString& text, const QString& name, const QString& tip) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setStatusTip(tip);
-    return action;
+  auto add = [menu](const QString& text, const QString& name, const QString& tip) {
+    return addEntry(menu, text, name, tip);
   };
   QAction* pca = add(QStringLiteral("&Principal components of shape"),
                      QStringLiteral("actionMorphospace"),
@@ -69,6 +65,15 @@ void WindowSteps::connectExplorer(Session& session) {
       runExportMorphospace(session, {path, {}});
     });
   });
+}
+
+QAction* WindowSteps::addEntry(QMenu* menu, const QString& text, const QString& name,
+                               const QString& tip) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  action->setToolTip(tip);
+  action->setStatusTip(tip);
+  return action;
 }
 
 void WindowSteps::runExplorerStep(Session& session, const ScriptLine& line, const char* function,

@@ -25,6 +25,9 @@
 #include "app/user_interface.h"
 #include "gui/qt_ui.h"
 
+class QAction;
+class QMenu;
+
 namespace morvane {
 class Session;
 }
@@ -80,6 +83,10 @@ class WindowSteps : private QtUi::Listener {
   void runMorphospace(Session& session, const MorphospaceRequest& request);
   void runExportMorphospace(Session& session, const ExportMorphospaceRequest& request);
   void runDeformationGrid(Session& session, const DeformationGridRequest& request);
+  // An entry at the end of menu, named for tests and scripts, its tip also
+  // the status bar's.
+  static QAction* addEntry(QMenu* menu, const QString& text, const QString& name,
+                           const QString& tip);
   // Which groups differ (window_comparison.cc): the Compare menu's entries,
   // each asking its questions, then a step recorded as its script line.
   void connectComparison(Session& session);

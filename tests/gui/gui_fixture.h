@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,31 @@ class ModalAnswer {
   QObject context_;
   std::function<void(QWidget*)> answer_;
   bool answered_ = false;
+};
+
+// Cancels the replicates' progress dialog of window as soon as it shows,
+// while a long run waits in its event loop: says whether it showed, and
+// whether it was modal.
+class ProgressCanceller {
+ public:
+  explicit ProgressCanceller(QWidget* window) {
+    poll_.setInterval(20);
+    QObject::connect(&poll_, &QTimer::timeout, [this, window] {
+      auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
+      if (dialog == nullptr || !dialog->isVisible() || shown_) return;
+      shown_ = true;
+      modal_ = dialog->windowModality() == Qt::ApplicationModal;
+      dialog->cancel();
+    });
+    poll_.start();
+  }
+  bool shown() const { return shown_; }
+  bool modal() const { return modal_; }
+
+ private:
+  QTimer poll_;
+  bool shown_ = false;
+  bool modal_ = false;
 };
 
 template <class Ui = QtUi>

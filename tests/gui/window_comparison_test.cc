@@ -116,20 +116,12 @@ TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
 TEST_F(CompareMenu, ALongRunCanBeCancelled) {
   loadApes();
   const std::string before = results();
-  bool shown = false;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = window()->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
-    if (dialog == nullptr || !dialog->isVisible() || shown) return;
-    shown = true;
-    dialog->cancel();
-  });
-  poll.start();
   window()->console()->clear();
-  choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
-  poll.stop();
-  EXPECT_TRUE(shown);
+  {
+    ProgressCanceller cancel(window());
+    choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
+    EXPECT_TRUE(cancel.shown());
+  }
   EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
   EXPECT_EQ(results(), before);
   EXPECT_NE(record().find("# cancelled in the window: compare-disparity metric=pv "

@@ -464,23 +464,13 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   fire("MorvaneSwitch('LoadData')");
   ui_->setValue("BootBox", 20);
   const ControlText before = ui_->getString("ResultsBox");
-  bool shown = false;
-  bool modal = false;
-  QTimer poll;
-  poll.setInterval(20);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = window()->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
-    if (dialog == nullptr || !dialog->isVisible() || shown) return;
-    shown = true;
-    modal = dialog->windowModality() == Qt::ApplicationModal;
-    dialog->cancel();
-  });
-  poll.start();
   window()->console()->clear();
-  fire("MorvaneSwitch('FooteNNModelWithin')");
-  poll.stop();
-  EXPECT_TRUE(shown);
-  EXPECT_TRUE(modal);
+  {
+    ProgressCanceller cancel(window());
+    fire("MorvaneSwitch('FooteNNModelWithin')");
+    EXPECT_TRUE(cancel.shown());
+    EXPECT_TRUE(cancel.modal());
+  }
   EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
   EXPECT_EQ(ui_->getString("ResultsBox"), before);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
