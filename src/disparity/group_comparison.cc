@@ -177,8 +177,10 @@ void shuffleFromBack(Random& random, std::vector<int>& order, int first, int ste
   const int n = static_cast<int>(order.size());
   std::iota(order.begin(), order.end(), first);
   for (int i = n - 1; i >= n - steps; --i) {
-    if (i > 0) std::swap(order[static_cast<std::size_t>(i)],
-                         order[static_cast<std::size_t>(random.index(i + 1))]);
+    if (i > 0) {
+      std::swap(order[static_cast<std::size_t>(i)],
+                order[static_cast<std::size_t>(random.index(i + 1))]);
+    }
     each(i);
   }
 }
