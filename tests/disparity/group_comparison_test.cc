@@ -556,9 +556,9 @@ TEST(GroupComparisonReports, Rarefaction) {
   r.curves[0] = {{3, 4}, (RowVector(2) << 0.05, 0.052).finished(),
                  (RowVector(2) << 0.04, 0.052).finished(),
                  (RowVector(2) << 0.055, 0.052).finished(),
-                 Matrix(), 0.052};
+                 Eigen::MatrixXd(), 0.052};
   r.curves[1] = {{3}, RowVector::Constant(1, 0.06), RowVector::Constant(1, 0.06),
-                 RowVector::Constant(1, 0.06), Matrix(), 0.06};
+                 RowVector::Constant(1, 0.06), Eigen::MatrixXd(), 0.06};
   const std::string text = specimenRarefactionReport(r, {"gorf", "gorm"}, "a loaded reference");
   const std::vector<std::string> lines = {
       "Specimen rarefaction of disparity: 7 specimens in 2 groups, 8 landmarks\n"
