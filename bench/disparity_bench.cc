@@ -178,7 +178,9 @@ BENCHMARK(BM_RarefySpecimensApes)
 // permutation, 1.25 million distances, and is left out.)
 std::vector<Matrix> tenLargeGroups() {
   std::vector<Matrix> groups;
-  for (int g = 0; g < 10; ++g) groups.push_back(bench::synthetic(500, 20, 0.02 + 0.002 * g, 200 + g));
+  for (int g = 0; g < 10; ++g) {
+    groups.push_back(bench::synthetic(500, 20, 0.02 + 0.002 * g, 200 + g));
+  }
   return groups;
 }
 
@@ -225,11 +227,10 @@ void BM_NullRejectionRate(benchmark::State& state) {
   for (auto _ : state) {
     rejected = 0;
     for (int set = 0; set < kSets; ++set) {
-      std::vector<Matrix> groups;
-      int g = 0;
-      for (const int n : {12, 18, 25}) {
-        groups.push_back(bench::synthetic(n, 8, 0.04, 10'000 + 10 * static_cast<std::uint64_t>(set) + g++));
-      }
+      const std::uint64_t seed = 10'000 + 10 * static_cast<std::uint64_t>(set);
+      const std::vector<Matrix> groups = {bench::synthetic(12, 8, 0.04, seed),
+                                          bench::synthetic(18, 8, 0.04, seed + 1),
+                                          bench::synthetic(25, 8, 0.04, seed + 2)};
       const RowVector grandmean = grandMeanOfSpecimens(groups).grandmean;
       const DisparityTests r =
           compareDisparities(groups, grandmean, metric, 999, 500 + static_cast<std::uint64_t>(set));

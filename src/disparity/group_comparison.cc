@@ -32,6 +32,9 @@ constexpr std::uint64_t kChunkSeedStep = 0x9e3779b97f4a7c15ULL;
 
 // A rarefaction keeps every draw's value at every size; at most this many.
 constexpr long long kMostRarefactionValues = 1LL << 25;
+// They are turned from the draws' rows into the sizes' columns this many rows
+// at a time.
+constexpr Eigen::Index kCopyRows = 64;
 
 // Mean pairwise distances read a table of all distances when it has at most
 // this many entries (32 MB), and compute each distance afresh otherwise.
@@ -177,8 +180,10 @@ void shuffleFromBack(Random& random, std::vector<int>& order, int first, int ste
   const int n = static_cast<int>(order.size());
   std::iota(order.begin(), order.end(), first);
   for (int i = n - 1; i >= n - steps; --i) {
-    if (i > 0) std::swap(order[static_cast<std::size_t>(i)],
-                         order[static_cast<std::size_t>(random.index(i + 1))]);
+    if (i > 0) {
+      std::swap(order[static_cast<std::size_t>(i)],
+                order[static_cast<std::size_t>(random.index(i + 1))]);
+    }
     each(i);
   }
 }
@@ -448,12 +453,20 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
   };
   const Matrix values = runReplicates(draws, width, runSeed, make, progress);
 
-  auto summarise = [&values](Eigen::Index column, double& mean, double& lower, double& upper) {
-    const ColVector v = values.col(column);
-    const BootstrapSummary s = summariseReplicates(v);
-    mean = v.mean();
-    lower = s.lower;
-    upper = s.upper;
+  // Each size's mean and its range at the program's positions of the sorted
+  // draws. Only the two positions are needed, so each is selected rather than
+  // everything sorted.
+  const auto lowest = static_cast<std::size_t>(lowerRangePosition(draws) - 1);
+  const auto highest = static_cast<std::size_t>(upperRangePosition(draws) - 1);
+  std::vector<double> sorted(static_cast<std::size_t>(draws));
+  auto summarise = [&](const auto& column, double& mean, double& lower, double& upper) {
+    mean = column.mean();
+    std::copy(column.begin(), column.end(), sorted.begin());
+    const auto at = [&sorted](std::size_t i) { return sorted.begin() + static_cast<long>(i); };
+    std::nth_element(sorted.begin(), at(lowest), sorted.end());
+    std::nth_element(at(lowest + 1), at(highest), sorted.end());
+    lower = *at(lowest);
+    upper = *at(highest);
   };
   out.common.resize(static_cast<Eigen::Index>(count));
   out.commonLower.resize(static_cast<Eigen::Index>(count));
@@ -461,15 +474,22 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
   for (std::size_t g = 0; g < count; ++g) {
     RarefactionCurve& curve = out.curves[g];
     const auto levels = static_cast<Eigen::Index>(curve.sizes.size());
+    // The group's draws turned size by size, a block of draws at a time so
+    // that both sides of the copy stay in the cache.
+    curve.values.resize(draws, levels);
+    for (Eigen::Index b = 0; b < draws; b += kCopyRows) {
+      const Eigen::Index rows = std::min<Eigen::Index>(kCopyRows, draws - b);
+      curve.values.middleRows(b, rows) = values.block(b, firstColumn[g], rows, levels);
+    }
     curve.mean.resize(levels);
     curve.lower.resize(levels);
     curve.upper.resize(levels);
-    curve.values = values.middleCols(firstColumn[g], levels);
     for (Eigen::Index j = 0; j < levels; ++j) {
-      summarise(firstColumn[g] + j, curve.mean(j), curve.lower(j), curve.upper(j));
+      summarise(curve.values.col(j), curve.mean(j), curve.lower(j), curve.upper(j));
     }
     const auto e = static_cast<Eigen::Index>(g);
-    summarise(firstColumn[g] + levels, out.common(e), out.commonLower(e), out.commonUpper(e));
+    summarise(values.col(firstColumn[g] + levels), out.common(e), out.commonLower(e),
+              out.commonUpper(e));
   }
   return out;
 }

@@ -113,7 +113,8 @@ struct RarefactionCurve {
   RowVector mean;          // per size: the mean over the draws
   RowVector lower;         // per size: the 95 percent range of the draws, at
   RowVector upper;         // lowerRangePosition / upperRangePosition of them sorted
-  Matrix values;           // draws x sizes: every draw's disparity at every size
+  Eigen::MatrixXd values;  // draws x sizes: every draw's disparity at every
+                           // size (column-major: a size's draws lie together)
   double observed = 0;     // all of the group's specimens
 };
 

@@ -64,7 +64,9 @@ std::map<std::string, Set> readFixture() {
         } else if (key == "mean") {
           const std::vector<double> v = numbers(in);
           current->mean.resize(static_cast<Eigen::Index>(v.size()) + 1);
-          for (std::size_t j = 0; j < v.size(); ++j) current->mean(static_cast<Eigen::Index>(j)) = v[j];
+          for (std::size_t j = 0; j < v.size(); ++j) {
+            current->mean(static_cast<Eigen::Index>(j)) = v[j];
+          }
           current->mean(current->mean.size() - 1) = 999.0;  // the trailing number
         } else {
           std::string metric;

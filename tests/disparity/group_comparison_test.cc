@@ -189,7 +189,8 @@ TEST(HolmAdjusted, HandWorkedCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RowVector p = Eigen::Map<const RowVector>(c.p.data(), static_cast<Eigen::Index>(c.p.size()));
+    const RowVector p =
+        Eigen::Map<const RowVector>(c.p.data(), static_cast<Eigen::Index>(c.p.size()));
     const RowVector out = holmAdjusted(p);
     ASSERT_EQ(out.size(), p.size());
     for (Eigen::Index i = 0; i < out.size(); ++i) {
@@ -282,8 +283,9 @@ TEST(CompareDisparities, SameOnOneAndTwoThreadsWithProgress) {
     EXPECT_EQ(seen.back(), permutations);
   }
   // Another seed, other permutations.
-  const DisparityTests a = compareDisparities(groups, gm, DisparityMetric::ProcrustesVariance, 999, 7);
-  const DisparityTests b = compareDisparities(groups, gm, DisparityMetric::ProcrustesVariance, 999, 8);
+  const auto pv = DisparityMetric::ProcrustesVariance;
+  const DisparityTests a = compareDisparities(groups, gm, pv, 999, 7);
+  const DisparityTests b = compareDisparities(groups, gm, pv, 999, 8);
   EXPECT_FALSE(sameNumbers(a.p, b.p));
 }
 
@@ -325,7 +327,8 @@ TEST(RarefySpecimens, WholeGroupAndLeaveOneOut) {
       ASSERT_EQ(c.sizes.back(), n);
       ASSERT_EQ(c.values.rows(), 1000);
       ASSERT_EQ(c.values.cols(), static_cast<Eigen::Index>(c.sizes.size()));
-      const double whole = groupDisparities(groups, gm, metric).disparity(static_cast<Eigen::Index>(g));
+      const auto e = static_cast<Eigen::Index>(g);
+      const double whole = groupDisparities(groups, gm, metric).disparity(e);
       EXPECT_EQ(c.observed, whole);
       const Eigen::Index last = c.values.cols() - 1;
       EXPECT_LE((c.values.col(last).array() - whole).abs().maxCoeff(), kRounding * whole);
@@ -336,7 +339,7 @@ TEST(RarefySpecimens, WholeGroupAndLeaveOneOut) {
         Matrix& x = without[g];
         x.block(i, 0, n - 1 - i, x.cols()) = groups[g].bottomRows(n - 1 - i).eval();
         x.conservativeResize(n - 1, Eigen::NoChange);
-        leaveOneOut.push_back(groupDisparities(without, gm, metric).disparity(static_cast<Eigen::Index>(g)));
+        leaveOneOut.push_back(groupDisparities(without, gm, metric).disparity(e));
       }
       std::vector<int> met(static_cast<std::size_t>(n), 0);
       for (Eigen::Index b = 0; b < 1000; ++b) {
@@ -457,7 +460,8 @@ TEST(GroupComparisonErrors, BadInput) {
        [&] { rarefySpecimens(Groups{groups[0], groups[1], varied(2, 7, 9)}, gm, pv, 99, {}, 1); },
        "The specimen rarefaction of disparity needs at least three specimens in every group; "
        "group 3 has 2"},
-      {"other landmarks", [&] { compareDisparities(Groups{groups[0], varied(5, 6, 9)}, gm, pv, 99, 1); },
+      {"other landmarks",
+       [&] { compareDisparities(Groups{groups[0], varied(5, 6, 9)}, gm, pv, 99, 1); },
        "Group 2 has 13 columns where group 1 has 15; all groups need the same landmarks"},
       {"two landmarks",
        [&] { groupDisparities(Groups{varied(4, 2, 1), varied(4, 2, 2)}, RowVector::Ones(5), pv); },
@@ -550,10 +554,11 @@ TEST(GroupComparisonReports, Rarefaction) {
   r.commonUpper = (RowVector(2) << 0.055, 0.06).finished();
   r.curves.resize(2);
   r.curves[0] = {{3, 4}, (RowVector(2) << 0.05, 0.052).finished(),
-                 (RowVector(2) << 0.04, 0.052).finished(), (RowVector(2) << 0.055, 0.052).finished(),
-                 Matrix(), 0.052};
+                 (RowVector(2) << 0.04, 0.052).finished(),
+                 (RowVector(2) << 0.055, 0.052).finished(),
+                 Eigen::MatrixXd(), 0.052};
   r.curves[1] = {{3}, RowVector::Constant(1, 0.06), RowVector::Constant(1, 0.06),
-                 RowVector::Constant(1, 0.06), Matrix(), 0.06};
+                 RowVector::Constant(1, 0.06), Eigen::MatrixXd(), 0.06};
   const std::string text = specimenRarefactionReport(r, {"gorf", "gorm"}, "a loaded reference");
   const std::vector<std::string> lines = {
       "Specimen rarefaction of disparity: 7 specimens in 2 groups, 8 landmarks\n"
