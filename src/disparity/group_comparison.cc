@@ -460,8 +460,10 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
   const auto highest = static_cast<std::size_t>(upperRangePosition(draws) - 1);
   std::vector<double> sorted(static_cast<std::size_t>(draws));
   auto summarise = [&](const auto& column, double& mean, double& lower, double& upper) {
-    mean = column.mean();
+    // Summed in the draws' order, whatever the column's layout, so a size
+    // and the common size that holds the same draws give the same mean.
     std::copy(column.begin(), column.end(), sorted.begin());
+    mean = std::accumulate(sorted.begin(), sorted.end(), 0.0) / static_cast<double>(draws);
     const auto at = [&sorted](std::size_t i) { return sorted.begin() + static_cast<long>(i); };
     std::nth_element(sorted.begin(), at(lowest), sorted.end());
     std::nth_element(at(lowest + 1), at(highest), sorted.end());

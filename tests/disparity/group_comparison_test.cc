@@ -23,39 +23,16 @@
 #include "geometry/configuration.h"
 #include "platform/error.h"
 #include "test_support.h"
+#include "varied_specimens.h"
 
 namespace morvane {
 namespace {
 
 using morvane::testing::expectError;
-
-// n specimens of k landmarks about a lobed curve, each varied by seeded noise
-// of the given spread, then enlarged, turned and moved; the trailing number is
-// the centroid size.
-Matrix varied(int n, int k, std::uint64_t seed, double spread = 0.05) {
-  std::mt19937_64 random(seed);
-  std::normal_distribution<double> noise(0.0, spread);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  Matrix x(n, 2 * k + 1);
-  for (int i = 0; i < n; ++i) {
-    const std::complex<double> a = std::polar(20.0 + 80.0 * unit(random), 6.0 * unit(random));
-    const std::complex<double> b(100.0 * unit(random), -50.0 * unit(random));
-    for (int j = 0; j < k; ++j) {
-      const double t = 2.0 * std::numbers::pi * j / k;
-      const std::complex<double> z((1.0 + 0.3 * std::cos(3 * t)) * std::cos(t) + noise(random),
-                                   0.6 * std::sin(t) + noise(random));
-      const std::complex<double> w = a * z + b;
-      x(i, 2 * j) = w.real();
-      x(i, 2 * j + 1) = w.imag();
-    }
-    x(i, 2 * k) = 0.0;
-    x(i, 2 * k) = centsize(x.row(i))(0);
-  }
-  return x;
-}
+using morvane::testing::variedSpecimens;
 
 std::vector<Matrix> threeGroups() {
-  return {varied(12, 7, 1), varied(9, 7, 2, 0.08), varied(15, 7, 3, 0.03)};
+  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08), variedSpecimens(15, 7, 3, 0.03)};
 }
 
 RowVector grandMeanOf(const std::vector<Matrix>& groups) {
@@ -90,7 +67,7 @@ void onThreads(int n, const std::function<void()>& body) {
 // Two specimens at distance d: each lies d / 2 from their mean, so PV = d^2 / 4,
 // SV = d^2 / 2 and MPD = d; and for any n, SV = PV n / (n - 1).
 TEST(GroupDisparities, ClosedFormsBetweenTheMeasures) {
-  const std::vector<Matrix> groups = {varied(2, 6, 11), varied(7, 6, 12)};
+  const std::vector<Matrix> groups = {variedSpecimens(2, 6, 11), variedSpecimens(7, 6, 12)};
   const RowVector gm = grandMeanOf(groups);
   const GroupDisparities pv = groupDisparities(groups, gm, DisparityMetric::ProcrustesVariance);
   const GroupDisparities sv = groupDisparities(groups, gm, DisparityMetric::SumOfVariances);
@@ -158,7 +135,7 @@ TEST(GroupDisparities, OnlyShapeCounts) {
 // afresh instead of reading a table; either way it is the mean of the
 // distances of the tangent points, computed here directly.
 TEST(GroupDisparities, MeanPairwiseDistanceOfManySpecimens) {
-  const std::vector<Matrix> groups = {varied(1100, 3, 21), varied(1000, 3, 22, 0.08)};
+  const std::vector<Matrix> groups = {variedSpecimens(1100, 3, 21), variedSpecimens(1000, 3, 22, 0.08)};
   const RowVector gm = grandMeanOf(groups);
   const GroupDisparities r =
       groupDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance);
@@ -237,8 +214,8 @@ TEST(CompareDisparities, MatricesHoldEveryPair) {
 // Groups of very different spread differ in every permutation test; a group
 // dealt out twice (the same specimens) differs from its copy in none.
 TEST(CompareDisparities, ClearAndNoDifferences) {
-  const Matrix tight = varied(20, 7, 31, 0.005);
-  const Matrix loose = varied(20, 7, 32, 0.08);
+  const Matrix tight = variedSpecimens(20, 7, 31, 0.005);
+  const Matrix loose = variedSpecimens(20, 7, 32, 0.08);
   const std::vector<Matrix> clear = {tight, loose};
   const DisparityTests a = compareDisparities(clear, grandMeanOf(clear),
                                               DisparityMetric::ProcrustesVariance, 999, 1);
@@ -258,7 +235,7 @@ TEST(CompareDisparities, ClearAndNoDifferences) {
 // permutations and beyond it; progress grows from the calling thread and ends
 // at the total, once.
 TEST(CompareDisparities, SameOnOneAndTwoThreadsWithProgress) {
-  const std::vector<Matrix> groups = {varied(4, 5, 41), varied(3, 5, 42), varied(5, 5, 43)};
+  const std::vector<Matrix> groups = {variedSpecimens(4, 5, 41), variedSpecimens(3, 5, 42), variedSpecimens(5, 5, 43)};
   const RowVector gm = grandMeanOf(groups);
   for (const int permutations : {999, 70000}) {
     SCOPED_TRACE(permutations);
@@ -315,7 +292,7 @@ TEST(CompareDisparities, ProgressCancels) {
 // (each computed here from the group without that specimen, fitted onto the
 // same grand mean), and 1000 draws meet all of them.
 TEST(RarefySpecimens, WholeGroupAndLeaveOneOut) {
-  const std::vector<Matrix> groups = {varied(8, 6, 51), varied(6, 6, 52, 0.08)};
+  const std::vector<Matrix> groups = {variedSpecimens(8, 6, 51), variedSpecimens(6, 6, 52, 0.08)};
   const RowVector gm = grandMeanOf(groups);
   for (const DisparityMetric metric : kMetrics) {
     SCOPED_TRACE(disparityMetricName(metric));
@@ -454,17 +431,17 @@ TEST(GroupComparisonErrors, BadInput) {
        "The comparison of disparity among groups needs at least two groups; 1 loaded"},
       {"one group to rarefy", [&] { rarefySpecimens(Groups{groups[0]}, gm, pv, 99, {}, 1); },
        "The specimen rarefaction of disparity needs at least two groups; 1 loaded"},
-      {"a group of one", [&] { groupDisparities(Groups{groups[0], varied(1, 7, 9)}, gm, pv); },
+      {"a group of one", [&] { groupDisparities(Groups{groups[0], variedSpecimens(1, 7, 9)}, gm, pv); },
        "needs at least two specimens in every group; group 2 has 1"},
       {"a group of two to rarefy",
-       [&] { rarefySpecimens(Groups{groups[0], groups[1], varied(2, 7, 9)}, gm, pv, 99, {}, 1); },
+       [&] { rarefySpecimens(Groups{groups[0], groups[1], variedSpecimens(2, 7, 9)}, gm, pv, 99, {}, 1); },
        "The specimen rarefaction of disparity needs at least three specimens in every group; "
        "group 3 has 2"},
       {"other landmarks",
-       [&] { compareDisparities(Groups{groups[0], varied(5, 6, 9)}, gm, pv, 99, 1); },
+       [&] { compareDisparities(Groups{groups[0], variedSpecimens(5, 6, 9)}, gm, pv, 99, 1); },
        "Group 2 has 13 columns where group 1 has 15; all groups need the same landmarks"},
       {"two landmarks",
-       [&] { groupDisparities(Groups{varied(4, 2, 1), varied(4, 2, 2)}, RowVector::Ones(5), pv); },
+       [&] { groupDisparities(Groups{variedSpecimens(4, 2, 1), variedSpecimens(4, 2, 2)}, RowVector::Ones(5), pv); },
        "The comparison of disparity among groups needs at least three landmarks"},
       {"grand mean of another width",
        [&] { groupDisparities(groups, RowVector::Ones(13), pv); },
@@ -486,7 +463,7 @@ TEST(GroupComparisonErrors, BadInput) {
        "The specimen rarefaction of disparity cannot draw 10 specimens of group 2, which has 9"},
       {"too many values",
        [&] {
-         const std::vector<Matrix> big = {varied(200, 3, 1), varied(200, 3, 2)};
+         const std::vector<Matrix> big = {variedSpecimens(200, 3, 1), variedSpecimens(200, 3, 2)};
          rarefySpecimens(big, grandMeanOf(big), pv, 100'000, {}, 1);
        },
        "would keep 39800000 values (100000 draws at 398 sizes over all groups), more than "

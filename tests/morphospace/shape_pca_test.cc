@@ -23,39 +23,16 @@
 #include "geometry/superimposition.h"
 #include "platform/error.h"
 #include "test_support.h"
+#include "varied_specimens.h"
 
 namespace morvane {
 namespace {
 
 using morvane::testing::expectError;
-
-// n specimens of k landmarks about a lobed curve, each varied, enlarged,
-// turned and moved by its own seeded amounts; the trailing number is the
-// centroid size.
-Matrix varied(int n, int k, std::uint64_t seed, double spread = 0.05) {
-  std::mt19937_64 random(seed);
-  std::normal_distribution<double> noise(0.0, spread);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  Matrix x(n, 2 * k + 1);
-  for (int i = 0; i < n; ++i) {
-    const std::complex<double> a = std::polar(20.0 + 80.0 * unit(random), 6.0 * unit(random));
-    const std::complex<double> b(100.0 * unit(random), -50.0 * unit(random));
-    for (int j = 0; j < k; ++j) {
-      const double t = 2.0 * std::numbers::pi * j / k;
-      const std::complex<double> z((1.0 + 0.3 * std::cos(3 * t)) * std::cos(t) + noise(random),
-                                   0.6 * std::sin(t) + noise(random));
-      const std::complex<double> w = a * z + b;
-      x(i, 2 * j) = w.real();
-      x(i, 2 * j + 1) = w.imag();
-    }
-    x(i, 2 * k) = 0.0;
-    x(i, 2 * k) = centsize(x.row(i))(0);
-  }
-  return x;
-}
+using morvane::testing::variedSpecimens;
 
 std::vector<Matrix> threeGroups() {
-  return {varied(12, 7, 1), varied(9, 7, 2, 0.08), varied(15, 7, 3, 0.03)};
+  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08), variedSpecimens(15, 7, 3, 0.03)};
 }
 
 RowVector grandMeanOf(const std::vector<Matrix>& groups) {
@@ -72,8 +49,8 @@ struct Case {
 std::vector<Case> cases() {
   return {{"apes", test_data::apeGroups()},
           {"three groups", threeGroups()},
-          {"fewer specimens than dimensions", {varied(3, 9, 4), varied(2, 9, 5)}},
-          {"three landmarks", {varied(40, 3, 6)}}};
+          {"fewer specimens than dimensions", {variedSpecimens(3, 9, 4), variedSpecimens(2, 9, 5)}},
+          {"three landmarks", {variedSpecimens(40, 3, 6)}}};
 }
 
 class ShapePcaPropertiesTest : public ::testing::TestWithParam<std::size_t> {
@@ -260,7 +237,7 @@ TEST(ShapePca, SpecimensCountByTheirShape) {
 }
 
 TEST(ShapePca, ShapesThatDoNotDifferHaveNoComponent) {
-  Matrix one = varied(1, 6, 8);
+  Matrix one = variedSpecimens(1, 6, 8);
   Matrix same(4, one.cols());
   for (int i = 0; i < 4; ++i) {
     same.row(i) = one.row(0);
@@ -295,29 +272,29 @@ TEST(ShapePcaErrors, NoGroup) {
 }
 
 TEST(ShapePcaErrors, GroupsOfDifferentWidths) {
-  const std::vector<Matrix> groups = {varied(5, 7, 1), varied(5, 6, 2)};
+  const std::vector<Matrix> groups = {variedSpecimens(5, 7, 1), variedSpecimens(5, 6, 2)};
   expectError([&] { shapePca(groups, grandMeanOf({groups[0]})); },
               "Group 2 has 13 columns where group 1 has 15; all groups need the same landmarks");
 }
 
 TEST(ShapePcaErrors, GrandMeanOfAnotherWidth) {
-  const std::vector<Matrix> groups = {varied(5, 7, 1)};
-  expectError([&] { shapePca(groups, grandMeanOf({varied(5, 6, 2)})); },
+  const std::vector<Matrix> groups = {variedSpecimens(5, 7, 1)};
+  expectError([&] { shapePca(groups, grandMeanOf({variedSpecimens(5, 6, 2)})); },
               "The grand mean has 13 numbers where the groups have 15: compute or load the "
               "grand mean again");
 }
 
 TEST(ShapePcaErrors, FewerThanThreeSpecimens) {
-  const std::vector<Matrix> groups = {varied(1, 7, 1), varied(1, 7, 2)};
+  const std::vector<Matrix> groups = {variedSpecimens(1, 7, 1), variedSpecimens(1, 7, 2)};
   expectError([&] { shapePca(groups, grandMeanOf(groups)); },
               "The morphospace needs at least three specimens in all; 2 loaded");
-  const std::vector<Matrix> empty = {Matrix(0, 15), varied(2, 7, 3)};
+  const std::vector<Matrix> empty = {Matrix(0, 15), variedSpecimens(2, 7, 3)};
   expectError([&] { shapePca(empty, grandMeanOf({empty[1]})); },
               "The morphospace needs at least three specimens in all; 2 loaded");
 }
 
 TEST(ShapePcaErrors, FewerThanThreeLandmarks) {
-  const std::vector<Matrix> groups = {varied(5, 2, 1)};
+  const std::vector<Matrix> groups = {variedSpecimens(5, 2, 1)};
   expectError([&] { shapePca(groups, RowVector(groups[0].row(0))); },
               "The morphospace needs at least three landmarks, each specimen a row x1 y1 ... xk "
               "yk and its size; the groups have rows of 5 numbers");
@@ -326,7 +303,7 @@ TEST(ShapePcaErrors, FewerThanThreeLandmarks) {
 }
 
 TEST(ShapePcaErrors, GrandMeanWithoutShape) {
-  const std::vector<Matrix> groups = {varied(5, 7, 1)};
+  const std::vector<Matrix> groups = {variedSpecimens(5, 7, 1)};
   RowVector point = RowVector::Constant(15, 2.0);
   expectError([&] { shapePca(groups, point); },
               "The grand mean has no shape (its landmarks all coincide, or a coordinate is not a "
@@ -337,13 +314,13 @@ TEST(ShapePcaErrors, GrandMeanWithoutShape) {
 }
 
 TEST(ShapePcaErrors, SpecimenThatCannotBeFitted) {
-  std::vector<Matrix> groups = {varied(5, 7, 1), varied(4, 7, 2)};
+  std::vector<Matrix> groups = {variedSpecimens(5, 7, 1), variedSpecimens(4, 7, 2)};
   const RowVector gm = grandMeanOf(groups);
   groups[1].row(2).head(14).setConstant(4.0);
   expectError([&] { shapePca(groups, gm); },
               "Specimen 3 of group 2 cannot be fitted onto the grand mean: its landmarks all "
               "coincide or a coordinate is not a number");
-  groups[1] = varied(4, 7, 2);
+  groups[1] = variedSpecimens(4, 7, 2);
   groups[0](4, 7) = std::numeric_limits<double>::infinity();
   expectError([&] { shapePca(groups, gm); }, "Specimen 5 of group 1 cannot be fitted");
 }
