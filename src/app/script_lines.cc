@@ -149,6 +149,16 @@ ScriptLine formatFigureLine(const FigureRequest& r) {
   return {std::string(kFigureLine) + " " + std::to_string(r.figure), {}};
 }
 
+ReplicatesRequest parseReplicatesLine(const std::string& rest) {
+  if (rest == "on") return {true};
+  if (rest == "off") return {false};
+  throw Error("replicates needs on or off, not \"" + rest + "\"");
+}
+
+ScriptLine formatReplicatesLine(const ReplicatesRequest& r) {
+  return {std::string(kReplicatesLine) + (r.on ? " on" : " off"), {}};
+}
+
 namespace {
 
 struct ViewKey {

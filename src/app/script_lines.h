@@ -84,6 +84,18 @@ inline constexpr std::string_view kFigureLine = "figure";
 FigureRequest parseFigureLine(const std::string& rest);
 ScriptLine formatFigureLine(const FigureRequest& request);
 
+// replicates on|off: whether the runs with replicates after it (bootstraps,
+// simulations, permutation tests, rarefactions) draw a histogram of each
+// reported quantity's replicates in figure 6 (off until a line turns it on).
+// The runner does it itself.
+struct ReplicatesRequest {
+  bool on = false;
+  bool operator==(const ReplicatesRequest&) const = default;
+};
+inline constexpr std::string_view kReplicatesLine = "replicates";
+ReplicatesRequest parseReplicatesLine(const std::string& rest);
+ScriptLine formatReplicatesLine(const ReplicatesRequest& request);
+
 // view [scale=on|off] [legend=on|off] [numbers=on|off] [means-on-top=on|off]
 // [annotations=on|off]: the View options the window's plots had, for the
 // figure files written after it (an option not named is off). The runner

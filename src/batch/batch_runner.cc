@@ -42,7 +42,8 @@ struct ActionLine {
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions, FigureRequest>
+  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions, FigureRequest,
+               ReplicatesRequest>
       what;
 };
 
@@ -132,6 +133,8 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
     ins.what = parseFigureLine(rest);
   } else if (word == kViewLine) {
     ins.what = parseViewLine(rest);
+  } else if (word == kReplicatesLine) {
+    ins.what = parseReplicatesLine(rest);
   } else if (word == kMorphospaceLine) {
     ins.what = CallLine{kMorphospaceFunction, morphospaceArguments(parseMorphospaceLine(rest))};
   } else if (word == kExportMorphospaceLine) {
@@ -285,6 +288,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     }
     if (const FigureRequest* figure = std::get_if<FigureRequest>(&ins.what)) {
       session.setNextFigure(figure->figure);
+      continue;
+    }
+    if (const ReplicatesRequest* replicates = std::get_if<ReplicatesRequest>(&ins.what)) {
+      ui.figures().showReplicates(replicates->on);
       continue;
     }
     // A control's block is printed when the instruction changed its text, not

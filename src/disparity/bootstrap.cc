@@ -134,7 +134,8 @@ BootstrapSummary summariseReplicates(const ColRef& values) {
     throw Error("A 95 percent range needs at least 40 replicates, got " + std::to_string(n));
   }
   const ColVector sorted = sortAscending(values);
-  return {n, sorted(lower - 1), sorted(upperRangePosition(n) - 1), replicateStdev(values)};
+  return {n, sorted(lower - 1), sorted(upperRangePosition(n) - 1), replicateStdev(values),
+          values};
 }
 
 std::string bootstrapReport(const std::string& head, const BootstrapReportFormats& f,

@@ -62,12 +62,14 @@ int availableCores();
 // values sorted ascending, lower end at 1-based position floor(0.025 nboots),
 // upper end at ceil(0.975 nboots) (for 100 replicates the 2nd and 98th), and
 // the standard error, the standard deviation with divisor nboots - 1 (not
-// divided by sqrt(nboots)).
+// divided by sqrt(nboots)). The values themselves are kept, in replicate
+// order, for a figure of them.
 struct BootstrapSummary {
   int replicates;
   double lower;     // rdlower
   double upper;     // rdupper
   double standard;  // rdstandard
+  ColVector values;
 };
 // Throws Error for fewer than 40 values, where the lower position would be 0.
 BootstrapSummary summariseReplicates(const ColRef& values);

@@ -338,6 +338,7 @@ DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
                       std::to_string(permutations) +
                       " permutations: no report, nothing changed");
     }
+    if (start == 0) out.permuted = values;
     for (Eigen::Index b = 0; b < values.rows(); ++b) {
       for (Eigen::Index g = 0; g < count; ++g) {
         for (Eigen::Index h = g + 1; h < count; ++h) {
@@ -493,6 +494,11 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
     summarise(values.col(firstColumn[g] + levels), out.common(e), out.commonLower(e),
               out.commonUpper(e));
   }
+  out.commonDraws.resize(draws, static_cast<Eigen::Index>(count));
+  for (std::size_t g = 0; g < count; ++g) {
+    const Eigen::Index levels = static_cast<Eigen::Index>(out.curves[g].sizes.size());
+    out.commonDraws.col(static_cast<Eigen::Index>(g)) = values.col(firstColumn[g] + levels);
+  }
   return out;
 }
 
@@ -591,6 +597,41 @@ std::string specimenRarefactionReport(const SpecimenRarefaction& r,
       out += sprintf("%5i  %-12.6g  %.6g to %.6g\n",
                      {c.sizes[j], c.mean(e), c.lower(e), c.upper(e)});
     }
+  }
+  return out;
+}
+
+ReplicatePanels disparityTestsReplicates(const DisparityTests& r,
+                                         const std::vector<std::string>& names) {
+  ReplicatePanels out;
+  const Eigen::Index kept = r.permuted.rows();
+  out.run = "Permutation tests of " + disparityMetricName(r.observed.metric) + ", " +
+            (kept < r.permutations ? "the first " + std::to_string(kept) + " of " : "") +
+            std::to_string(r.permutations) + " permutations";
+  const Eigen::Index count = r.permuted.cols();
+  for (Eigen::Index g = 0; g < count; ++g) {
+    for (Eigen::Index h = g + 1; h < count; ++h) {
+      const ColVector differences = (r.permuted.col(g) - r.permuted.col(h)).cwiseAbs();
+      out.panels.push_back(replicatePanel(
+          groupName(names, static_cast<std::size_t>(g)) + " vs " +
+              groupName(names, static_cast<std::size_t>(h)) + "\n|difference|, p = " +
+              sprintf("%.3g", {r.p(g, h)}),
+          differences, std::abs(r.difference(g, h))));
+    }
+  }
+  return out;
+}
+
+ReplicatePanels specimenRarefactionReplicates(const SpecimenRarefaction& r,
+                                              const std::vector<std::string>& names) {
+  ReplicatePanels out;
+  out.run = "Specimen rarefaction of " + disparityMetricName(r.metric) + " to " +
+            std::to_string(r.commonSize) + " specimens, " + std::to_string(r.draws) + " draws";
+  for (Eigen::Index g = 0; g < r.commonDraws.cols(); ++g) {
+    out.panels.push_back(replicatePanel(
+        groupName(names, static_cast<std::size_t>(g)) + " at " + std::to_string(r.commonSize) +
+            " specimens",
+        r.commonDraws.col(g), r.common(g), r.commonLower(g), r.commonUpper(g)));
   }
   return out;
 }

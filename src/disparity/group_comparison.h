@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "disparity/groups.h"
 #include "platform/types.h"
 
@@ -84,6 +85,8 @@ struct DisparityTests {
   Matrix difference;     // G x G: D_g - D_h in row g, column h (0 on the diagonal)
   Matrix p;              // G x G, symmetric: the raw p-values (NaN on the diagonal)
   Matrix holm;           // G x G, symmetric: Holm-adjusted (NaN on the diagonal)
+  Matrix permuted;       // min(P, 65536) x G: each group's disparity in each of the
+                         // first permutations
 };
 
 // How many permutations a run takes unless asked for another number, and the
@@ -132,6 +135,7 @@ struct SpecimenRarefaction {
   RowVector common;                     // per group: mean disparity at commonSize
   RowVector commonLower;                // per group: its 95 percent range
   RowVector commonUpper;
+  Matrix commonDraws;                   // R x G: every draw's disparity at commonSize
 };
 
 // How many draws a rarefaction takes unless asked for another number, and the
@@ -162,5 +166,15 @@ std::string disparityTestsReport(const DisparityTests& r, const std::vector<std:
 std::string specimenRarefactionReport(const SpecimenRarefaction& r,
                                       const std::vector<std::string>& names,
                                       const std::string& grandMeanUsed);
+
+// Their replicates. Of the tests, for every pair the |d*| of the permutations
+// kept (DisparityTests::permuted) with the observed |d|, no range (its title
+// the pair, then on a line of its own the p-value); of the
+// rarefaction, each group's draws at the common size, with their mean and
+// range.
+ReplicatePanels disparityTestsReplicates(const DisparityTests& r,
+                                         const std::vector<std::string>& names);
+ReplicatePanels specimenRarefactionReplicates(const SpecimenRarefaction& r,
+                                              const std::vector<std::string>& names);
 
 }  // namespace morvane

@@ -140,6 +140,7 @@ MeanDisparity summarise(MeansAboutGrandMean observed, const Statistic& prototype
   r.summary = summariseReplicates(values.col(0));
   r.groupStdev.resize(count);
   for (int g = 0; g < count; ++g) r.groupStdev(g) = replicateStdev(values.col(1 + g));
+  r.groupReplicates = values.rightCols(count);
   return r;
 }
 
@@ -324,6 +325,29 @@ std::string sizeCorrectedDisparityReport(double disparity) {
       sprintf("Working with all Loaded Groups-Size Corrected  \n------------------- \n "),
       sprintf("\n \n The Distance-based Disparity was \n : %2.4g ", {disparity}),
   });
+}
+
+ReplicatePanels meanDisparityReplicates(const MeanDisparity& r,
+                                        const std::vector<std::string>& names, bool partial,
+                                        bool sizeCorrected) {
+  ReplicatePanels out;
+  out.run = sprintf("%s disparity of the group means, %i bootstraps",
+                    {sizeCorrected ? "Size-corrected" : "Distance-based", r.summary.replicates});
+  out.panels.push_back(replicatePanel("Disparity", r.summary.values, r.observed.disparity,
+                                      r.summary.lower, r.summary.upper));
+  if (!partial) return out;
+  const Eigen::Index count = r.observed.distances.size();
+  const double divisor = static_cast<double>(count - 1);
+  for (Eigen::Index g = 0; g < count && g < r.groupReplicates.cols(); ++g) {
+    const auto i = static_cast<std::size_t>(g);
+    const std::string name = i < names.size() ? names[i] : "group " + std::to_string(g + 1);
+    const double d = r.observed.distances(g);
+    out.panels.push_back(replicatePanel("Partial disparity of " + name,
+                                        r.groupReplicates.col(g), d * d / divisor,
+                                        ReplicatePanel::kNone, ReplicatePanel::kNone,
+                                        1.0 / divisor));
+  }
+  return out;
 }
 
 }  // namespace morvane

@@ -18,6 +18,7 @@
 
 #include "disparity/bootstrap.h"
 #include "disparity/groups.h"
+#include "disparity/replicate_panels.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -61,6 +62,8 @@ struct MeanDisparity {
   BootstrapSummary summary;      // of the replicate disparities
   ColVector groupStdev;          // per group: standard deviation over the
                                  // replicates of its squared distance (bmstd)
+  Matrix groupReplicates;        // nboots x count: each group's squared distance
+                                 // in every replicate
 };
 
 // Raw group means: every replicate resamples the specimens of every group with
@@ -92,5 +95,12 @@ std::string sizeCorrectedPartialReport(const MeanDisparity& r,
                                        const std::vector<std::string>& names);
 // The size-corrected disparity of the group means without resampling.
 std::string sizeCorrectedDisparityReport(double disparity);
+
+// The replicates of a bootstrap of the group means: the disparity with its
+// range, and with partial, each group's partial disparity (names: the groups'
+// file names). sizeCorrected says which bootstrap ran.
+ReplicatePanels meanDisparityReplicates(const MeanDisparity& r,
+                                        const std::vector<std::string>& names, bool partial,
+                                        bool sizeCorrected);
 
 }  // namespace morvane

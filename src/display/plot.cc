@@ -104,6 +104,7 @@ Series& PlotAxes::plot(std::vector<double> x, std::vector<double> y, std::string
     fixed_.reset();
     equal_ = false;
     visible_ = true;
+    panels_.clear();
   }
   Series s;
   s.x = std::move(x);
@@ -125,6 +126,15 @@ void PlotAxes::cla() {
   xLabel_.clear();
   yLabel_.clear();
   legend_ = false;
+  panels_.clear();
+  touch();
+}
+
+void PlotAxes::setPanels(std::vector<PlotAxes> panels, int columns) {
+  if (columns < 1) throw Error("A figure of panels needs at least one column");
+  panels_ = std::move(panels);
+  panelColumns_ = columns;
+  if (!panels_.empty()) everDrawn_ = true;
   touch();
 }
 

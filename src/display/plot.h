@@ -80,8 +80,8 @@ class PlotAxes {
   void hold(bool on) { hold_ = on; touch(); }
   bool isHeld() const { return hold_; }
 
-  // Removes every series, the title and the labels; keeps hold, visibility,
-  // aspect and fixed limits.
+  // Removes every series, the title, the labels and any panels; keeps hold,
+  // visibility, aspect and fixed limits.
   void cla();
 
   // axis auto: limits fitted to the data from now on.
@@ -124,6 +124,15 @@ class PlotAxes {
   void showLegend(bool on) { legend_ = on; touch(); }
   bool showsLegend() const { return legend_; }
 
+  // Small multiples: the figure drawn as a grid of panels, columns to a row,
+  // row by row, each an axes of its own (series, title, axis labels, limits,
+  // legend); the figure's own title heads the grid and its own series are not
+  // drawn. cla and a plot without hold remove them. Throws Error for fewer
+  // than one column.
+  void setPanels(std::vector<PlotAxes> panels, int columns);
+  const std::vector<PlotAxes>& panels() const { return panels_; }
+  int panelColumns() const { return panelColumns_; }
+
   const std::vector<Series>& series() const { return series_; }
   std::vector<Series>& series() { touch(); return series_; }
 
@@ -145,6 +154,8 @@ class PlotAxes {
   bool visible_ = true;
   bool everDrawn_ = false;
   std::optional<Limits> fixed_;
+  std::vector<PlotAxes> panels_;
+  int panelColumns_ = 1;
   std::uint64_t revision_ = 0;
 };
 
@@ -168,9 +179,16 @@ class Figures {
   const std::map<int, PlotAxes>& all() const { return figures_; }
   std::map<int, PlotAxes>& all() { return figures_; }
 
+  // Whether every run with replicates (a bootstrap, a simulation, permutation
+  // tests, a rarefaction) draws them in the figure of replicates (off unless
+  // asked for: the window's View menu, a script's replicates line).
+  void showReplicates(bool on) { replicates_ = on; }
+  bool showsReplicates() const { return replicates_; }
+
  private:
   std::map<int, PlotAxes> figures_;
   int current_ = 1;
+  bool replicates_ = false;
 };
 
 }  // namespace morvane

@@ -230,12 +230,13 @@ AxesView::Look AxesView::lookOf(const Series& s) const {
   return look;
 }
 
-void AxesView::addCurve(const Series& s) {
+void AxesView::addCurve(const Series& s) { addCurve(s, plot_->xAxis, plot_->yAxis); }
+
+QCPCurve* AxesView::addCurve(const Series& s, QCPAxis* xAxis, QCPAxis* yAxis) {
   const Look look = lookOf(s);
   const QColor color = look.color;
   const double scale = look.emphasized ? kEmphasis : 1.0;
-  auto* curve = look.emphasized ? new OutlinedCurve(plot_->xAxis, plot_->yAxis)
-                                : new QCPCurve(plot_->xAxis, plot_->yAxis);
+  auto* curve = look.emphasized ? new OutlinedCurve(xAxis, yAxis) : new QCPCurve(xAxis, yAxis);
   const auto n = static_cast<qsizetype>(std::min(s.x.size(), s.y.size()));
   // The points in their order as the curve's keys, without sorting them.
   QVector<QCPCurveData> data(n);
@@ -254,6 +255,7 @@ void AxesView::addCurve(const Series& s) {
   curve->setScatterStyle(scatterStyle(s, look.marker, color, scale));
   curve->setName(QString::fromStdString(s.label));
   if (!look.listed) curve->removeFromLegend();
+  return curve;
 }
 
 // Landmark k beside the k-th point, a little up and to the right, above
@@ -343,6 +345,11 @@ void AxesView::build(const PlotAxes& axes) {
   if (!plot_) return;
   plot_->clearPlottables();
   plot_->clearItems();
+  if (!axes.panels().empty()) {
+    buildPanels(axes);
+    return;
+  }
+  removePanels();
   // Means above the specimens: the other series first, each group in its
   // order.
   std::vector<const Series*> order;
@@ -419,7 +426,7 @@ void AxesView::setTitle(const QString& title) {
 }
 
 void AxesView::fitRanges() {
-  if (!plot_) return;
+  if (!plot_ || showsPanels()) return;
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
   // Limits fitted to the data keep a few pixels free on every side, so that
@@ -479,7 +486,7 @@ void AxesView::takeView() {
 }
 
 void AxesView::panBy(double dx, double dy) {
-  if (!plot_) return;
+  if (!plot_ || showsPanels()) return;
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
   takeView();
@@ -490,7 +497,7 @@ void AxesView::panBy(double dx, double dy) {
 }
 
 void AxesView::zoomAt(QPointF pixel, double factor) {
-  if (!plot_ || !(factor > 0.0) || !std::isfinite(factor)) return;
+  if (!plot_ || showsPanels() || !(factor > 0.0) || !std::isfinite(factor)) return;
   takeView();
   // Neither so close that the numbers lose their digits nor so far that the
   // figure is a dot.
@@ -514,7 +521,7 @@ void AxesView::showWhole() {
 }
 
 void AxesView::onPress(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton &&
+  pressed_ = !showsPanels() && event->button() == Qt::LeftButton &&
              plot_->axisRect()->rect().contains(event->position().toPoint());
   dragging_ = false;
   dragFrom_ = event->position();
@@ -557,12 +564,127 @@ void AxesView::setInteracting(bool on) {
 }
 
 void AxesView::onWheel(QWheelEvent* event) {
-  if (!plot_->axisRect()->rect().contains(event->position().toPoint())) return;
+  if (showsPanels() || !plot_->axisRect()->rect().contains(event->position().toPoint())) return;
   const double steps = event->angleDelta().y() / 120.0;
   if (steps == 0.0) return;
   setInteracting(true);
   wheelSettles_->start();
   zoomAt(event->position(), std::pow(0.85, steps));
+}
+
+// ---- figures of panels ------------------------------------------------------
+
+namespace {
+
+// The row of the plot's layout that holds element (its one column).
+int rowOf(QCPLayoutGrid* layout, QCPLayoutElement* element) {
+  for (int row = 0; row < layout->rowCount(); ++row) {
+    if (layout->element(row, 0) == element) return row;
+  }
+  return layout->rowCount();
+}
+
+}  // namespace
+
+void AxesView::buildPanels(const PlotAxes& axes) {
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  if (!showsPanels()) {
+    QCPAxisRect* own = plot_->axisRect();
+    const int row = rowOf(layout, own);
+    ownRect_ = own;
+    layout->take(own);
+    own->setVisible(false);
+    panels_ = new QCPLayoutGrid;
+    layout->addElement(row, 0, panels_);
+  } else {
+    panels_->clear();
+  }
+  // One legend for the figure, above its panels, naming what any panel that
+  // shows a legend draws.
+  const std::vector<PlotAxes>& panels = axes.panels();
+  QCPLegend* legend = nullptr;
+  for (const PlotAxes& panel : panels) {
+    if (!panel.showsLegend()) continue;
+    legend = new QCPLegend;
+    panels_->addElement(0, 0, legend);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setFont(QFont(plot_->font().family(), 8));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(0, 0, 0, 0));
+    break;
+  }
+  auto* grid = new QCPLayoutGrid;
+  panels_->addElement(1, 0, grid);
+  panels_->setRowStretchFactor(0, 0.001);
+  grid->setRowSpacing(4);
+  grid->setColumnSpacing(8);
+  const int columns = std::max(1, axes.panelColumns());
+  std::set<std::string> listed;
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    auto* cell = new QCPLayoutGrid;
+    grid->addElement(int(i) / columns, int(i) % columns, cell);
+    addPanel(panels[i], cell, panels[i].showsLegend() ? legend : nullptr, listed);
+  }
+  panels_->simplify();
+  setTitle(QString::fromStdString(axes.title()));
+}
+
+void AxesView::addPanel(const PlotAxes& panel, QCPLayoutGrid* cell, QCPLegend* legend,
+                        std::set<std::string>& listed) {
+  const QString family = plot_->font().family();
+  auto* title = new QCPTextElement(plot_, QString::fromStdString(panel.title()),
+                                   QFont(family, 8, QFont::Bold));
+  cell->addElement(0, 0, title);
+  auto* rect = new QCPAxisRect(plot_, true);
+  cell->addElement(1, 0, rect);
+  cell->setRowStretchFactor(0, 0.001);
+  const QFont ticks(family, 7);
+  for (QCPAxis* axis : rect->axes()) {
+    axis->grid()->setVisible(false);
+    axis->setTickLabelFont(ticks);
+    axis->setLabelFont(QFont(family, 8));
+    axis->setVisible(true);
+  }
+  rect->axis(QCPAxis::atTop)->setTickLabels(false);
+  rect->axis(QCPAxis::atRight)->setTickLabels(false);
+  rect->axis(QCPAxis::atBottom)->setLabel(QString::fromStdString(panel.xLabel()));
+  rect->axis(QCPAxis::atLeft)->setLabel(QString::fromStdString(panel.yLabel()));
+
+  QCPAxis* x = rect->axis(QCPAxis::atBottom);
+  QCPAxis* y = rect->axis(QCPAxis::atLeft);
+  for (const Series& s : panel.series()) {
+    QCPCurve* curve = addCurve(s, x, y);
+    curve->removeFromLegend();
+    if (legend != nullptr && !s.label.empty() && listed.insert(s.label).second) {
+      legend->addItem(new QCPPlottableLegendItem(legend, curve));
+    }
+  }
+  // The panel's limits with a little room on every side, so that the lines
+  // on its edges show whole.
+  const Limits limits = panel.limits();
+  const QCPRange xRange = usableRange(limits.xmin, limits.xmax);
+  const QCPRange yRange = usableRange(limits.ymin, limits.ymax);
+  const double xPad = 0.03 * xRange.size();
+  const double yPad = 0.03 * yRange.size();
+  for (QCPAxis* axis : {x, rect->axis(QCPAxis::atTop)}) {
+    axis->setRange(xRange.lower - xPad, xRange.upper + xPad);
+  }
+  for (QCPAxis* axis : {y, rect->axis(QCPAxis::atRight)}) {
+    axis->setRange(yRange.lower - yPad, yRange.upper + yPad);
+  }
+}
+
+void AxesView::removePanels() {
+  if (!showsPanels()) return;
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  const int row = rowOf(layout, panels_);
+  layout->remove(panels_);
+  if (ownRect_) {
+    layout->addElement(row, 0, ownRect_);
+    ownRect_->setVisible(true);
+  }
+  ownRect_.clear();
 }
 
 }  // namespace morvane::gui

@@ -12,6 +12,10 @@
 // hides the fewest points; with the means on top, the means and the grand mean
 // are drawn last, larger and on a white outline.
 //
+// A figure of panels (PlotAxes::panels) shows each panel in an axis rectangle
+// of its own, in a grid under the figure's title, with the ranges of its
+// limits; the View options and the navigation leave such a figure alone.
+//
 // A navigable view lets the user look closer: the wheel zooms about the
 // pointer, a drag with the left button pans, a double click shows the whole
 // figure again. That is the view's alone: exports and copies are drawn from
@@ -23,6 +27,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -77,6 +83,16 @@ class AxesView : public QObject {
   void fitRanges();
   void setTitle(const QString& title);
   void addCurve(const Series& s);
+  QCPCurve* addCurve(const Series& s, QCPAxis* x, QCPAxis* y);
+  // The figure of panels, in place of the plot's own axis rectangle, which
+  // leaves the layout while they show and comes back with removePanels.
+  void buildPanels(const PlotAxes& axes);
+  // A panel in cell; its labelled series join legend (if any) unless a series
+  // of that label is listed already.
+  void addPanel(const PlotAxes& panel, QCPLayoutGrid* cell, QCPLegend* legend,
+                std::set<std::string>& listed);
+  void removePanels();
+  bool showsPanels() const { return !panels_.isNull(); }
   void addLandmarkNumbers(const Series& s);
   void showLegend(bool on);
   // Moves the legend into the corner of the axis rectangle where it hides
@@ -115,6 +131,8 @@ class AxesView : public QObject {
 
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
+  QPointer<QCPLayoutGrid> panels_;
+  QPointer<QCPAxisRect> ownRect_;  // the plot's own, while panels show
   View view_;
   QList<QMetaObject::Connection> navigation_;
   bool pressed_ = false;   // the left button went down in the axis rectangle

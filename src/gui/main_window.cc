@@ -171,6 +171,19 @@ void MainWindow::addViewMenu() {
     });
     viewEntries_.push_back({action, e.option});
   }
+  // Not a way of drawing but a figure of its own, off unless asked for, so
+  // the analyses' figures stay as they are.
+  replicates_ = view->addAction(QStringLiteral("&Replicate histograms"));
+  replicates_->setObjectName(QStringLiteral("actionViewReplicates"));
+  replicates_->setToolTip(QStringLiteral(
+      "After every bootstrap, simulation, permutation test or rarefaction, draw the replicates "
+      "of each quantity it reports in figure 6, with the reported value and range marked"));
+  replicates_->setStatusTip(replicates_->toolTip());
+  replicates_->setCheckable(true);
+  replicates_->setChecked(
+      settings.value(QStringLiteral("view/actionViewReplicates"), false).toBool());
+  connect(replicates_, &QAction::toggled, this,
+          [](bool on) { QSettings().setValue(QStringLiteral("view/actionViewReplicates"), on); });
   view->addSeparator();
   QAction* whole = view->addAction(QStringLiteral("Show the &whole plot"));
   whole->setObjectName(QStringLiteral("actionViewWhole"));

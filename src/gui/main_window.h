@@ -84,6 +84,11 @@ class MainWindow : public QMainWindow {
     viewHandler_ = std::move(handler);
   }
 
+  // View > Replicate histograms: whether the runs with replicates draw them
+  // in a figure of their own, kept in the settings too; the action is the
+  // menu's entry.
+  QAction* replicatesAction() const { return replicates_; }
+
   QCustomPlot* axes() const;
   QPlainTextEdit* console() const;
 
@@ -110,6 +115,7 @@ class MainWindow : public QMainWindow {
   QAction* saveSession_ = nullptr;
   QAction* setSeed_ = nullptr;
   QMenu* recent_ = nullptr;
+  QAction* replicates_ = nullptr;
   struct ViewEntry {
     QAction* action;
     bool ViewOptions::*option;

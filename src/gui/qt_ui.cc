@@ -79,6 +79,10 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
   // The View options change how the plots are drawn, not what they hold;
   // they apply to every figure.
   mainView_->setOptions(window_->viewOptions());
+  QAction* replicates = window_->replicatesAction();
+  figures_.showReplicates(replicates->isChecked());
+  QObject::connect(replicates, &QAction::toggled, replicates,
+                   [this](bool on) { figures_.showReplicates(on); });
   window_->setViewHandler([this](const ViewOptions& options) {
     mainView_->setOptions(options);
     mainView_->draw(figures_.main());

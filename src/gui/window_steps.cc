@@ -439,6 +439,7 @@ void WindowSteps::recordView(Session& session) {
 void WindowSteps::startRecord(std::uint64_t seed) {
   record_ = std::make_unique<SessionRecord>(seed);
   recordedView_ = {};
+  recordedReplicates_ = false;
   showSeed(seed);
 }
 
@@ -476,6 +477,13 @@ void WindowSteps::recordStep(
   if (!record_) {
     work();
     return;
+  }
+  // View > Replicate histograms decides what the steps draw: a replay hears
+  // of every change before the step that follows it.
+  const bool replicates = session.ui().figures().showsReplicates();
+  if (replicates != recordedReplicates_) {
+    record_->step(formatReplicatesLine({replicates}).text);
+    recordedReplicates_ = replicates;
   }
   record_->beginStep(recordedControls());
   recordingDialogs_ = dialogs;

@@ -125,6 +125,7 @@ class WindowSteps : private QtUi::Listener {
   bool recordingDialogs_ = false;
   bool cancelled_ = false;
   ViewOptions recordedView_;
+  bool recordedReplicates_ = false;  // what the record's last replicates line said
   std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
   ExplorerPanel* explorerPanel_ = nullptr;  // beside figure 3, which owns it
 };

@@ -255,4 +255,23 @@ std::string footeNNSizeReport(const NNSimulation& r) {
                   r, sprintf("Using the Foote (1990) Morphospace model, Size standardized"));
 }
 
+ReplicatePanels nearestNeighbourReplicates(const NNSimulation& r, const std::string& what) {
+  ReplicatePanels out;
+  out.run = std::string("Nearest-neighbour model of ") + what + " (" +
+            (r.options.gaussian ? "Gaussian" : "uniform") + "), " + std::to_string(r.nboots) +
+            " simulations";
+  auto panel = [&r, &out](const char* quantity, const ColVector& values, double reported) {
+    const bool ranged = r.lower >= 1 && r.upper <= values.size() && r.lower <= r.upper;
+    out.panels.push_back(replicatePanel(
+        quantity, values, reported, ranged ? values(r.lower - 1) : ReplicatePanel::kNone,
+        ranged ? values(r.upper - 1) : ReplicatePanel::kNone));
+  };
+  panel("Mean nearest-neighbour distance", r.bsnn, r.orignn);
+  panel("Mean relative excess (pmean)", r.pmean,
+        r.pmean.size() > 0 ? r.pmean.mean() : ReplicatePanel::kNone);
+  panel("Range of nearest-neighbour distances", r.borange, r.orrange);
+  panel("St. deviation of nearest-neighbour distances", r.bostd, r.obstd);
+  return out;
+}
+
 }  // namespace morvane

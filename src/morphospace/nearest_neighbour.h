@@ -16,6 +16,7 @@
 #include <string>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -94,5 +95,10 @@ NNSimulation simulateNearestNeighbours(const MatrixRef& points, const RowVector*
 std::string footeNNReport(const NNSimulation& r);
 std::string footeNNWithinReport(const NNSimulation& r, int n);
 std::string footeNNSizeReport(const NNSimulation& r);
+// The replicates of a simulation: the mean, range and standard deviation of
+// the nearest-neighbour distances and the mean relative excess, each with the
+// 95 percent range the reports give. what: the points simulated ("the group
+// means").
+ReplicatePanels nearestNeighbourReplicates(const NNSimulation& r, const std::string& what);
 
 }  // namespace morvane

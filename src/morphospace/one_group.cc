@@ -158,6 +158,7 @@ Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed
       summariseReplicates(resampledDisparities(x, nboots, runSeed, progress).col(0));
   r.lower = bootstrap.lower;
   r.upper = bootstrap.upper;
+  r.bootstrap = bootstrap.values;
 
   const int numlm = static_cast<int>((x.cols() - 1) / 2);
   SetDisparity disparity;
@@ -201,6 +202,26 @@ std::string rarefactionReport(int n, const std::string& name, int nboots, const 
     const RowVector stage = r.rdist2.row(static_cast<Eigen::Index>(k));
     if (stage.size() > 0) row(r.rval[k], stage);
   }
+  return out;
+}
+
+ReplicatePanels oneGroupReplicates(int n, const std::string& name, const OneGroupBootstrap& r,
+                                   bool sizeCorrected) {
+  ReplicatePanels out;
+  out.run = std::string(sizeCorrected ? "Size-corrected disparity" : "Disparity") + " of group " +
+            std::to_string(n) + " (" + name + "), " + std::to_string(r.summary.replicates) +
+            " bootstraps";
+  out.panels.push_back(replicatePanel("Disparity", r.summary.values, r.observed,
+                                      r.summary.lower, r.summary.upper));
+  return out;
+}
+
+ReplicatePanels rarefactionReplicates(int n, const std::string& name, const Rarefaction& r) {
+  ReplicatePanels out;
+  out.run = "Landmark rarefaction of group " + std::to_string(n) + " (" + name + "), " +
+            std::to_string(r.bootstrap.size()) + " bootstraps";
+  out.panels.push_back(
+      replicatePanel("Disparity, all landmarks", r.bootstrap, r.observed, r.lower, r.upper));
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -37,6 +38,9 @@ OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, 
 std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r);
 std::string oneGroupSizeCorrectedReport(int n, const std::string& name,
                                         const OneGroupBootstrap& r);
+// Their replicates: the disparity of group n with its range.
+ReplicatePanels oneGroupReplicates(int n, const std::string& name, const OneGroupBootstrap& r,
+                                   bool sizeCorrected);
 
 // The columns of x for the kept landmarks (1-based numbers, in list order),
 // then column 1 of x in the place of the size column.
@@ -47,6 +51,7 @@ struct Rarefaction {
   double observed = 0;     // all landmarks
   double lower = 0;        // bootstrap 95 percent range (floor / ceil positions)
   double upper = 0;
+  ColVector bootstrap;     // the bootstrap's replicate values
   RowVector leaveOneOut;   // entry i: landmark i + 1 left out
   std::vector<int> rval;   // left-out counts of the random stages: 2, 3, ..
   Matrix rdist2;           // row k: numlm random subsets with rval[k] left out
@@ -62,5 +67,7 @@ Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed
 // value with its bootstrap range, then per stage (landmarks left out) the
 // number of subsets and their mean, lowest and highest disparity.
 std::string rarefactionReport(int n, const std::string& name, int nboots, const Rarefaction& r);
+// Its replicates: the bootstrap of the disparity with all landmarks.
+ReplicatePanels rarefactionReplicates(int n, const std::string& name, const Rarefaction& r);
 
 }  // namespace morvane

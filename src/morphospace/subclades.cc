@@ -297,4 +297,32 @@ std::string hierarchicalBootstrapReport(const HierarchicalBootstrap& r,
   return strcat(pieces);
 }
 
+ReplicatePanels hierarchicalReplicates(const HierarchicalBootstrap& r,
+                                       const std::vector<std::string>& names) {
+  const Eigen::Index sccount = r.dblock.rows();
+  checkNames(names, sccount);
+  ReplicatePanels out;
+  out.run = "Hierarchical disparity, " + std::to_string(r.nboots) + " bootstrap sets";
+  const auto lo = r.nlower - 1;
+  const auto up = r.nupper - 1;
+  auto panel = [&](std::string quantity, const auto& column, double observed) {
+    out.panels.push_back(replicatePanel(std::move(quantity), column, observed, column(lo),
+                                        column(up)));
+  };
+  const char* const totals[3] = {"Total disparity", "Within-subclade disparity",
+                                 "Between-subclade disparity"};
+  for (Eigen::Index c = 0; c < 3; ++c) panel(totals[c], r.bmdval.col(c), r.dblock.col(c).sum());
+  const char* const parts[3] = {"partial disparity", "within, partial", "between, partial"};
+  for (Eigen::Index i = 0; i < sccount; ++i) {
+    // A name as read keeps its line's end.
+    std::string name = names[static_cast<std::size_t>(i)];
+    name.erase(name.find_last_not_of(" \t\r\n") + 1);
+    for (Eigen::Index c = 0; c < 3; ++c) {
+      panel(name + ": " + parts[c], r.linblock.col(3 * i + c),
+            r.dblock(i, c));
+    }
+  }
+  return out;
+}
+
 }  // namespace morvane

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "disparity/groups.h"
 #include "geometry/consensus.h"
 #include "platform/types.h"
@@ -110,5 +111,9 @@ HierarchicalBootstrap bootstrapHierarchical(GroupsRef groups, std::span<const in
                                             const ReplicateProgress& progress = {});
 std::string hierarchicalBootstrapReport(const HierarchicalBootstrap& r,
                                         const std::vector<std::string>& names);
+// Its replicates: the total, within- and between-subclade disparities, then
+// each subclade's three partial disparities, each with its range.
+ReplicatePanels hierarchicalReplicates(const HierarchicalBootstrap& r,
+                                       const std::vector<std::string>& names);
 
 }  // namespace morvane

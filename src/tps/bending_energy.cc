@@ -143,4 +143,26 @@ std::string bendingBootstrapReport(int n1, const std::string& name1, int n2,
   });
 }
 
+ReplicatePanels bendingReplicates(int n1, const std::string& name1, int n2,
+                                  const std::string& name2, const BendingBootstrap& r) {
+  ReplicatePanels out;
+  out.run = "Bending energy from group " + std::to_string(n1) + " (" + name1 + ") to group " +
+            std::to_string(n2) + " (" + name2 + "), " + std::to_string(r.nboots) + " bootstraps";
+  const Bending& b = r.observed;
+  const struct {
+    const char* quantity;
+    double observed;
+    BendingRange range;
+  } columns[] = {{"Distance between the means", b.distance, r.distance},
+                 {"Bending energy", b.energy, r.energy},
+                 {"Bending energy per unit distance", b.energy / b.distance,
+                  r.energyPerDistance}};
+  for (Eigen::Index c = 0; c < 3 && c < r.replicates.cols(); ++c) {
+    const auto& column = columns[c];
+    out.panels.push_back(replicatePanel(column.quantity, r.replicates.col(c), column.observed,
+                                        column.range.lower, column.range.upper));
+  }
+  return out;
+}
+
 }  // namespace morvane

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -62,5 +63,9 @@ std::string bendingReport(int n1, const std::string& name1, int n2, const std::s
                           const Bending& b);
 std::string bendingBootstrapReport(int n1, const std::string& name1, int n2,
                                    const std::string& name2, const BendingBootstrap& r);
+// Its replicates: the distance, the bending energy and the energy per unit
+// distance, each with its range.
+ReplicatePanels bendingReplicates(int n1, const std::string& name1, int n2,
+                                  const std::string& name2, const BendingBootstrap& r);
 
 }  // namespace morvane

@@ -290,4 +290,27 @@ std::string formatLengthRows(const MatrixRef& rows) {
   return out;
 }
 
+ReplicatePanels lengthDisparityReplicates(const LengthDisparity& r, bool sizeCorrected) {
+  ReplicatePanels out;
+  out.run = std::string(sizeCorrected ? "Size-corrected disparity" : "Disparity") +
+            " of the group means of lengths, " + std::to_string(r.summary.replicates) +
+            " bootstraps";
+  out.panels.push_back(replicatePanel("Disparity (trace of the covariance)", r.summary.values,
+                                      r.observed, r.summary.lower, r.summary.upper));
+  return out;
+}
+
+ReplicatePanels dualLengthReplicates(const DualLengthDisparity& r) {
+  ReplicatePanels out;
+  out.run = "Dual size-corrected disparity of the group means of lengths, " +
+            std::to_string(r.sized.summary.replicates) + " bootstraps";
+  for (const auto& [quantity, d] :
+       {std::pair<const char*, const LengthDisparity*>{"Size-corrected lengths", &r.sized},
+        {"Lengths over their norm", &r.normed}}) {
+    out.panels.push_back(replicatePanel(quantity, d->summary.values, d->observed,
+                                        d->summary.lower, d->summary.upper));
+  }
+  return out;
+}
+
 }  // namespace morvane

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "disparity/groups.h"
 #include "platform/types.h"
 
@@ -83,6 +84,11 @@ DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const doub
 std::string tradMeansReport(const LengthDisparity& r);
 std::string sizeMeanTradReport(const LengthDisparity& r);
 std::string dualSizeTradReport(const DualLengthDisparity& r);
+// Their replicates: the disparity (both, for the dual correction) with its
+// range. sizeCorrected: the replicates of bootstrapSizeMeanTrad rather than
+// bootstrapTradMeans.
+ReplicatePanels lengthDisparityReplicates(const LengthDisparity& r, bool sizeCorrected);
+ReplicatePanels dualLengthReplicates(const DualLengthDisparity& r);
 
 // The rows of a file of size-corrected lengths: every value with "%g ", then
 // " \n" after each row.

@@ -178,6 +178,31 @@ TEST_F(Runner, TheComparisonsRunFromTheirLinesAndRefuseBadInput) {
   }
 }
 
+// The replicates line says only whether figure 6 is drawn: what the runner
+// prints is the same with it, and a line it cannot read stops the script.
+TEST_F(Runner, TheReplicatesLineChangesNoReport) {
+  const std::string apes = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/groups.chain";
+  const std::string steps =
+      "BootRMSMean\nFooteNNModel\ncompare-disparity permutations=99\n"
+      "rarefy-specimens draws=40 sizes=3\n";
+  morvane::BatchOptions options;
+  options.seed = 3;
+  ASSERT_EQ(run("answer " + apes + "\nLoadFileList\nComputeGrand\n" + steps, options), 0)
+      << err_.str();
+  const std::string plain = out_.str();
+  ASSERT_EQ(run("answer " + apes + "\nLoadFileList\nComputeGrand\nreplicates on\n" + steps +
+                    "replicates off\n",
+                options),
+            0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), plain);
+  for (const std::string bad : {"replicates\n", "replicates yes\n", "replicates on off\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(run(bad), morvane::kBatchBadScript);
+    EXPECT_NE(err_.str().find("replicates needs on or off"), std::string::npos) << err_.str();
+  }
+}
+
 TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
   morvane::BatchOptions options;
   options.plotsDir = (dir_ / "plots").string();

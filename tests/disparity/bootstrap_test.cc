@@ -69,7 +69,7 @@ TEST(BootstrapSummary, TooFewReplicatesForARangeAreRefused) {
 }
 
 TEST(BootstrapReport, FourPiecesWithTheirTrailingBlanksDropped) {
-  const BootstrapSummary s{200, 0.25, 1.5, 0.125};
+  const BootstrapSummary s{200, 0.25, 1.5, 0.125, {}};
   struct Case {
     const char* label;
     std::string head;

@@ -558,5 +558,47 @@ TEST(GroupComparisonReports, Rarefaction) {
   }
 }
 
+// The figure of replicates shows the null distribution the p-values were
+// counted from, and the draws the rarefaction's common size summarises.
+TEST(ComparisonReplicates, PanelsGiveBackThePValuesAndTheMeans) {
+  const Groups groups = threeGroups();
+  const RowVector gm = grandMeanOf(groups);
+  const DisparityTests tests =
+      compareDisparities(groups, gm, DisparityMetric::ProcrustesVariance, 199, 3);
+  const ReplicatePanels pairs = disparityTestsReplicates(tests, {"a", "b", "c"});
+  ASSERT_EQ(pairs.panels.size(), 3u);
+  const std::pair<int, int> order[] = {{0, 1}, {0, 2}, {1, 2}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const ReplicatePanel& panel = pairs.panels[k];
+    const auto [g, h] = order[k];
+    ASSERT_EQ(panel.values.size(), 199u);
+    EXPECT_EQ(panel.reported, std::abs(tests.difference(g, h)));
+    EXPECT_TRUE(std::isnan(panel.lower));
+    const double tie = 1e-12 * tests.observed.disparity.maxCoeff();
+    const auto reached = std::count_if(panel.values.begin(), panel.values.end(),
+                                       [&](double v) { return v >= panel.reported - tie; });
+    EXPECT_EQ((1.0 + double(reached)) / 200.0, tests.p(g, h)) << panel.quantity;
+  }
+  EXPECT_EQ(pairs.panels[0].quantity.substr(0, 7), "a vs b\n");
+
+  const SpecimenRarefaction rarefied =
+      rarefySpecimens(groups, gm, DisparityMetric::ProcrustesVariance, 60, {}, 5);
+  const ReplicatePanels common = specimenRarefactionReplicates(rarefied, {"a", "b", "c"});
+  ASSERT_EQ(common.panels.size(), 3u);
+  for (std::size_t g = 0; g < 3; ++g) {
+    const std::vector<double>& v = common.panels[g].values;
+    ASSERT_EQ(v.size(), 60u);
+    double sum = 0.0;
+    for (const double x : v) sum += x;
+    EXPECT_NEAR(sum / 60.0, rarefied.common(Eigen::Index(g)), 1e-15);
+    EXPECT_EQ(common.panels[g].lower, rarefied.commonLower(Eigen::Index(g)));
+    EXPECT_EQ(common.panels[g].upper, rarefied.commonUpper(Eigen::Index(g)));
+  }
+  // The smallest group (b, 9 specimens) drawn whole every time.
+  for (const double x : common.panels[1].values) {
+    EXPECT_NEAR(x, rarefied.curves[1].observed, 1e-15);
+  }
+}
+
 }  // namespace
 }  // namespace morvane

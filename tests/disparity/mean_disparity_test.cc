@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -122,6 +123,36 @@ TEST(MeanDisparity, PartialDisparitiesAddUpToTheTotal) {
     EXPECT_EQ(r.groupStdev.size(), 4);
     EXPECT_LE(r.summary.lower, r.summary.upper);
     EXPECT_GT(r.summary.standard, 0.0);
+  }
+}
+
+// The figure of replicates shows what the report summarises: the range marks
+// at the report's positions of the values shown, and the partial disparities
+// of every replicate adding up to its disparity.
+TEST(MeanDisparity, ReplicatePanelsShowWhatTheReportSummarises) {
+  const std::vector<Matrix> groups = fourScatteredGroups();
+  const std::vector<std::string> names = {"a", "b", "c", "d"};
+  const MeanDisparity r = bootstrapGroupMeans(groups, RowVector::Zero(17), 1, 120, 4);
+  const ReplicatePanels total = meanDisparityReplicates(r, names, false, false);
+  ASSERT_EQ(total.panels.size(), 1u);
+  const ReplicatePanels partial = meanDisparityReplicates(r, names, true, false);
+  ASSERT_EQ(partial.panels.size(), 5u);
+  EXPECT_EQ(partial.panels[4].quantity, "Partial disparity of d");
+  std::vector<double> sorted = partial.panels[0].values;
+  ASSERT_EQ(sorted.size(), 120u);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(partial.panels[0].lower, sorted[lowerRangePosition(120) - 1]);
+  EXPECT_EQ(partial.panels[0].upper, sorted[upperRangePosition(120) - 1]);
+  EXPECT_EQ(partial.panels[0].reported, r.observed.disparity);
+  for (std::size_t b = 0; b < 120; ++b) {
+    double sum = 0.0;
+    for (std::size_t g = 1; g <= 4; ++g) sum += partial.panels[g].values[b];
+    EXPECT_NEAR(sum, partial.panels[0].values[b], 1e-14 * partial.panels[0].values[b]);
+  }
+  for (std::size_t g = 1; g <= 4; ++g) {
+    const double d = r.observed.distances(static_cast<Eigen::Index>(g - 1));
+    EXPECT_DOUBLE_EQ(partial.panels[g].reported, d * d / 3);
+    EXPECT_TRUE(std::isnan(partial.panels[g].lower));
   }
 }
 

@@ -24,7 +24,7 @@ MeanDisparity result(double d, double lower, double upper, double sd, ColVector 
   MeanDisparity r;
   r.observed.disparity = d;
   r.observed.distances = std::move(distances);
-  r.summary = {100, lower, upper, sd};
+  r.summary = {100, lower, upper, sd, {}};
   r.groupStdev = std::move(stdev);
   return r;
 }

@@ -174,6 +174,30 @@ TEST(PlotAxes, ClaRemovesSeriesAndTitleOnly) {
   EXPECT_TRUE(axes.isVisible());
 }
 
+// A figure of panels is content like any other: replaced by a plot without
+// hold and removed by cla, kept by a plot with hold.
+TEST(PlotAxes, PanelsGoAsTheSeriesGo) {
+  PlotAxes panel;
+  panel.plot({1, 2}, {3, 4}, "r-");
+  PlotAxes axes;
+  EXPECT_FALSE(axes.everDrawn());
+  axes.setPanels({panel, panel, panel}, 2);
+  EXPECT_TRUE(axes.everDrawn());
+  EXPECT_EQ(axes.panels().size(), 3u);
+  EXPECT_EQ(axes.panelColumns(), 2);
+  EXPECT_EQ(axes.panels()[1].series().size(), 1u);
+  axes.hold(true);
+  axes.plot({0}, {0}, "k.");
+  EXPECT_EQ(axes.panels().size(), 3u);
+  axes.cla();
+  EXPECT_TRUE(axes.panels().empty());
+  axes.setPanels({panel}, 1);
+  axes.hold(false);
+  axes.plot({0}, {0}, "k.");
+  EXPECT_TRUE(axes.panels().empty());
+  expectError([&] { axes.setPanels({panel}, 0); }, "at least one column");
+}
+
 TEST(PlotAxes, EveryChangeBumpsTheRevision) {
   PlotAxes axes;
   const std::vector<std::pair<std::string, void (*)(PlotAxes&)>> changes = {

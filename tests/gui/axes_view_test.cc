@@ -163,6 +163,51 @@ TEST_F(AxesViewTest, TheTitleComesAndGoes) {
 // The View options' additions.
 // While the user drags across a plot of very many points, each redraw shows
 // an even sample of them without smoothing; letting go shows them all.
+// A figure of panels takes the plot's own axis rectangle out of the layout
+// while it shows, and a plain figure after it gets that rectangle back, with
+// its axes and curves as before; a drag or the wheel moves no panel.
+TEST_F(AxesViewTest, PanelsComeAndGoAndTheOwnAxesComeBack) {
+  QCPAxisRect* own = plot_.axisRect();
+  axes_.plot({0, 1, 2}, {0, 1, 0}, "b-");
+  view_->draw(axes_);
+  ASSERT_EQ(plot_.axisRectCount(), 1);
+
+  PlotAxes figure;
+  std::vector<PlotAxes> panels(5);
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    panels[i].plot({0, 1, 2}, {0, double(i + 1), 0}, "r-").label = "a line";
+    panels[i].setTitle("panel " + std::to_string(i + 1));
+    panels[i].showLegend(i == 0);
+  }
+  figure.setTitle("Five panels");
+  figure.setPanels(panels, 3);
+  for (int round = 0; round < 2; ++round) {  // a second figure of panels replaces the first
+    view_->draw(figure);
+    EXPECT_EQ(plot_.axisRectCount(), 5);
+    EXPECT_EQ(plot_.plottableCount(), 5);
+    EXPECT_FALSE(own->visible());
+    // Each panel has the range of its own limits.
+    std::multiset<int> tops;
+    for (QCPAxisRect* rect : plot_.axisRects()) {
+      tops.insert(int(std::floor(rect->axis(QCPAxis::atLeft)->range().upper)));
+    }
+    EXPECT_EQ(tops, (std::multiset<int>{1, 2, 3, 4, 5}));
+  }
+  const QCPRange before = plot_.axisRect(0)->axis(QCPAxis::atBottom)->range();
+  view_->zoomAt(QPointF(100, 100), 0.5);
+  view_->panBy(30, 0);
+  EXPECT_EQ(plot_.axisRect(0)->axis(QCPAxis::atBottom)->range(), before);
+
+  view_->draw(axes_);
+  EXPECT_EQ(plot_.axisRectCount(), 1);
+  EXPECT_EQ(plot_.axisRect(), own);
+  EXPECT_TRUE(own->visible());
+  EXPECT_EQ(plot_.plottableCount(), 1);
+  EXPECT_EQ(plot_.plottable(0)->keyAxis(), plot_.xAxis);
+  plot_.replot(QCustomPlot::rpImmediateRefresh);
+  EXPECT_GT(own->rect().width(), 300);
+}
+
 TEST_F(AxesViewTest, ADragThinsACrowdedSeriesUntilItEnds) {
   std::vector<double> x(50000), y(50000);
   for (std::size_t i = 0; i < x.size(); ++i) {

@@ -7,18 +7,24 @@
 #include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <qcustomplot.h>
 
+#include "gui/figure_window.h"
 #include "gui_fixture.h"
+#include "scratch_dir.h"
 
 namespace morvane::gui::testing {
 namespace {
@@ -188,6 +194,54 @@ TEST_F(ViewMenu, AreRememberedForTheNextSession) {
   QtUi next;
   EXPECT_TRUE(next.window()->viewOptions().legend);
   EXPECT_FALSE(next.window()->viewOptions().scale);
+}
+
+// View > Replicate histograms: off at first; once on, a bootstrap from the
+// menu draws its replicates in figure 6; the record says when it was turned
+// on and off, and the runner replays the same reports and figure.
+TEST_F(ViewMenu, ReplicateHistogramsAreAFigureOfTheirOwnWhenAsked) {
+  ScratchDir scratch{"morvane-replicates"};
+  QAction* entry = viewEntry(window(), "actionViewReplicates");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->isChecked());
+  loadGroup("gorf.txt");
+  fire("MorvaneSwitch('BootRMSMean')");
+  EXPECT_EQ(ui_->figureWindow(6), nullptr);
+
+  entry->setChecked(true);
+  fire("MorvaneSwitch('BootRMSMean')");
+  const std::string first = ui_->getString("ResultsBox").first();
+  FigureWindow* shown = ui_->figureWindow(6);
+  ASSERT_NE(shown, nullptr);
+  const PlotAxes& figure = ui_->figures().all().at(6);
+  ASSERT_EQ(figure.panels().size(), 1u);
+  const int group = std::stoi(ui_->getString("Active1Box").first());
+  EXPECT_EQ(figure.title(), "Replicates: Disparity of group " + std::to_string(group) + " (" +
+                                state().name(group) + "), 100 bootstraps");
+  EXPECT_EQ(shown->findChild<QCustomPlot*>()->axisRectCount(), 1);
+  EXPECT_TRUE(QSettings().value(QStringLiteral("view/actionViewReplicates")).toBool());
+
+  entry->setChecked(false);
+  const std::uint64_t revision = figure.revision();
+  fire("MorvaneSwitch('BootRMSMean')");
+  EXPECT_EQ(figure.revision(), revision);
+
+  const std::string script = steps_->record()->text(".", "session.morvane");
+  const std::size_t on = script.find("\nreplicates on\nBootRMSMean\n");
+  const std::size_t off = script.find("\nreplicates off\nBootRMSMean\n");
+  ASSERT_NE(on, std::string::npos) << script;
+  EXPECT_LT(on, off) << script;
+  EXPECT_EQ(script.find("replicates"), on + 1) << script;
+
+  steps_->saveRecord((scratch.path() / "session.morvane").string());
+  std::ostringstream out, err;
+  BatchOptions options;
+  options.script = (scratch.path() / "session.morvane").string();
+  options.seed = steps_->record()->seed();
+  options.plotsDir = (scratch.path() / "plots").string();
+  ASSERT_EQ(runBatch(options, out, err, inProcessDrawing()), 0) << err.str();
+  EXPECT_NE(out.str().find(first), std::string::npos) << out.str();
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "plots" / "figure6.svg"));
 }
 
 TEST_F(ViewMenu, ClearPlotEmptiesThePlotAndKeepsTheGroups) {

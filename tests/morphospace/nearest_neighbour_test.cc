@@ -226,6 +226,24 @@ TEST(NearestNeighbourModel, ASeedRepeatsARun) {
   }
 }
 
+// The figure of replicates marks the ends the report prints: the values at
+// the model's own range positions, which round both ends up.
+TEST(NearestNeighbourModel, ReplicatePanelsMarkTheReportedRanges) {
+  const NNSimulation r = simulateNearestNeighbours(fourShapes(), nullptr, {true, true}, 150, 2);
+  const ReplicatePanels panels = nearestNeighbourReplicates(r, "the group means");
+  EXPECT_EQ(panels.run, "Nearest-neighbour model of the group means (Gaussian), 150 simulations");
+  ASSERT_EQ(panels.panels.size(), 4u);
+  const ColVector* lists[] = {&r.bsnn, &r.pmean, &r.borange, &r.bostd};
+  const double reported[] = {r.orignn, r.pmean.mean(), r.orrange, r.obstd};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const ReplicatePanel& panel = panels.panels[k];
+    ASSERT_EQ(panel.values.size(), 150u);
+    EXPECT_EQ(panel.lower, (*lists[k])(nnLowerPosition(150) - 1)) << panel.quantity;
+    EXPECT_EQ(panel.upper, (*lists[k])(nnUpperPosition(150) - 1)) << panel.quantity;
+    EXPECT_EQ(panel.reported, reported[k]) << panel.quantity;
+  }
+}
+
 NNSimulation reportCase() {
   NNSimulation r;
   r.nboots = 100;

@@ -65,7 +65,7 @@ TEST(OneGroup, BootstrapsUseTheFloorAndCeilPositions) {
 TEST(OneGroup, ReportsKeepTheirOwnPrecision) {
   OneGroupBootstrap r;
   r.observed = 0.0019768036123;
-  r.summary = {100, 0.00144218491, 0.0022732108, 0.000207097243};
+  r.summary = {100, 0.00144218491, 0.0022732108, 0.000207097243, {}};
   EXPECT_EQ(oneGroupReport(2, "gorm.txt", r),
             "For Group 2 from File  gorm.txt \n-------------------\n \n "
             "The distance-based (Foote) disparity was \n : 0.0019768036\n\n "

@@ -184,7 +184,7 @@ TEST(CompareTraces, ThreeLandmarksUseTheUniformComponents) {
 }
 
 TEST(LengthReports, TheirTextsAsPrinted) {
-  LengthDisparity r{0.0123456, {100, 0.01, 0.02, 0.003}};
+  LengthDisparity r{0.0123456, {100, 0.01, 0.02, 0.003, {}}};
   EXPECT_EQ(tradMeansReport(r),
             "Working with all Loaded Groups\n Traditional morphometrics measures  \n"
             "-------------------\n \n The trace of the variance/covariance matrix of the mean "
@@ -197,7 +197,7 @@ TEST(LengthReports, TheirTextsAsPrinted) {
             "group means was \n : 0.01235\n\n The 95 percent confidence interval for this "
             "disparity over the  100 bootstraps was \n :  0.01 to 0.02\n\n The Standard Error "
             "of this disparity over the  100 bootstraps was \n :   0.003");
-  const std::string dual = dualSizeTradReport({r, {0.5, {100, 0.25, 0.75, 0.125}}});
+  const std::string dual = dualSizeTradReport({r, {0.5, {100, 0.25, 0.75, 0.125, {}}}});
   EXPECT_EQ(dual,
             "Working with all Loaded Groups-Bootstrapped Dual Size Correction,\nUsing "
             "Traditional Data, \nnormalized by sqrt summed squared lengths  \n"

@@ -19,6 +19,8 @@ void bootMeans(ActionContext& c, Report kind) {
                                               c.runSeed(), c.progress());
   s.grandmean = r.observed.grandmean;
   c.report(kind == Report::Total ? groupMeansReport(r) : groupMeansPartialReport(r, s.names()));
+  c.showReplicates(
+      [&] { return meanDisparityReplicates(r, s.names(), kind == Report::Partial, false); });
   c.done();
 }
 
@@ -32,6 +34,8 @@ void bootSizeMeans(ActionContext& c, Report kind) {
   s.grandmean = r.observed.grandmean;
   c.report(kind == Report::Total ? sizeCorrectedMeansReport(r)
                                  : sizeCorrectedPartialReport(r, s.names()));
+  c.showReplicates(
+      [&] { return meanDisparityReplicates(r, s.names(), kind == Report::Partial, true); });
   c.done();
 }
 

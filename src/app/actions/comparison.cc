@@ -76,6 +76,7 @@ void compareDisparity(ActionContext& c, const CompareDisparityRequest& request) 
   const DisparityTests r = compareDisparities(s.groups(), grandmean, metricOf(request.metric),
                                               request.permutations, c.runSeed(), c.progress());
   c.report(disparityTestsReport(r, s.names(), used));
+  c.showReplicates([&] { return disparityTestsReplicates(r, s.names()); });
   c.done();
 }
 
@@ -91,6 +92,7 @@ void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   drawSpecimenRarefaction(c.ui.figures().figure(5), r, s.names());
   c.ui.plotsChanged();
   c.report(specimenRarefactionReport(r, s.names(), used));
+  c.showReplicates([&] { return specimenRarefactionReplicates(r, s.names()); });
   c.done();
 }
 

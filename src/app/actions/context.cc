@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/replicates_plot.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -79,6 +80,13 @@ int ActionContext::squaredReplicates() {
 
 void ActionContext::report(const std::string& text) {
   ui.setString("ResultsBox", ControlText::text(text));
+}
+
+void ActionContext::showReplicates(const std::function<ReplicatePanels()>& panels) {
+  Figures& figures = ui.figures();
+  if (!figures.showsReplicates()) return;
+  drawReplicates(figures.all()[kReplicatesFigure], panels());
+  ui.plotsChanged();
 }
 
 void ActionContext::busy() { ui.setPointer(Pointer::Watch); }

@@ -9,12 +9,14 @@
 // boundary (Session), which writes them to the console.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "app/analysis_state.h"
 #include "app/user_interface.h"
 #include "disparity/bootstrap.h"
+#include "disparity/replicate_panels.h"
 #include "platform/random.h"
 
 namespace morvane {
@@ -58,6 +60,12 @@ struct ActionContext {
 
   // Replaces the whole text of "ResultsBox".
   void report(const std::string& text);
+
+  // After a run with replicates: when the figures show replicates, the
+  // panels made by panels() drawn in the figure of replicates (which does
+  // not become the current figure); otherwise nothing, and panels is not
+  // called.
+  void showReplicates(const std::function<ReplicatePanels()>& panels);
 
   // The busy pointer, and back to the arrow.
   void busy();

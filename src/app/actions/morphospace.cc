@@ -58,6 +58,7 @@ void FooteNNModel(ActionContext& c) {
       simulateNearestNeighbours(tjunkmean, nullptr, options, nboots, c.runSeed(), c.progress());
   c.done();
   c.report(footeNNReport(r));
+  c.showReplicates([&] { return nearestNeighbourReplicates(r, "the group means"); });
 }
 
 void FooteNNModelWithin(ActionContext& c) {
@@ -71,6 +72,10 @@ void FooteNNModelWithin(ActionContext& c) {
                                                    c.runSeed(), c.progress());
   c.done();
   c.report(footeNNWithinReport(r, n));
+  c.showReplicates([&] {
+    return nearestNeighbourReplicates(r, "group " + std::to_string(n) + " (" + c.state.name(n) +
+                                             ")");
+  });
 }
 
 // The grand mean becomes the consensus of the size-standardised group means,
@@ -88,6 +93,8 @@ void FooteNNSize(ActionContext& c) {
   s.grandmean = standardised.y;
   c.done();
   c.report(footeNNSizeReport(r));
+  c.showReplicates(
+      [&] { return nearestNeighbourReplicates(r, "the size-standardised group means"); });
 }
 
 // The subclade variables are set as the file is read: a fault in a group's
@@ -137,6 +144,7 @@ void BootCalcHD(ActionContext& c) {
   const HierarchicalBootstrap r = bootstrapHierarchical(s.groups(), s.SubCladeMember, s.SCcount,
                                                         nboots, c.runSeed(), c.progress());
   c.report(hierarchicalBootstrapReport(r, subcladeNames(s)));
+  c.showReplicates([&] { return hierarchicalReplicates(r, subcladeNames(s)); });
   c.done();
 }
 
@@ -153,6 +161,7 @@ void rarefy(ActionContext& c, bool report) {
                          c.state.name(n) + ")");
   c.ui.plotsChanged();
   if (report) c.report(rarefactionReport(n, c.state.name(n), nboots, r));
+  c.showReplicates([&] { return rarefactionReplicates(n, c.state.name(n), r); });
   c.done();
 }
 
@@ -169,6 +178,7 @@ void BootRMSMean(ActionContext& c) {
   const OneGroupBootstrap r =
       bootstrapOneGroup(c.state.group(n), nboots, c.runSeed(), c.progress());
   c.report(oneGroupReport(n, c.state.name(n), r));
+  c.showReplicates([&] { return oneGroupReplicates(n, c.state.name(n), r, false); });
   c.done();
 }
 
@@ -182,6 +192,7 @@ void BootPartialOne(ActionContext& c) {
   const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(group, c.state.target(n), nboots,
                                                              c.runSeed(), c.progress());
   c.report(oneGroupSizeCorrectedReport(n, c.state.name(n), r));
+  c.showReplicates([&] { return oneGroupReplicates(n, c.state.name(n), r, true); });
   c.done();
 }
 

@@ -190,6 +190,7 @@ void BootTradMean(ActionContext& c) {
   c.busy();
   const LengthDisparity r = bootstrapTradMeans(lengths, nboots, c.runSeed(), c.progress());
   c.report(tradMeansReport(r));
+  c.showReplicates([&] { return lengthDisparityReplicates(r, false); });
   c.done();
 }
 
@@ -201,6 +202,7 @@ void BootSizeMeanTrad(ActionContext& c) {
   const LengthDisparity r = bootstrapSizeMeanTrad(s.groups(), s.sizetarget, protocolLandmarks(s),
                                                   nboots, c.runSeed(), c.progress());
   c.report(sizeMeanTradReport(r));
+  c.showReplicates([&] { return lengthDisparityReplicates(r, true); });
   c.done();
 }
 
@@ -212,6 +214,7 @@ void BootDualSizeTrad(ActionContext& c) {
   const DualLengthDisparity r = bootstrapDualSizeTrad(
       s.groups(), s.sizetarget, protocolLandmarks(s), nboots, c.runSeed(), c.progress());
   c.report(dualSizeTradReport(r));
+  c.showReplicates([&] { return dualLengthReplicates(r); });
   c.done();
 }
 
