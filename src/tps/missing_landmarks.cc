@@ -1,0 +1,380 @@
+#include "tps/missing_landmarks.h"
+
+#include <cmath>
+#include <complex>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include <Eigen/Eigenvalues>
+#include <Eigen/LU>
+#include <Eigen/QR>
+
+#include "platform/error.h"
+#include "tps/thin_plate_spline.h"
+
+namespace morvane {
+namespace {
+
+using Point = std::complex<double>;
+
+Eigen::Index landmarkCount(Eigen::Index width, const char* what) {
+  if (width % 2 == 0 || width < 7) {
+    throw Error(std::string(what) + " needs rows of at least three landmarks and the size "
+                "column (an odd width from 7); got width " + std::to_string(width));
+  }
+  return (width - 1) / 2;
+}
+
+Point landmark(const RowRef& row, Eigen::Index i) { return {row(2 * i), row(2 * i + 1)}; }
+
+bool isMissing(const RowRef& row, Eigen::Index i) {
+  return std::isnan(row(2 * i)) || std::isnan(row(2 * i + 1));
+}
+
+// The similarity p -> z (p - from) + to that brings the points a closest to
+// the points b in the least-squares sense (no reflection).
+struct Similarity {
+  Point z{1.0, 0.0};
+  Point from;
+  Point to;
+  Point operator()(Point p) const { return z * (p - from) + to; }
+  Point inverse(Point q) const { return (q - to) / z + from; }
+};
+
+Similarity fitSimilarity(const std::vector<Point>& a, const std::vector<Point>& b) {
+  Similarity s;
+  const double n = static_cast<double>(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    s.from += a[i] / n;
+    s.to += b[i] / n;
+  }
+  Point cross;
+  double spread = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    cross += std::conj(a[i] - s.from) * (b[i] - s.to);
+    spread += std::norm(a[i] - s.from);
+  }
+  if (!(spread > 0.0)) throw Error("The known landmarks of a specimen all coincide");
+  s.z = cross / spread;
+  return s;
+}
+
+// The landmarks (0-based) of row that are known and that are missing.
+void splitLandmarks(const RowRef& row, Eigen::Index k, std::vector<Eigen::Index>& known,
+                    std::vector<Eigen::Index>& missing) {
+  known.clear();
+  missing.clear();
+  for (Eigen::Index i = 0; i < k; ++i) (isMissing(row, i) ? missing : known).push_back(i);
+}
+
+void requireThreeKnown(const std::vector<Eigen::Index>& known) {
+  if (known.size() < 3) {
+    throw Error("A specimen needs at least three known landmarks for its missing ones to be "
+                "estimated; it has " + std::to_string(known.size()));
+  }
+}
+
+}  // namespace
+
+RowVector fullProcrustesMean(const MatrixRef& complete) {
+  const Eigen::Index k = landmarkCount(complete.cols(), "The full Procrustes mean");
+  if (complete.rows() < 1) throw Error("The full Procrustes mean needs at least one specimen");
+  Eigen::MatrixXcd S = Eigen::MatrixXcd::Zero(k, k);
+  Eigen::VectorXcd z(k);
+  for (Eigen::Index r = 0; r < complete.rows(); ++r) {
+    for (Eigen::Index i = 0; i < k; ++i) z(i) = landmark(complete.row(r), i);
+    z.array() -= z.mean();
+    const double size = z.squaredNorm();
+    if (!(size > 0.0) || !std::isfinite(size)) {
+      throw Error("A specimen of the full Procrustes mean has all its landmarks in one place or "
+                  "one missing");
+    }
+    S.noalias() += z * z.adjoint() / size;
+  }
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXcd> solver(S);
+  // The eigenvalues come ascending: the last vector is the mean. Its phase is
+  // free; it is turned so that its first landmark lies on the positive x
+  // axis, or, when that one is at the centre, its first landmark off it.
+  Eigen::VectorXcd mean = solver.eigenvectors().col(k - 1);
+  for (Eigen::Index i = 0; i < k; ++i) {
+    if (std::abs(mean(i)) > 1e-8) {
+      mean *= std::conj(mean(i)) / std::abs(mean(i));
+      break;
+    }
+  }
+  RowVector out = RowVector::Zero(2 * k + 1);
+  for (Eigen::Index i = 0; i < k; ++i) {
+    out(2 * i) = mean(i).real();
+    out(2 * i + 1) = mean(i).imag();
+  }
+  return out;
+}
+
+std::string estimationMethodName(EstimationMethod method) {
+  return method == EstimationMethod::Regression ? "regression" : "thin-plate spline";
+}
+
+std::vector<int> missingLandmarks(const RowRef& specimen) {
+  std::vector<int> out;
+  for (Eigen::Index i = 0; 2 * i + 1 < specimen.size(); ++i) {
+    if (isMissing(specimen, i)) out.push_back(static_cast<int>(i + 1));
+  }
+  return out;
+}
+
+RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
+  const Eigen::Index k = landmarkCount(specimen.size(), "The spline estimate");
+  if (reference.size() != specimen.size()) {
+    throw Error("The spline's reference has " + std::to_string(reference.size()) +
+                " columns where the specimen has " + std::to_string(specimen.size()));
+  }
+  if (!missingLandmarks(reference).empty()) {
+    throw Error("The spline's reference has a missing landmark");
+  }
+  std::vector<Eigen::Index> known, missing;
+  splitLandmarks(specimen, k, known, missing);
+  RowVector out = specimen;
+  if (missing.empty()) return out;
+  requireThreeKnown(known);
+
+  // The reference fitted onto the specimen by the known landmarks.
+  std::vector<Point> from, to;
+  for (const Eigen::Index i : known) {
+    from.push_back(landmark(reference, i));
+    to.push_back(landmark(specimen, i));
+  }
+  const Similarity fit = fitSimilarity(from, to);
+  const auto n = static_cast<Eigen::Index>(known.size());
+  Landmarks source(2, n);
+  for (Eigen::Index j = 0; j < n; ++j) {
+    const Point p = fit(from[static_cast<std::size_t>(j)]);
+    source(0, j) = p.real();
+    source(1, j) = p.imag();
+  }
+  // The spline through the known landmarks: weights and affine part for x
+  // and for y at once.
+  Matrix rhs = Matrix::Zero(n + 3, 2);
+  for (Eigen::Index j = 0; j < n; ++j) {
+    rhs(j, 0) = to[static_cast<std::size_t>(j)].real();
+    rhs(j, 1) = to[static_cast<std::size_t>(j)].imag();
+  }
+  const Matrix L = gettspl(source);
+  const Eigen::FullPivLU<Eigen::MatrixXd> lu(L);
+  const Eigen::MatrixXd coefficients = lu.solve(Eigen::MatrixXd(rhs));
+  for (const Eigen::Index m : missing) {
+    const Point p = fit(landmark(reference, m));
+    const Eigen::Vector2d at(p.real(), p.imag());
+    Eigen::Vector2d value = coefficients.row(n).transpose() +
+                            coefficients.row(n + 1).transpose() * at.x() +
+                            coefficients.row(n + 2).transpose() * at.y();
+    for (Eigen::Index j = 0; j < n; ++j) {
+      value += coefficients.row(j).transpose() * uspline(at, source.col(j));
+    }
+    out(2 * m) = value.x();
+    out(2 * m + 1) = value.y();
+  }
+  return out;
+}
+
+// ---- regression -------------------------------------------------------------
+
+struct RegressionEstimator::Model {
+  Eigen::Index k = 0;
+  std::vector<Point> mean;              // mu, centred, unit size
+  std::vector<std::vector<Point>> fitted;  // the complete specimens superimposed on mu
+  // The coefficients solved for each pattern of missing landmarks: (2 known
+  // + 1) x (2 missing), the intercept first.
+  mutable std::mutex lock;
+  mutable std::map<std::vector<bool>, Eigen::MatrixXd> solved;
+};
+
+RegressionEstimator::RegressionEstimator(const MatrixRef& complete) : model_(new Model) {
+  Model& m = *model_;
+  m.k = landmarkCount(complete.cols(), "The regression estimate");
+  if (complete.rows() < 2) {
+    throw Error("The regression estimate needs at least two complete specimens; got " +
+                std::to_string(complete.rows()));
+  }
+  for (Eigen::Index r = 0; r < complete.rows(); ++r) {
+    if (!missingLandmarks(complete.row(r)).empty()) {
+      throw Error("The regression estimate was given an incomplete specimen as complete");
+    }
+  }
+  const RowVector mu = fullProcrustesMean(complete);
+  for (Eigen::Index i = 0; i < m.k; ++i) m.mean.push_back(landmark(mu, i));
+  for (Eigen::Index r = 0; r < complete.rows(); ++r) {
+    std::vector<Point> p;
+    Point centre;
+    for (Eigen::Index i = 0; i < m.k; ++i) {
+      p.push_back(landmark(complete.row(r), i));
+      centre += p.back() / static_cast<double>(m.k);
+    }
+    double size = 0.0;
+    Point cross;
+    for (Eigen::Index i = 0; i < m.k; ++i) {
+      p[std::size_t(i)] -= centre;
+      size += std::norm(p[std::size_t(i)]);
+      cross += std::conj(p[std::size_t(i)]) * m.mean[std::size_t(i)];
+    }
+    size = std::sqrt(size);
+    if (!(size > 0.0) || std::abs(cross) == 0.0) {
+      throw Error("A complete specimen of the regression has all its landmarks in one place");
+    }
+    const Point turn = cross / std::abs(cross);  // the rotation alone
+    for (Point& q : p) q = q * turn / size;
+    m.fitted.push_back(std::move(p));
+  }
+}
+
+RegressionEstimator::~RegressionEstimator() = default;
+RegressionEstimator::RegressionEstimator(RegressionEstimator&&) noexcept = default;
+RegressionEstimator& RegressionEstimator::operator=(RegressionEstimator&&) noexcept = default;
+
+RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
+  const Model& m = *model_;
+  if (specimen.size() != 2 * m.k + 1) {
+    throw Error("The specimen has " + std::to_string(specimen.size()) +
+                " columns where the complete specimens of the regression have " +
+                std::to_string(2 * m.k + 1));
+  }
+  std::vector<Eigen::Index> known, missing;
+  splitLandmarks(specimen, m.k, known, missing);
+  RowVector out = specimen;
+  if (missing.empty()) return out;
+  requireThreeKnown(known);
+  const auto n = static_cast<Eigen::Index>(m.fitted.size());
+  const auto coefficientCount = static_cast<Eigen::Index>(2 * known.size() + 1);
+  if (n <= coefficientCount) {
+    throw Error("The regression estimate from " + std::to_string(known.size()) +
+                " known landmarks has " + std::to_string(coefficientCount) +
+                " coefficients and needs more complete specimens than that; there are " +
+                std::to_string(n));
+  }
+
+  std::vector<bool> pattern(static_cast<std::size_t>(m.k), false);
+  for (const Eigen::Index i : missing) pattern[static_cast<std::size_t>(i)] = true;
+  Eigen::MatrixXd coefficients;
+  {
+    const std::lock_guard<std::mutex> hold(m.lock);
+    auto found = m.solved.find(pattern);
+    if (found == m.solved.end()) {
+      Eigen::MatrixXd X(n, coefficientCount);
+      Eigen::MatrixXd Y(n, static_cast<Eigen::Index>(2 * missing.size()));
+      for (Eigen::Index r = 0; r < n; ++r) {
+        const std::vector<Point>& p = m.fitted[static_cast<std::size_t>(r)];
+        X(r, 0) = 1.0;
+        for (std::size_t j = 0; j < known.size(); ++j) {
+          const Point q = p[static_cast<std::size_t>(known[j])];
+          X(r, Eigen::Index(1 + 2 * j)) = q.real();
+          X(r, Eigen::Index(2 + 2 * j)) = q.imag();
+        }
+        for (std::size_t j = 0; j < missing.size(); ++j) {
+          const Point q = p[static_cast<std::size_t>(missing[j])];
+          Y(r, Eigen::Index(2 * j)) = q.real();
+          Y(r, Eigen::Index(2 * j + 1)) = q.imag();
+        }
+      }
+      found = m.solved.emplace(pattern, X.colPivHouseholderQr().solve(Y)).first;
+    }
+    coefficients = found->second;
+  }
+
+  // The specimen fitted onto mu by its known landmarks.
+  std::vector<Point> from, to;
+  for (const Eigen::Index i : known) {
+    from.push_back(landmark(specimen, i));
+    to.push_back(m.mean[static_cast<std::size_t>(i)]);
+  }
+  const Similarity fit = fitSimilarity(from, to);
+  Eigen::RowVectorXd predictors(coefficientCount);
+  predictors(0) = 1.0;
+  for (std::size_t j = 0; j < known.size(); ++j) {
+    const Point q = fit(from[j]);
+    predictors(Eigen::Index(1 + 2 * j)) = q.real();
+    predictors(Eigen::Index(2 + 2 * j)) = q.imag();
+  }
+  const Eigen::RowVectorXd predicted = predictors * coefficients;
+  for (std::size_t j = 0; j < missing.size(); ++j) {
+    const Point p = fit.inverse({predicted(Eigen::Index(2 * j)), predicted(Eigen::Index(2 * j + 1))});
+    out(2 * missing[j]) = p.real();
+    out(2 * missing[j] + 1) = p.imag();
+  }
+  return out;
+}
+
+// ---- a group ----------------------------------------------------------------
+
+CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
+                             const MatrixRef& pooled, const std::string& name) {
+  CompletedGroup out;
+  out.rows = group;
+  out.estimated.resize(static_cast<std::size_t>(group.rows()));
+  const Eigen::Index k = landmarkCount(group.cols(), "Estimating missing landmarks");
+  std::vector<Eigen::Index> complete;
+  std::vector<int> missingIn(static_cast<std::size_t>(k), 0);
+  for (Eigen::Index r = 0; r < group.rows(); ++r) {
+    std::vector<int>& missing = out.estimated[static_cast<std::size_t>(r)];
+    missing = missingLandmarks(group.row(r));
+    if (missing.empty()) {
+      complete.push_back(r);
+      continue;
+    }
+    if (k - static_cast<Eigen::Index>(missing.size()) < 3) {
+      std::string list;
+      for (const int i : missing) list += (list.empty() ? "" : ", ") + std::to_string(i);
+      throw Error("The file " + name + ": specimen " + std::to_string(r + 1) +
+                  " has fewer than three known landmarks (missing: " + list +
+                  "), too few to estimate the others");
+    }
+    for (const int i : missing) ++missingIn[static_cast<std::size_t>(i - 1)];
+    ++out.incompleteSpecimens;
+    out.estimatedCount += static_cast<int>(missing.size());
+  }
+  if (out.incompleteSpecimens == 0) return out;
+  for (Eigen::Index i = 0; i < k; ++i) {
+    if (missingIn[static_cast<std::size_t>(i)] == group.rows()) {
+      throw Error("The file " + name + ": landmark " + std::to_string(i + 1) +
+                  " is missing in every specimen");
+    }
+  }
+
+  Matrix reference;
+  if (complete.size() >= 2) {
+    reference.resize(static_cast<Eigen::Index>(complete.size()), group.cols());
+    for (std::size_t j = 0; j < complete.size(); ++j) {
+      reference.row(static_cast<Eigen::Index>(j)) = group.row(complete[j]);
+    }
+  } else if (pooled.rows() >= 2) {
+    if (pooled.cols() != group.cols()) {
+      throw Error("The file " + name + " has " + std::to_string(group.cols()) +
+                  " columns where the other groups have " + std::to_string(pooled.cols()));
+    }
+    reference = pooled;
+    out.pooledReference = true;
+  } else {
+    throw Error("The file " + name + " has fewer than two complete specimens, and so have all "
+                "groups together: its missing landmarks cannot be estimated");
+  }
+
+  if (method == EstimationMethod::ThinPlateSpline) {
+    const RowVector consensus = fullProcrustesMean(reference);
+    for (Eigen::Index r = 0; r < group.rows(); ++r) {
+      if (out.estimated[static_cast<std::size_t>(r)].empty()) continue;
+      out.rows.row(r) = estimateBySpline(group.row(r), consensus);
+    }
+  } else {
+    const RegressionEstimator regression(reference);
+    for (Eigen::Index r = 0; r < group.rows(); ++r) {
+      if (out.estimated[static_cast<std::size_t>(r)].empty()) continue;
+      try {
+        out.rows.row(r) = regression.estimate(group.row(r));
+      } catch (const Error& e) {
+        throw Error("The file " + name + ", specimen " + std::to_string(r + 1) + ": " + e.what());
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace morvane
