@@ -24,6 +24,11 @@ struct AnalysisState {
   std::vector<std::string> fname;    // file name of each group
   std::vector<int> datan;            // columns of each group at load (2k + 1)
   std::vector<int> datam;            // rows (specimens) of each group at load
+  // Per group, per specimen: the landmarks (1-based) estimated at load, none
+  // for a specimen read whole; and the method's name, empty when the group
+  // had nothing estimated.
+  std::vector<std::vector<std::vector<int>>> estimated;
+  std::vector<std::string> estimatedBy;
   RowVector grandmean;               // empty: never set; all zero: not valid
   int grandmeantype = 0;             // 0 none, 1 all specimens, 2 group means, 3 loaded
   std::vector<double> sizetarget;    // target log centroid size per group, 0 = none

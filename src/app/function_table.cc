@@ -285,7 +285,7 @@ FunctionTable FunctionTable::standard() {
          }});
   // The field's landmark formats, as the runner's import and export-tps lines
   // run them (their arguments: app/script_lines.h).
-  t.add({kImportFunction, 5, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({kImportFunction, 7, 0, [](Session& s, const Args& a, int) -> Args {
            const ImportRequest request = importRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::importLandmarks(c, request);

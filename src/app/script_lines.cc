@@ -16,7 +16,8 @@ namespace morvane {
 namespace {
 
 const char* const kImportOptions =
-    "import options are format=F, split=SEP, classifier=FILE or negative=coordinates, not \"";
+    "import options are format=F, split=SEP, classifier=FILE, negative=coordinates, "
+    "estimate=spline|regression or missing-code=C, not \"";
 
 // Argument i of args as a text; absent or [] is the empty text.
 std::string textArgument(const std::vector<Value>& args, std::size_t i, const char* function) {
@@ -45,6 +46,10 @@ ImportRequest parseImportLine(const std::string& rest, const PathResolver& resol
       r.classifier = resolve(value);
     } else if (key == "negative" && (value == "coordinates" || value == "missing")) {
       r.negativeCoordinates = value == "coordinates";
+    } else if (key == "estimate" && (value == "spline" || value == "regression")) {
+      r.estimate = value;
+    } else if (key == "missing-code") {
+      r.missingCode = value;
     } else {
       throw Error(kImportOptions + option + "\"");
     }
@@ -62,12 +67,14 @@ ScriptLine formatImportLine(const ImportRequest& r) {
     line.paths.push_back(r.classifier);
   }
   if (r.negativeCoordinates) line.text += " negative=coordinates";
+  if (!r.estimate.empty()) line.text += " estimate=" + r.estimate;
+  if (!r.missingCode.empty()) line.text += " missing-code=" + r.missingCode;
   return line;
 }
 
 std::vector<Value> importArguments(const ImportRequest& r) {
   return {r.path, r.format, r.split, r.classifier,
-          std::string(r.negativeCoordinates ? "coordinates" : "")};
+          std::string(r.negativeCoordinates ? "coordinates" : ""), r.estimate, r.missingCode};
 }
 
 ImportRequest importRequestOf(const std::vector<Value>& args) {
@@ -78,8 +85,13 @@ ImportRequest importRequestOf(const std::vector<Value>& args) {
   }
   ImportRequest r{textArgument(args, 0, kImportFunction), textArgument(args, 1, kImportFunction),
                   textArgument(args, 2, kImportFunction), textArgument(args, 3, kImportFunction),
-                  negative == "coordinates"};
+                  negative == "coordinates", textArgument(args, 5, kImportFunction),
+                  textArgument(args, 6, kImportFunction)};
   if (r.path.empty()) throw Error("importLandmarks needs the file to import");
+  if (!r.estimate.empty() && r.estimate != "spline" && r.estimate != "regression") {
+    throw Error("importLandmarks argument 6 takes spline or regression, not \"" + r.estimate +
+                "\"");
+  }
   return r;
 }
 

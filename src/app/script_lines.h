@@ -35,9 +35,11 @@ struct ScriptLine {
 using PathResolver = std::function<std::string(const std::string&)>;
 
 // import PATH [format=F] [split=SEP | classifier=FILE] [negative=coordinates]
-// (negative=missing, the default, may be written too). Runs the function
-// importLandmarks(path, format, split, classifier, negative); an absent or
-// empty argument is "not given".
+// [estimate=spline|regression] [missing-code=C] (negative=missing, the
+// default, may be written too). Runs the function importLandmarks(path,
+// format, split, classifier, negative, estimate, missing-code); an absent or
+// empty argument is "not given". Without estimate= a missing landmark is
+// refused; with it, missing landmarks are estimated by that method.
 inline constexpr std::string_view kImportLine = "import";
 inline constexpr const char* kImportFunction = "importLandmarks";
 ImportRequest parseImportLine(const std::string& rest, const PathResolver& resolve);

@@ -28,6 +28,15 @@ struct ImportedSpecimen {
   int line = 0;    // 1-based line where the specimen starts
 };
 
+// How a reader treats the marks of missing landmarks: refused (the
+// default), or kept as a landmark whose x and y are both NaN. code: for the
+// delimited tables, a further text that marks a missing value besides an
+// empty field, NA and NaN (any letter case); empty for none.
+struct MissingMarks {
+  bool keep = false;
+  std::string code;
+};
+
 struct ImportedLandmarks {
   std::vector<ImportedSpecimen> specimens;  // in file order, at least one
   int landmarks = 0;                        // k, the same for every specimen

@@ -121,13 +121,16 @@ ImportedGroups importLandmarkGroups(const ImportRequest& r) {
   const std::string name = fileNameOf(r.path);
   const std::string kind = landmarkFormat(r.path, r.format);
   const std::string text = readWhole(r.path);
+  const MissingMarks marks{!r.estimate.empty(), r.missingCode};
   ImportedLandmarks file;
   if (kind == "tps") {
-    file = r.negativeCoordinates ? readTpsNegativeAsCoordinates(text, name) : readTps(text, name);
+    file = r.negativeCoordinates ? readTpsNegativeAsCoordinates(text, name)
+           : marks.keep          ? readTpsKeepingMissing(text, name)
+                                 : readTps(text, name);
   } else if (kind == "nts") {
-    file = readNts(text, name);
+    file = marks.keep ? readNtsKeepingMissing(text, name) : readNts(text, name);
   } else {
-    file = readMorphoJ(text, name);
+    file = readMorphoJKeepingMissing(text, name, marks);
   }
   std::map<std::string, std::string> classes;
   std::string classifierName;

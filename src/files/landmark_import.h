@@ -25,6 +25,11 @@ struct ImportRequest {
   std::string classifier;  // path of an ID,group file: one group per group
   bool negativeCoordinates = false;  // TPS: negative numbers are coordinates,
                                      // not missing landmarks
+  // How missing landmarks are estimated ("spline" or "regression"); empty:
+  // a file with a missing landmark is refused. With a method, the readers
+  // keep missing landmarks as NaN for the caller to estimate.
+  std::string estimate = {};
+  std::string missingCode = {};  // delimited tables: a further mark of a missing value
   bool operator==(const ImportRequest&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include "files/morphoj_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,10 +95,20 @@ std::string unquote(const Field& field) {
   return out;
 }
 
-bool allNumbersAfterFirst(const std::vector<Field>& fields) {
+// Whether a field marks a missing value: empty, NA, NaN (any letter case) or
+// the code given, and only when missing values are kept.
+bool marksMissing(const Field& field, const MissingMarks& marks) {
+  if (!marks.keep) return false;
+  return field.text.empty() || landmark_text::equalsNoCase(field.text, "na") ||
+         landmark_text::equalsNoCase(field.text, "nan") ||
+         (!marks.code.empty() && field.text == marks.code);
+}
+
+bool allNumbersAfterFirst(const std::vector<Field>& fields, const MissingMarks& marks) {
   if (fields.size() < 2) return false;
-  return std::all_of(fields.begin() + 1, fields.end(),
-                     [](const Field& f) { return parseNumber(f.text).has_value(); });
+  return std::all_of(fields.begin() + 1, fields.end(), [&marks](const Field& f) {
+    return parseNumber(f.text).has_value() || marksMissing(f, marks);
+  });
 }
 
 std::string separatorName(char sep) {
@@ -106,6 +118,11 @@ std::string separatorName(char sep) {
 }  // namespace
 
 ImportedLandmarks readMorphoJ(std::string_view text, const std::string& fileName) {
+  return readMorphoJKeepingMissing(text, fileName, MissingMarks{});
+}
+
+ImportedLandmarks readMorphoJKeepingMissing(std::string_view text, const std::string& fileName,
+                                            const MissingMarks& marks) {
   Lines lines(text);
   Line line;
   const auto nextFilled = [&] {
@@ -125,7 +142,7 @@ ImportedLandmarks readMorphoJ(std::string_view text, const std::string& fileName
   std::vector<Field> fields;
   char sep = separatorOf(line.text);
   const bool firstIsData =
-      sep != '\0' && splitFields(line.text, sep, fields) && allNumbersAfterFirst(fields);
+      sep != '\0' && splitFields(line.text, sep, fields) && allNumbersAfterFirst(fields, marks);
   if (!firstIsData) {
     if (!nextFilled()) noSpecimen();
     sep = separatorOf(line.text);
@@ -170,6 +187,10 @@ ImportedLandmarks readMorphoJ(std::string_view text, const std::string& fileName
     }
     specimen.xy.resize(static_cast<Eigen::Index>(values));
     for (std::size_t j = 1; j < fields.size(); ++j) {
+      if (marksMissing(fields[j], marks)) {
+        specimen.xy(static_cast<Eigen::Index>(j - 1)) = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
       const std::optional<double> v = landmark_text::parseFinite(fields[j].text);
       if (!v) {
         fail(fileName, line.number,
@@ -183,6 +204,12 @@ ImportedLandmarks readMorphoJ(std::string_view text, const std::string& fileName
                       : ""));
       }
       specimen.xy(static_cast<Eigen::Index>(j - 1)) = *v;
+    }
+    // A landmark with one coordinate missing is missing.
+    for (Eigen::Index j = 0; j + 1 < specimen.xy.size(); j += 2) {
+      if (std::isnan(specimen.xy(j)) || std::isnan(specimen.xy(j + 1))) {
+        specimen.xy(j) = specimen.xy(j + 1) = std::numeric_limits<double>::quiet_NaN();
+      }
     }
     out.specimens.push_back(std::move(specimen));
   } while (lines.next(line));

@@ -25,5 +25,11 @@ namespace morvane {
 // that is not closed, different landmark counts, and a text with no specimen
 // line.
 ImportedLandmarks readMorphoJ(std::string_view text, const std::string& fileName);
+// readMorphoJ that, with marks.keep, reads an empty field between others, NA,
+// NaN (any letter case) or marks.code as a missing value, and a landmark with
+// a missing x or y as missing (x and y NaN). An empty field at the end of a
+// line is still passed over: a missing last landmark is written NA.
+ImportedLandmarks readMorphoJKeepingMissing(std::string_view text, const std::string& fileName,
+                                            const MissingMarks& marks);
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -168,7 +169,23 @@ class Words {
 
 }  // namespace
 
+namespace {
+ImportedLandmarks readNtsMarking(std::string_view text, const std::string& fileName,
+                                 const MissingMarks& marks);
+}  // namespace
+
 ImportedLandmarks readNts(std::string_view text, const std::string& fileName) {
+  return readNtsMarking(text, fileName, MissingMarks{});
+}
+
+ImportedLandmarks readNtsKeepingMissing(std::string_view text, const std::string& fileName) {
+  return readNtsMarking(text, fileName, MissingMarks{true, {}});
+}
+
+namespace {
+
+ImportedLandmarks readNtsMarking(std::string_view text, const std::string& fileName,
+                                 const MissingMarks& marks) {
   Lines lines(text);
   Line line;
   bool found = false;
@@ -236,6 +253,11 @@ ImportedLandmarks readNts(std::string_view text, const std::string& fileName) {
         return specimenName(static_cast<int>(specimen + 1),
                             p.rowLabels ? std::string_view(labels[specimen]) : std::string_view());
       };
+      if (p.hasMissing && v == p.missingCode && marks.keep) {
+        if (at % p.columns == 0) rowLines.push_back(words.line());
+        values.push_back(std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
       if (p.hasMissing && v == p.missingCode) {
         fail(fileName, words.line(),
              sprintf("expected landmark %d of ", {static_cast<double>(at % p.columns / 2 + 1)}) +
@@ -262,8 +284,16 @@ ImportedLandmarks readNts(std::string_view text, const std::string& fileName) {
     s.line = rowLines[i];
     s.xy = Eigen::Map<const RowVector>(values.data() + i * static_cast<std::size_t>(p.columns),
                                        static_cast<Eigen::Index>(p.columns));
+    // A landmark with one coordinate missing is missing.
+    for (Eigen::Index j = 0; j + 1 < s.xy.size(); j += 2) {
+      if (std::isnan(s.xy(j)) || std::isnan(s.xy(j + 1))) {
+        s.xy(j) = s.xy(j + 1) = std::numeric_limits<double>::quiet_NaN();
+      }
+    }
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace morvane

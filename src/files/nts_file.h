@@ -28,5 +28,8 @@ namespace morvane {
 // number, a value equal to the missing-value code (naming the specimen and the
 // landmark), and too few or too many values (at the line where they ended).
 ImportedLandmarks readNts(std::string_view text, const std::string& fileName);
+// readNts that keeps a value equal to the declared missing-value code as a
+// missing landmark (x and y NaN).
+ImportedLandmarks readNtsKeepingMissing(std::string_view text, const std::string& fileName);
 
 }  // namespace morvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -80,13 +81,16 @@ struct Block {
   int missingLandmark = 0;  // the first landmark with a negative coordinate
   int missingLine = 0;
   std::string missingText;
+  std::vector<int> missing;  // every landmark with a negative coordinate
   int curvesLine = 0;  // of its first CURVES=
 };
 
 class TpsReader {
  public:
-  TpsReader(std::string_view text, const std::string& fileName, bool negativeAllowed)
-      : lines_(text), file_(fileName), negativeAllowed_(negativeAllowed) {}
+  TpsReader(std::string_view text, const std::string& fileName, bool negativeAllowed,
+            bool keepMissing = false)
+      : lines_(text), file_(fileName), negativeAllowed_(negativeAllowed),
+        keepMissing_(keepMissing) {}
 
   ImportedLandmarks read() {
     Line line;
@@ -171,6 +175,7 @@ class TpsReader {
     block_.scale = 1;
     block_.hasScale = false;
     block_.missingLandmark = 0;
+    block_.missing.clear();
     block_.curvesLine = 0;
   }
 
@@ -194,10 +199,13 @@ class TpsReader {
       if (!std::isfinite(x) || !std::isfinite(y)) {
         fail(file_, line.number, "expected finite coordinates, found " + quoted(line.text));
       }
-      if ((x < 0 || y < 0) && block_.missingLandmark == 0) {
-        block_.missingLandmark = j;
-        block_.missingLine = line.number;
-        block_.missingText = std::string(line.text);
+      if (x < 0 || y < 0) {
+        block_.missing.push_back(j);
+        if (block_.missingLandmark == 0) {
+          block_.missingLandmark = j;
+          block_.missingLine = line.number;
+          block_.missingText = std::string(line.text);
+        }
       }
       block_.xy.push_back(x);
       block_.xy.push_back(y);
@@ -297,7 +305,7 @@ class TpsReader {
                    {out_.landmarks, block_.landmarks}) +
                name);
     }
-    if (block_.missingLandmark > 0 && !negativeAllowed_) {
+    if (block_.missingLandmark > 0 && !negativeAllowed_ && !keepMissing_) {
       fail(file_, block_.missingLine,
            sprintf("expected landmark %d of ", {block_.missingLandmark}) + name +
                " to be placed, found a negative coordinate " + quoted(block_.missingText) +
@@ -314,6 +322,11 @@ class TpsReader {
     for (std::size_t i = 0; i < block_.xy.size(); ++i) {
       specimen.xy(static_cast<Eigen::Index>(i)) = block_.xy[i] * block_.scale;
     }
+    if (!negativeAllowed_) {
+      for (const int j : block_.missing) {
+        specimen.xy(2 * j - 2) = specimen.xy(2 * j - 1) = std::numeric_limits<double>::quiet_NaN();
+      }
+    }
     out_.landmarks = block_.landmarks;
     out_.specimens.push_back(std::move(specimen));
   }
@@ -321,6 +334,7 @@ class TpsReader {
   Lines lines_;
   const std::string& file_;
   bool negativeAllowed_ = false;
+  bool keepMissing_ = false;
   Block block_;
   ImportedLandmarks out_;
   landmark_text::Notes notes_;
@@ -335,6 +349,10 @@ ImportedLandmarks readTps(std::string_view text, const std::string& fileName) {
 ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,
                                                const std::string& fileName) {
   return TpsReader(text, fileName, true).read();
+}
+
+ImportedLandmarks readTpsKeepingMissing(std::string_view text, const std::string& fileName) {
+  return TpsReader(text, fileName, false, true).read();
 }
 
 std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows) {

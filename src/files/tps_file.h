@@ -41,6 +41,9 @@ namespace morvane {
 // its first specimen, that its negative numbers are coordinates (centred or
 // superimposed data, as writeTps writes them).
 ImportedLandmarks readTps(std::string_view text, const std::string& fileName);
+// readTps that keeps missing landmarks (a landmark with a negative
+// coordinate, unless the file declares negative numbers coordinates) as NaN.
+ImportedLandmarks readTpsKeepingMissing(std::string_view text, const std::string& fileName);
 // readTps for a file the user says holds centred coordinates: every negative
 // number is a coordinate.
 ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,

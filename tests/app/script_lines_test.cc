@@ -48,6 +48,10 @@ TEST(ScriptLines, ImportRoundTripsEveryOptionCombination) {
         if (grouping == 1) r.split = "_";
         if (grouping == 2) r.classifier = "/data/classes.csv";
         r.negativeCoordinates = negative;
+        if (negative) {
+          r.estimate = grouping == 1 ? "regression" : "spline";
+          r.missingCode = grouping == 2 ? "-99" : "";
+        }
         const ScriptLine line = formatImportLine(r);
         SCOPED_TRACE(line.text);
         EXPECT_EQ(parseImportLine(rest(written(line), kImportLine), asWritten), r);
@@ -73,13 +77,15 @@ TEST(ScriptLines, ImportPathsAreResolvedAndOptionsChecked) {
   EXPECT_EQ(r, (ImportRequest{"/s/a.tps", "TPS", "", "/s/c.csv", false}));
 
   const std::string options =
-      "import options are format=F, split=SEP, classifier=FILE or negative=coordinates, not ";
+      "import options are format=F, split=SEP, classifier=FILE, negative=coordinates, "
+      "estimate=spline|regression or missing-code=C, not ";
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"", "import needs the file to import"},
       {"a.tps split", options + "\"split\""},
       {"a.tps split=", options + "\"split=\""},
       {"a.tps colour=red", options + "\"colour=red\""},
       {"a.tps negative=yes", options + "\"negative=yes\""},
+      {"a.tps estimate=mean", options + "\"estimate=mean\""},
   };
   for (const auto& [line, message] : bad) {
     SCOPED_TRACE(line);

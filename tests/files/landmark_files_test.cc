@@ -370,5 +370,56 @@ TEST(LandmarkFiles, NegativeCoordinatesWhenTheFileOrTheCallerSaysSo) {
   EXPECT_EQ(writeTps({"a"}, rows.row(0).cwiseAbs()).find("COMMENT"), std::string::npos);
 }
 
+// Kept rather than refused, a missing landmark reads as x and y NaN, however
+// the format marks it, and one coordinate marked makes the landmark missing.
+TEST(LandmarkFiles, MissingMarksKeptAreLandmarksOfNaN) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  using Reader = std::function<ImportedLandmarks(std::string_view, const std::string&)>;
+  const struct {
+    const char* label;
+    Reader read;
+    std::string text;
+    std::vector<std::vector<double>> specimens;
+  } cases[] = {
+      {"TPS, both negative", readTpsKeepingMissing, "LM=3\n1 2\n-1 -1\n5 6\nID=a\n",
+       {{1, 2, nan, nan, 5, 6}}},
+      {"TPS, one negative", readTpsKeepingMissing, "LM=3\n1 2\n3 4\n-5 6\n", {{1, 2, 3, 4, nan, nan}}},
+      {"TPS declared coordinates", readTpsKeepingMissing,
+       "COMMENT=negative coordinates are coordinates\nLM=3\n1 2\n-1 -1\n5 6\n",
+       {{1, 2, -1, -1, 5, 6}}},
+      {"NTS code", readNtsKeepingMissing, "1 2 4 1 -999 DIM=2\n1 2 3 4\n5 6 -999 8\n",
+       {{1, 2, 3, 4}, {5, 6, nan, nan}}},
+      {"table: NA first, an empty field inside",
+       [](std::string_view t, const std::string& n) { return readMorphoJKeepingMissing(t, n, {true, ""}); },
+       "a,1,2,NA,4\nb,1,,3,4\nc,nan,2,3,4\n",
+       {{1, 2, nan, nan}, {nan, nan, 3, 4}, {nan, nan, 3, 4}}},
+      {"table: a code of the user's",
+       [](std::string_view t, const std::string& n) {
+         return readMorphoJKeepingMissing(t, n, {true, "-99"});
+       },
+       "ID;x1;y1;x2;y2\na;1;2;-99;4\n", {{1, 2, nan, nan}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ImportedLandmarks read = c.read(c.text, "f");
+    ASSERT_EQ(read.specimens.size(), c.specimens.size());
+    for (std::size_t i = 0; i < c.specimens.size(); ++i) {
+      const RowVector& xy = read.specimens[i].xy;
+      ASSERT_EQ(xy.size(), static_cast<Eigen::Index>(c.specimens[i].size()));
+      for (Eigen::Index j = 0; j < xy.size(); ++j) {
+        const double want = c.specimens[i][static_cast<std::size_t>(j)];
+        if (std::isnan(want)) {
+          EXPECT_TRUE(std::isnan(xy(j))) << "specimen " << i + 1 << " value " << j + 1;
+        } else {
+          EXPECT_EQ(xy(j), want) << "specimen " << i + 1 << " value " << j + 1;
+        }
+      }
+    }
+  }
+  // Without keeping them, the same marks are refused as before.
+  expectError([] { readMorphoJ("a,1,2,3,4\nb,1,2,NA,4\n", "f"); }, "expected a number");
+  expectError([] { readNts("1 1 4 1 -999 DIM=2\n1 2 -999 8\n", "f"); }, "missing-value code");
+}
+
 }  // namespace
 }  // namespace morvane

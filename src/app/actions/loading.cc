@@ -15,13 +15,15 @@
 #include "platform/error.h"
 #include "platform/numeric.h"
 #include "platform/text.h"
+#include "tps/missing_landmarks.h"
 
 namespace morvane::actions {
 namespace {
 
 // Appends a group at count + 1 (over any stale entry left there by "init");
 // its target size is 0, none.
-void addGroup(AnalysisState& s, const Matrix& table, const std::string& name) {
+void addGroup(AnalysisState& s, const Matrix& table, const std::string& name,
+              std::vector<std::vector<int>> estimated = {}, std::string estimatedBy = {}) {
   const std::size_t i = static_cast<std::size_t>(s.count);
   auto put = [i](auto& list, auto value) {
     if (list.size() <= i) list.resize(i + 1);
@@ -33,7 +35,61 @@ void addGroup(AnalysisState& s, const Matrix& table, const std::string& name) {
   put(s.datan, static_cast<int>(table.cols()));
   put(s.datam, static_cast<int>(table.rows()));
   put(s.sizetarget, 0.0);
+  put(s.estimated, std::move(estimated));
+  put(s.estimatedBy, std::move(estimatedBy));
   s.count += 1;
+}
+
+// The groups of an import with their missing landmarks estimated by method
+// ("spline", "regression"; empty when none may be missing), each from its own
+// complete specimens or, when it has fewer than two, from those of all the
+// file's groups. Rows come back with a trailing 0 in place of the size.
+std::vector<CompletedGroup> completedGroups(const ImportedGroups& groups,
+                                            const std::string& method) {
+  std::vector<Matrix> rows;
+  Eigen::Index complete = 0;
+  for (const Matrix& g : groups.coordinates) {
+    Matrix withSize = Matrix::Zero(g.rows(), g.cols() + 1);
+    withSize.leftCols(g.cols()) = g;
+    for (Eigen::Index r = 0; r < g.rows(); ++r) complete += g.row(r).allFinite() ? 1 : 0;
+    rows.push_back(std::move(withSize));
+  }
+  Matrix pooled(complete, rows.empty() ? 0 : rows.front().cols());
+  for (Eigen::Index i = 0; const Matrix& g : rows) {
+    if (g.cols() != pooled.cols()) break;  // the reader refuses such files
+    for (Eigen::Index r = 0; r < g.rows(); ++r) {
+      if (g.row(r).allFinite()) pooled.row(i++) = g.row(r);
+    }
+  }
+  const EstimationMethod how =
+      method == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
+  std::vector<CompletedGroup> out;
+  for (std::size_t g = 0; g < rows.size(); ++g) {
+    out.push_back(method.empty() ? CompletedGroup{rows[g], {}, 0, 0, false}
+                                 : completeGroup(rows[g], how, pooled, groups.names[g]));
+  }
+  return out;
+}
+
+// What the console says of a group's estimated landmarks: how many of how
+// many specimens, by which method from which specimens, then each specimen's.
+std::string estimationNote(const std::string& name, const CompletedGroup& done,
+                           EstimationMethod method) {
+  std::string out = name + ": " + std::to_string(done.estimatedCount) +
+                    (done.estimatedCount == 1 ? " landmark" : " landmarks") + " of " +
+                    std::to_string(done.incompleteSpecimens) +
+                    (done.incompleteSpecimens == 1 ? " specimen" : " specimens") +
+                    " estimated by " + estimationMethodName(method) + " from the complete " +
+                    (done.pooledReference ? "specimens of all groups of the file"
+                                          : "specimens of the group");
+  for (std::size_t s = 0; s < done.estimated.size(); ++s) {
+    if (done.estimated[s].empty()) continue;
+    std::string list;
+    for (const int i : done.estimated[s]) list += (list.empty() ? "" : ", ") + std::to_string(i);
+    out += "\n  specimen " + std::to_string(s + 1) + ": landmark" +
+           (done.estimated[s].size() == 1 ? " " : "s ") + list;
+  }
+  return out;
 }
 
 }  // namespace
@@ -132,9 +188,25 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
     c.ui.errordlg(e.what());
     return;
   }
+  // Every group is completed before any is added, so that a group whose
+  // landmarks cannot be estimated leaves nothing loaded.
+  std::vector<CompletedGroup> completed;
+  try {
+    completed = completedGroups(groups, r.estimate);
+  } catch (const Error& e) {
+    c.ui.errordlg(e.what());
+    return;
+  }
   for (const std::string& note : groups.notes) c.ui.console(note);
+  const EstimationMethod method =
+      r.estimate == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
   for (std::size_t g = 0; g < groups.names.size(); ++g) {
-    addGroup(c.state, withCentroidSizes(groups.coordinates[g]), groups.names[g]);
+    CompletedGroup& done = completed[g];
+    const bool any = done.estimatedCount > 0;
+    if (any) c.ui.console(estimationNote(groups.names[g], done, method));
+    addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)),
+             groups.names[g], any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
+             any ? estimationMethodName(method) : std::string());
   }
   c.state.grandmean = RowVector::Zero(1);
   c.state.grandmeantype = 0;

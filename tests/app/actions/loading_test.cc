@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
+#include "ape_data.h"
 #include "display/plot.h"
 #include "files/dload.h"
+#include "files/tps_file.h"
 #include "geometry/configuration.h"
 #include "geometry/superimposition.h"
+#include "tps/missing_landmarks.h"
 
 namespace morvane::test {
 namespace {
@@ -604,6 +608,73 @@ TEST_F(ImportTest, AFaultChangesNothing) {
     EXPECT_EQ(state().count, 1);
     EXPECT_EQ(std::vector<Matrix>(state().data.begin(), state().data.begin() + 1), before);
   }
+}
+
+// With a method asked for, a file's missing landmarks are estimated as the
+// file is imported: the group holds the estimates, with the sizes of the
+// completed specimens, and remembers which landmarks were estimated; the
+// console says which and how. Without one, the file is refused as before,
+// and a landmark that cannot be estimated leaves nothing loaded.
+TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
+  Matrix gorf = test_data::apeGroup("gorf").leftCols(16).array() + 500.0;
+  std::vector<std::string> ids;
+  for (Eigen::Index r = 0; r < gorf.rows(); ++r) ids.push_back("gorf " + std::to_string(r + 1));
+  std::string tps = writeTps(ids, gorf);
+  // Specimen 2's landmark 5 and specimen 4's landmarks 1 and 8 lost.
+  auto lose = [&tps](int specimen, int landmark) {
+    std::size_t at = 0;
+    for (int s = 0; s < specimen; ++s) at = tps.find("LM=8\n", at) + 5;
+    for (int l = 1; l < landmark; ++l) at = tps.find('\n', at) + 1;
+    tps.replace(at, tps.find('\n', at) - at, "-1 -1");
+  };
+  lose(2, 5);
+  lose(4, 1);
+  lose(4, 8);
+  write("broken.tps", tps);
+
+  session_.call("importLandmarks", {dir() + "broken.tps", "", "", "", "", "", ""});
+  std::vector<std::string> said = events();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("found a negative coordinate"), std::string::npos) << said[0];
+  EXPECT_EQ(state().count, 0);
+
+  session_.call("importLandmarks", {dir() + "broken.tps", "", "", "", "", "spline", ""});
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "console: broken.tps: 3 landmarks of 2 specimens estimated by thin-plate "
+                          "spline from the complete specimens of the group\n  specimen 2: "
+                          "landmark 5\n  specimen 4: landmarks 1, 8"});
+  ASSERT_EQ(state().count, 1);
+  EXPECT_EQ(state().estimatedBy[0], "thin-plate spline");
+  EXPECT_EQ(state().estimated[0][1], std::vector<int>{5});
+  EXPECT_EQ(state().estimated[0][3], (std::vector<int>{1, 8}));
+  EXPECT_TRUE(state().estimated[0][0].empty());
+  const Matrix& g = state().data[0];
+  ASSERT_TRUE(g.allFinite());
+  Matrix withNaN = Matrix::Zero(gorf.rows(), 17);
+  withNaN.leftCols(16) = gorf;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  withNaN(1, 8) = withNaN(1, 9) = withNaN(3, 0) = withNaN(3, 1) = withNaN(3, 14) = withNaN(3, 15) = nan;
+  const CompletedGroup expected =
+      completeGroup(withNaN, EstimationMethod::ThinPlateSpline, Matrix(), "broken.tps");
+  EXPECT_EQ(g.leftCols(16), expected.rows.leftCols(16));
+  const RowVector four = g.row(3).head(16);
+  EXPECT_DOUBLE_EQ(g(3, 16), centroidSize({four.data(), four.data() + 16}));
+  EXPECT_EQ(g.row(0).head(16), gorf.row(0));
+
+  // Landmark 3 lost everywhere: nothing can stand in for it.
+  std::string everywhere = writeTps(ids, gorf);
+  for (std::size_t at = everywhere.find("LM=8\n"); at != std::string::npos;
+       at = everywhere.find("LM=8\n", at + 1)) {
+    std::size_t line = at + 5;
+    for (int l = 1; l < 3; ++l) line = everywhere.find('\n', line) + 1;
+    everywhere.replace(line, everywhere.find('\n', line) - line, "-1 -1");
+  }
+  write("hopeless.tps", everywhere);
+  session_.call("importLandmarks", {dir() + "hopeless.tps", "", "", "", "", "regression", ""});
+  said = events();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "errordlg: The file hopeless.tps: landmark 3 is missing in every specimen");
+  EXPECT_EQ(state().count, 1);
 }
 
 // Exported groups come back with the same numbers, one group per file name:
