@@ -292,7 +292,7 @@ FunctionTable FunctionTable::standard() {
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({kExportTpsFunction, 2, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({kExportTpsFunction, 3, 0, [](Session& s, const Args& a, int) -> Args {
            const ExportTpsRequest request = exportTpsRequestOf(a);
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::exportTps(c, request);

@@ -97,17 +97,27 @@ ImportRequest importRequestOf(const std::vector<Value>& args) {
 
 ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver& resolve) {
   std::istringstream words(rest);
-  std::string path, option, extra;
+  std::string path, option;
   if (!(words >> path)) throw Error("export-tps needs one file path");
   ExportTpsRequest r;
-  if (words >> option) {
-    if (option == "coordinates=superimposed" || option == "coordinates=loaded") {
+  bool coordinates = false, missing = false;
+  while (words >> option) {
+    const bool isCoordinates = option == "coordinates=superimposed" || option == "coordinates=loaded";
+    const bool isMissing = option == "missing=marked" || option == "missing=estimated";
+    if ((isCoordinates && coordinates) || (isMissing && missing)) {
+      throw Error("export-tps takes one file path and one option of each kind");
+    }
+    if (isCoordinates) {
       r.superimposed = option == "coordinates=superimposed";
+      coordinates = true;
+    } else if (isMissing) {
+      r.markMissing = option == "missing=marked";
+      missing = true;
     } else {
       throw Error("export-tps takes one file path and coordinates=loaded or "
-                  "coordinates=superimposed, not \"" + option + "\"");
+                  "coordinates=superimposed, and missing=estimated or missing=marked, not \"" +
+                  option + "\"");
     }
-    if (words >> extra) throw Error("export-tps takes one file path and one option");
   }
   r.path = resolve(path);
   return r;
@@ -115,12 +125,14 @@ ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver&
 
 ScriptLine formatExportTpsLine(const ExportTpsRequest& r) {
   return {std::string(kExportTpsLine) + " {}" +
-              (r.superimposed ? " coordinates=superimposed" : ""),
+              (r.superimposed ? " coordinates=superimposed" : "") +
+              (r.markMissing ? " missing=marked" : ""),
           {r.path}};
 }
 
 std::vector<Value> exportTpsArguments(const ExportTpsRequest& r) {
-  return {r.path, std::string(r.superimposed ? "superimposed" : "loaded")};
+  return {r.path, std::string(r.superimposed ? "superimposed" : "loaded"),
+          std::string(r.markMissing ? "marked" : "estimated")};
 }
 
 ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args) {
@@ -130,6 +142,11 @@ ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args) {
     throw Error("exportTps argument 2 takes loaded or superimposed, not \"" + coordinates + "\"");
   }
   r.superimposed = coordinates == "superimposed";
+  const std::string missing = textArgument(args, 2, kExportTpsFunction);
+  if (missing != "" && missing != "estimated" && missing != "marked") {
+    throw Error("exportTps argument 3 takes estimated or marked, not \"" + missing + "\"");
+  }
+  r.markMissing = missing == "marked";
   return r;
 }
 

@@ -49,12 +49,15 @@ std::vector<Value> importArguments(const ImportRequest& request);
 // coordinates or missing, and no file.
 ImportRequest importRequestOf(const std::vector<Value>& args);
 
-// export-tps PATH [coordinates=loaded|superimposed]: every loaded group to one
-// TPS file, as loaded (the default) or as fitted onto the grand mean. Runs
-// exportTps(path, coordinates).
+// export-tps PATH [coordinates=loaded|superimposed] [missing=estimated|marked]:
+// every loaded group to one TPS file, as loaded (the default) or as fitted
+// onto the grand mean; landmarks estimated at load written with their
+// estimates (the default) or marked missing again. Runs exportTps(path,
+// coordinates, missing).
 struct ExportTpsRequest {
   std::string path;
   bool superimposed = false;
+  bool markMissing = false;  // landmarks estimated at load written as missing (-1 -1)
   bool operator==(const ExportTpsRequest&) const = default;
 };
 inline constexpr std::string_view kExportTpsLine = "export-tps";

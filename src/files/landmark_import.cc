@@ -1,6 +1,7 @@
 #include "files/landmark_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -139,6 +140,26 @@ ImportedGroups importLandmarkGroups(const ImportRequest& r) {
     classes = readClassifier(readWhole(r.classifier), classifierName);
   }
   return groupSpecimens(file, name, r.split, classes, classifierName);
+}
+
+int missingLandmarkCount(const ImportRequest& r) {
+  if (r.negativeCoordinates) return 0;
+  try {
+    const std::string kind = landmarkFormat(r.path, r.format);
+    const std::string name = fileNameOf(r.path);
+    const std::string text = readWhole(r.path);
+    const ImportedLandmarks file =
+        kind == "tps"   ? readTpsKeepingMissing(text, name)
+        : kind == "nts" ? readNtsKeepingMissing(text, name)
+                        : readMorphoJKeepingMissing(text, name, {true, r.missingCode});
+    int count = 0;
+    for (const ImportedSpecimen& s : file.specimens) {
+      for (Eigen::Index j = 0; j < s.xy.size(); j += 2) count += std::isnan(s.xy(j)) ? 1 : 0;
+    }
+    return count;
+  } catch (const Error&) {
+    return 0;
+  }
 }
 
 bool negativeNumbersAreAChoice(const ImportRequest& r) {

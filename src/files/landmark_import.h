@@ -74,4 +74,10 @@ ImportedGroups importLandmarkGroups(const ImportRequest& request);
 // either way.
 bool negativeNumbersAreAChoice(const ImportRequest& request);
 
+// How many landmarks of the request's file are missing when it is read
+// keeping them (estimate= as if given): 0 for a file without any, for a TPS
+// file read with its negative numbers as coordinates, and for a file that
+// cannot be read either way.
+int missingLandmarkCount(const ImportRequest& request);
+
 }  // namespace morvane

@@ -363,9 +363,14 @@ std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows)
   const Eigen::Index k = rows.cols() / 2;
   if (k == 0) throw Error("Cannot write the TPS file: the rows hold no landmark");
   bool negative = false;
+  bool missing = false;
   for (Eigen::Index i = 0; i < rows.rows(); ++i) {
     for (Eigen::Index c = 0; c < 2 * k; ++c) {
       const double v = rows(i, c);
+      if (std::isnan(v)) {
+        missing = true;
+        continue;
+      }
       if (!std::isfinite(v)) {
         throw Error(sprintf("Cannot write the TPS file: row %d, landmark %d has the coordinate %g",
                             {static_cast<double>(i + 1), static_cast<double>(c / 2 + 1), v}));
@@ -373,13 +378,25 @@ std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows)
       negative = negative || std::signbit(v);
     }
   }
+  if (missing && negative) {
+    throw Error("Cannot write the TPS file: its missing landmarks would be marked by negative "
+                "numbers, but it has negative coordinates too");
+  }
   // Negative numbers mark missing landmarks in this format unless the file
   // says otherwise first.
   std::string out = negative ? std::string("COMMENT=") + kNegativeDeclaration + "\n" : "";
   for (Eigen::Index i = 0; i < rows.rows(); ++i) {
     out += "LM=" + std::to_string(k) + "\n";
     const RowVector xy = rows.row(i).head(2 * k);
-    out += sprintf("%.17g %.17g\n", {xy});
+    if (!missing) {
+      out += sprintf("%.17g %.17g\n", {xy});
+    } else {
+      for (Eigen::Index j = 0; j < k; ++j) {
+        out += std::isnan(xy(2 * j)) || std::isnan(xy(2 * j + 1))
+                   ? std::string("-1 -1\n")
+                   : sprintf("%.17g %.17g\n", {xy(2 * j), xy(2 * j + 1)});
+      }
+    }
     std::string id = ids[static_cast<std::size_t>(i)];
     std::replace(id.begin(), id.end(), '\r', ' ');
     std::replace(id.begin(), id.end(), '\n', ' ');
@@ -397,7 +414,10 @@ std::string writeTpsGroups(std::span<const Matrix> groups, const std::vector<std
   const std::string declaration = std::string("COMMENT=") + kNegativeDeclaration + "\n";
   std::string body;
   bool negative = false;
+  bool missing = false;
   for (std::size_t g = 0; g < groups.size(); ++g) {
+    const Eigen::Index k = groups[g].cols() / 2;
+    missing = missing || groups[g].leftCols(2 * k).hasNaN();
     std::vector<std::string> ids;
     for (Eigen::Index i = 0; i < groups[g].rows(); ++i) {
       ids.push_back(names[g] + ":" + std::to_string(i + 1));
@@ -410,6 +430,10 @@ std::string writeTpsGroups(std::span<const Matrix> groups, const std::vector<std
       text.erase(0, declaration.size());
     }
     body += text;
+  }
+  if (missing && negative) {
+    throw Error("Cannot write the TPS file: its missing landmarks would be marked by negative "
+                "numbers, but it has negative coordinates too");
   }
   std::string out = negative ? declaration : "";
   for (std::string comment : comments) {

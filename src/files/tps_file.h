@@ -55,8 +55,10 @@ ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,
 // back the same doubles. A line break in an ID is written as a blank; blanks at
 // the ends of an ID do not survive reading. Rows with a negative coordinate
 // make the text start with the line that declares negative numbers
-// coordinates. Throws Error for as many IDs as rows not given, rows with no
-// landmark, and a coordinate that is not finite.
+// coordinates. A landmark with a NaN coordinate is missing: written "-1 -1",
+// as this format marks one. Throws Error for as many IDs as rows not given,
+// rows with no landmark, an infinite coordinate, and a missing landmark in
+// rows with a negative coordinate (it could not be told from one).
 std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows);
 
 // Groups of rows (as writeTps takes them) as one TPS text, the IDs "NAME:N"

@@ -123,6 +123,32 @@ std::optional<bool> askNegativeNumbers(QWidget* parent, const std::string& file)
   return std::nullopt;
 }
 
+// Asks how the missing landmarks of a file are to be estimated: "spline" or
+// "regression", nothing when the user cancels (and nothing is imported).
+std::optional<std::string> askEstimation(QWidget* parent, const std::string& file, int missing) {
+  QMessageBox ask(
+      QMessageBox::Question, QStringLiteral("Missing landmarks in %1").arg(qstr(file)),
+      QStringLiteral("%1 has %2 missing %3. They can be estimated from the group's complete "
+                     "specimens: by a thin-plate spline from their mean shape (best for a few "
+                     "scattered points), or by regression on their known landmarks (needs more "
+                     "complete specimens than twice the known landmarks).\n\nThe console lists "
+                     "every landmark estimated.")
+          .arg(qstr(file))
+          .arg(missing)
+          .arg(missing == 1 ? QStringLiteral("landmark") : QStringLiteral("landmarks")),
+      QMessageBox::Cancel, parent);
+  ask.setObjectName(QStringLiteral("estimateMissing"));
+  QPushButton* spline = ask.addButton(QStringLiteral("Thin-plate &spline"), QMessageBox::AcceptRole);
+  QPushButton* regression = ask.addButton(QStringLiteral("&Regression"), QMessageBox::AcceptRole);
+  spline->setObjectName(QStringLiteral("spline"));
+  regression->setObjectName(QStringLiteral("regression"));
+  ask.setDefaultButton(spline);
+  ask.exec();
+  if (ask.clickedButton() == spline) return std::string("spline");
+  if (ask.clickedButton() == regression) return std::string("regression");
+  return std::nullopt;
+}
+
 }  // namespace
 
 WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
@@ -348,8 +374,9 @@ const QString kImportEntry = QStringLiteral("import");
 
 QString importEntry(const ImportRequest& r) {
   QStringList fields = {kImportEntry};
-  for (const std::string& field :
-       {r.path, r.format, r.split, r.classifier, std::string(r.negativeCoordinates ? "1" : "")}) {
+  for (const std::string& field : {r.path, r.format, r.split, r.classifier,
+                                   std::string(r.negativeCoordinates ? "1" : ""), r.estimate,
+                                   r.missingCode}) {
     fields << QString::fromLatin1(QUrl::toPercentEncoding(qstr(field)));
   }
   return fields.join(QLatin1Char('|'));
@@ -357,11 +384,16 @@ QString importEntry(const ImportRequest& r) {
 
 std::optional<ImportRequest> importOfEntry(const QString& entry) {
   const QStringList fields = entry.split(QLatin1Char('|'));
-  if (fields.size() != 6 || fields[0] != kImportEntry) return std::nullopt;
+  // Entries of before the estimates have six fields.
+  if ((fields.size() != 6 && fields.size() != 8) || fields[0] != kImportEntry) {
+    return std::nullopt;
+  }
   auto field = [&](int i) {
-    return QUrl::fromPercentEncoding(fields[i].toLatin1()).toStdString();
+    return i < fields.size() ? QUrl::fromPercentEncoding(fields[i].toLatin1()).toStdString()
+                             : std::string();
   };
-  return ImportRequest{field(1), field(2), field(3), field(4), field(5) == "1"};
+  return ImportRequest{field(1), field(2), field(3), field(4), field(5) == "1", field(6),
+                       field(7)};
 }
 
 void remember(const QString& entry) {
@@ -579,6 +611,11 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
         std::optional<bool> coordinates = askNegativeNumbers(w, file->name);
         if (!coordinates) return;
         request.negativeCoordinates = *coordinates;
+      }
+      if (const int missing = missingLandmarkCount(request); missing > 0) {
+        std::optional<std::string> how = askEstimation(w, file->name, missing);
+        if (!how) return;
+        request.estimate = *how;
       }
       runImport(session, request);
     });

@@ -128,7 +128,10 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   const ExportTpsRequest superimposed{"/data/all.tps", true};
   EXPECT_EQ(formatExportTpsLine(superimposed),
             (ScriptLine{"export-tps {} coordinates=superimposed", {"/data/all.tps"}}));
-  for (const ExportTpsRequest& r : {loaded, superimposed}) {
+  const ExportTpsRequest marked{"/data/all.tps", true, true};
+  EXPECT_EQ(formatExportTpsLine(marked),
+            (ScriptLine{"export-tps {} coordinates=superimposed missing=marked", {"/data/all.tps"}}));
+  for (const ExportTpsRequest& r : {loaded, superimposed, marked}) {
     SCOPED_TRACE(r.superimposed);
     EXPECT_EQ(parseExportTpsLine(rest(written(formatExportTpsLine(r)), kExportTpsLine), asWritten),
               r);
@@ -137,9 +140,11 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   EXPECT_EQ(parseExportTpsLine("a.tps coordinates=loaded", asWritten), (ExportTpsRequest{"a.tps"}));
   const std::vector<std::pair<std::string, std::string>> bad = {
       {"", "export-tps needs one file path"},
-      {"a.tps b.tps", "coordinates=superimposed, not \"b.tps\""},
+      {"a.tps b.tps", "missing=marked, not \"b.tps\""},
       {"a.tps coordinates=fitted", "not \"coordinates=fitted\""},
-      {"a.tps coordinates=loaded x", "export-tps takes one file path and one option"},
+      {"a.tps coordinates=loaded x", "missing=marked, not \"x\""},
+      {"a.tps coordinates=loaded coordinates=loaded", "one option of each kind"},
+      {"a.tps missing=marked missing=marked", "one option of each kind"},
   };
   for (const auto& [line, message] : bad) {
     SCOPED_TRACE(line);

@@ -335,13 +335,18 @@ TEST(LandmarkFiles, WritingRefusesWhatWouldNotReadBack) {
   rows(2) = 3;
   expectError([&] { writeTps({"a", "b"}, rows); }, "2 IDs for 1 rows");
   expectError([&] { writeTps({"a"}, Matrix::Ones(1, 1)); }, "the rows hold no landmark");
-  try {
-    rows(3) = std::numeric_limits<double>::quiet_NaN();
-    writeTps({"a"}, rows);
-    ADD_FAILURE() << "no Error";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("row 1, landmark 2"), std::string::npos) << e.what();
-  }
+  // A NaN is a missing landmark, written as this format marks one, unless
+  // negative numbers are coordinates in the file.
+  rows(3) = std::numeric_limits<double>::quiet_NaN();
+  const std::string text = writeTps({"a"}, rows);
+  EXPECT_EQ(text, "LM=2\n1 2\n-1 -1\nID=a\n");
+  EXPECT_TRUE(std::isnan(readTpsKeepingMissing(text, "m.tps").specimens[0].xy(2)));
+  rows(0) = -1;
+  expectError([&] { writeTps({"a"}, rows); },
+              "its missing landmarks would be marked by negative numbers, but it has negative "
+              "coordinates too");
+  expectError([&] { writeTpsGroups(std::vector<Matrix>{rows.leftCols(2), rows.rightCols(3)}, {"a", "b"}, {}); },
+              "negative coordinates too");
 }
 
 // Negative numbers are missing landmarks unless the file (as written here for

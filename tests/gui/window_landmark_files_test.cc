@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -76,34 +77,54 @@ TEST_F(WindowFiles, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
 }
 
 // A TPS file with negative numbers it does not declare: the window asks what
-// they are; coordinates import it (and are recorded so), missing landmarks
-// give the reader's refusal, cancel does nothing.
+// they are; coordinates import it (and are recorded so); missing landmarks
+// ask how to estimate them (cancel there imports nothing, a method that
+// cannot estimate them gives its refusal); cancel does nothing.
 TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
   ScratchDir scratch{"morvane-negative"};
   const std::string tps = (scratch.path() / "centred.tps").string();
   std::ofstream(tps) << "LM=3\n-1 0\n1 0\n0 1\nID=a\nLM=3\n-2 0\n1 0\n0 2\nID=b\n";
   struct Case {
-    const char* button;  // nullptr: cancel
+    const char* button;     // nullptr: cancel
+    const char* estimate;   // the answer to the second question; nullptr: cancel
     int count;
     bool refused;
   };
-  for (const Case& c : {Case{"missing", 0, true}, Case{nullptr, 0, false},
-                        Case{"coordinates", 1, false}}) {
-    SCOPED_TRACE(c.button ? c.button : "cancel");
+  for (const Case& c : {Case{"missing", nullptr, 0, false}, Case{"missing", "spline", 0, true},
+                        Case{nullptr, nullptr, 0, false}, Case{"coordinates", nullptr, 1, false}}) {
+    SCOPED_TRACE(std::string(c.button ? c.button : "cancel") + ", " +
+                 (c.estimate ? c.estimate : "cancel"));
     for (QMessageBox* box : messageBoxes()) delete box;
     ui_->queueDialogAnswer(tps);
+    std::optional<ModalAnswer> second;
+    bool asked = false;
     ModalAnswer answer([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->objectName(), QStringLiteral("negativeNumbers"));
-      if (c.button != nullptr) {
-        box->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
-      } else {
+      if (c.button == nullptr) {
         box->reject();
+        return;
       }
+      if (std::string(c.button) == "missing") {
+        second.emplace([&](QWidget* next) {
+          auto* how = qobject_cast<QMessageBox*>(next);
+          ASSERT_NE(how, nullptr);
+          EXPECT_EQ(how->objectName(), QStringLiteral("estimateMissing"));
+          EXPECT_TRUE(how->text().contains(QStringLiteral("2 missing landmarks")));
+          asked = true;
+          if (c.estimate != nullptr) {
+            how->findChild<QPushButton*>(QString::fromLatin1(c.estimate))->click();
+          } else {
+            how->reject();
+          }
+        });
+      }
+      box->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
     });
     window()->importAction()->trigger();
     EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(asked, c.button != nullptr && std::string(c.button) == "missing");
     EXPECT_EQ(state().count, c.count);
     bool errorShown = false;
     for (QMessageBox* box : messageBoxes()) {
@@ -122,6 +143,51 @@ TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
   window()->importAction()->trigger();
   EXPECT_FALSE(none.answered());
   EXPECT_EQ(state().count, 2);
+}
+
+// A file with a missing landmark the window's user chooses to estimate: it
+// loads with the estimate, the console lists it, the record says how.
+TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
+  ScratchDir scratch{"morvane-estimate"};
+  std::ifstream in(apesDir() + "gorf.txt");
+  std::ostringstream tps;
+  int specimen = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream row(line);
+    tps << "LM=8\n";
+    for (int l = 1; l <= 8; ++l) {
+      double x = 0, y = 0;
+      row >> x >> y;
+      if (specimen == 1 && l == 4) {
+        tps << "-1 -1\n";
+      } else {
+        tps << x + 500 << ' ' << y + 500 << '\n';
+      }
+    }
+    tps << "ID=g" << ++specimen << '\n';
+  }
+  const std::string path = (scratch.path() / "gorf.tps").string();
+  std::ofstream(path) << tps.str();
+  ui_->queueDialogAnswer(path);
+  std::optional<ModalAnswer> second;
+  ModalAnswer answer([&](QWidget* modal) {
+    second.emplace([](QWidget* next) {
+      qobject_cast<QMessageBox*>(next)->findChild<QPushButton*>(QStringLiteral("regression"))->click();
+    });
+    modal->findChild<QPushButton*>(QStringLiteral("missing"))->click();
+  });
+  window()->importAction()->trigger();
+  ASSERT_TRUE(answer.answered());
+  ASSERT_TRUE(second && second->answered());
+  ASSERT_EQ(state().count, 1);
+  EXPECT_TRUE(state().data[0].allFinite());
+  EXPECT_EQ(state().estimated[0][1], std::vector<int>{4});
+  EXPECT_TRUE(consoleText().contains(QStringLiteral(
+      "gorf.tps: 1 landmark of 1 specimen estimated by regression from the complete specimens of "
+      "the group")))
+      << consoleText().toStdString();
+  EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find(" estimate=regression\n"),
+            std::string::npos);
 }
 
 // The ID-prefix prompt shows its default separator unselected; after the

@@ -58,7 +58,8 @@ struct ActionContext {
   std::uint64_t runSeed() { return random.bits(); }
   ReplicateProgress progress() { return ui.replicateProgress(); }
 
-  // Replaces the whole text of "ResultsBox".
+  // Replaces the whole text of "ResultsBox", followed, when landmarks of the
+  // loaded groups were estimated, by a line saying so (estimationNote).
   void report(const std::string& text);
 
   // After a run with replicates: when the figures show replicates, the
@@ -76,5 +77,20 @@ struct ActionContext {
   // saying how the count follows from it (rule).
   int bootBoxValue(double most, const char* rule);
 };
+
+// How many landmarks of how many specimens of the loaded groups were
+// estimated, and how: "12 landmarks of 5 specimens were estimated
+// (thin-plate spline) when the groups were loaded; these results use the
+// estimates"; empty when none was.
+std::string estimationNote(const AnalysisState& s);
+
+// What a file written from the loaded groups says on the console about their
+// estimated landmarks: "NAME holds 3 landmarks estimated when the groups were
+// loaded (thin-plate spline), not measured:" (or, with marked, "NAME marks
+// the 3 landmarks estimated when the groups were loaded as missing:"), then a
+// line for each specimen with estimates ("  gorf.tps specimen 2: landmark
+// 5"); empty when none was estimated.
+std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& name,
+                                   bool marked = false);
 
 }  // namespace morvane

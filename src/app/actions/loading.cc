@@ -1,6 +1,7 @@
 // Loading groups ("LoadData", "LoadFileList") and the reference grand mean
 // ("LoadGrandMean", "SaveGrandMean").
 #include <filesystem>
+#include <limits>
 
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
@@ -228,8 +229,21 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
         "superimposed coordinates");
     return;
   }
-  const std::vector<Matrix>& groups = request.superimposed ? s.data : s.loaded;
-  const std::span<const Matrix> exported(groups.data(), static_cast<std::size_t>(s.count));
+  std::vector<Matrix> groups((request.superimposed ? s.data : s.loaded).begin(),
+                             (request.superimposed ? s.data : s.loaded).begin() + s.count);
+  if (request.markMissing) {
+    // The estimated landmarks go back to being missing: NaN, which the
+    // writer marks as this format does.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t g = 0; g < groups.size() && g < s.estimated.size(); ++g) {
+      for (std::size_t r = 0; r < s.estimated[g].size(); ++r) {
+        for (const int i : s.estimated[g][r]) {
+          groups[g](Eigen::Index(r), 2 * i - 2) = groups[g](Eigen::Index(r), 2 * i - 1) = none;
+        }
+      }
+    }
+  }
+  const std::span<const Matrix> exported(groups.data(), groups.size());
   Eigen::Index specimens = 0;
   for (const Matrix& g : exported) specimens += g.rows();
   std::vector<std::string> comments;
@@ -246,6 +260,9 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   if (request.superimposed) {
     c.ui.console(name + " holds the coordinates fitted onto the grand mean (centred, of unit "
                  "size): the specimens' sizes are not in it");
+  }
+  if (const std::string note = estimatedLandmarksNote(s, name, request.markMissing); !note.empty()) {
+    c.ui.console(note);
   }
 }
 

@@ -1,5 +1,8 @@
 // "Clear", and the actions that write the results box and the loaded groups to
 // text files.
+#include <filesystem>
+#include <string>
+
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "files/text_file.h"
@@ -47,6 +50,9 @@ void SaveAllGroups(ActionContext& c) {
   std::optional<std::string> path = askForOutput(c.ui, "File Name for Concatenated List");
   if (!path) return;
   writeTextFile(*path, formatTableRows(all));
+  const std::string note =
+      estimatedLandmarksNote(c.state, std::filesystem::path(*path).filename().string());
+  if (!note.empty()) c.ui.console(note);
 }
 
 void SaveGroupList(ActionContext& c) {

@@ -660,6 +660,38 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   const RowVector four = g.row(3).head(16);
   EXPECT_DOUBLE_EQ(g(3, 16), centroidSize({four.data(), four.data() + 16}));
   EXPECT_EQ(g.row(0).head(16), gorf.row(0));
+  // Written out, the estimates are said to be estimates, or marked missing
+  // again when asked, so that nothing is passed off as measured.
+  session_.call("exportTps", {dir() + "estimated.tps", "loaded", ""});
+  session_.call("exportTps", {dir() + "marked.tps", "loaded", "marked"});
+  const std::string listing =
+      "\n  broken.tps specimen 2: landmark 5\n  broken.tps specimen 4: landmarks 1, 8";
+  said = events();
+  ASSERT_EQ(said.size(), 4u);
+  EXPECT_EQ(said[1], "console: estimated.tps holds 3 landmarks estimated when the groups were "
+                     "loaded (thin-plate spline), not measured:" + listing);
+  EXPECT_EQ(said[3], "console: marked.tps marks the 3 landmarks estimated when the groups were "
+                     "loaded as missing:" + listing);
+  const ImportedLandmarks marked = readTpsKeepingMissing(read("marked.tps"), "marked.tps");
+  EXPECT_TRUE(std::isnan(marked.specimens[1].xy(8)));
+  EXPECT_TRUE(std::isnan(marked.specimens[3].xy(15)));
+  EXPECT_EQ(marked.specimens[1].xy(7), g(1, 7));
+  EXPECT_EQ(readTps(read("estimated.tps"), "estimated.tps").specimens[3].xy(0), g(3, 0));
+  actionWithFile("SaveAllGroups", "all.txt");
+  said = events();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("console: all.txt holds 3 landmarks estimated", 0), 0u) << said[0];
+
+  // Every report says that it rests on estimates.
+  session_.action("ComputeGrand");
+  session_.action("GroupMtoGrandM");
+  const std::string report = text("ResultsBox");
+  const std::string note =
+      "\n\n3 landmarks of 2 specimens were estimated (thin-plate spline) when the groups were "
+      "loaded; these results use the estimates";
+  ASSERT_GT(report.size(), note.size());
+  EXPECT_EQ(report.substr(report.size() - note.size()), note) << report;
+  events();
 
   // Landmark 3 lost everywhere: nothing can stand in for it.
   std::string everywhere = writeTps(ids, gorf);
