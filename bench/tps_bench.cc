@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "bench_support.h"
@@ -19,6 +21,7 @@
 #include "geometry/superimposition.h"
 #include "tps/bending_energy.h"
 #include "tps/deformation_grid.h"
+#include "tps/missing_landmarks.h"
 
 namespace morvane {
 namespace {
@@ -97,6 +100,33 @@ void BM_DeformationGrid(benchmark::State& state) {
   measure(state, [&] { benchmark::DoNotOptimize(deformationGrid(kGrid.from, kGrid.to, 2.0)); });
 }
 BENCHMARK(BM_DeformationGrid)->Unit(benchmark::kMicrosecond);
+
+// Estimating the missing landmarks of a large study: 10,000 specimens of 20
+// landmarks, one in ten missing 1 to 3 landmarks at random, every one
+// estimated from the 9,000 or so complete ones.
+Matrix studyWithMissing() {
+  Matrix x = bench::synthetic(10000, 20, 0.03, 7);
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<int> lost(1, 3), landmark(0, 19);
+  for (Eigen::Index r = 0; r < x.rows(); r += 10) {
+    for (int n = lost(random); n > 0; --n) {
+      const int l = landmark(random);
+      x(r, 2 * l) = x(r, 2 * l + 1) = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  return x;
+}
+
+void BM_EstimateMissing(benchmark::State& state) {
+  static const Matrix study = studyWithMissing();
+  const auto method = state.range(0) == 0 ? EstimationMethod::ThinPlateSpline
+                                          : EstimationMethod::Regression;
+  measure(state, [&] {
+    benchmark::DoNotOptimize(completeGroup(study, method, Matrix(), "study").rows.data());
+  });
+  state.SetLabel(estimationMethodName(method));
+}
+BENCHMARK(BM_EstimateMissing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvane

@@ -179,12 +179,23 @@ RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
 
 // ---- regression -------------------------------------------------------------
 
+// Least squares with an intercept is the regression on the centred
+// coordinates: with C the cross-products of the superimposed complete
+// specimens about their mean c, the slopes for a pattern of known landmarks K
+// and missing M are C[K,K]^+ C[K,M], and the prediction c[M] + (x - c[K])
+// slopes. C is formed once, so a pattern costs a solve of its own size,
+// however many specimens there are. C[K,K] is singular when one landmark is
+// missing (the superimposition ties the coordinates together); the
+// minimum-norm slopes then give the one prediction every least-squares
+// solution gives, since the fitted specimen lies in the same subspace.
 struct RegressionEstimator::Model {
   Eigen::Index k = 0;
-  std::vector<Point> mean;              // mu, centred, unit size
-  std::vector<std::vector<Point>> fitted;  // the complete specimens superimposed on mu
-  // The coefficients solved for each pattern of missing landmarks: (2 known
-  // + 1) x (2 missing), the intercept first.
+  Eigen::Index specimens = 0;
+  std::vector<Point> mean;  // mu, centred, unit size
+  Eigen::VectorXd centre;   // 2k: the superimposed specimens' mean coordinates
+  Eigen::MatrixXd cross;    // 2k x 2k: their cross-products about it
+  // The slopes solved for each pattern of missing landmarks: (2 known) x (2
+  // missing).
   mutable std::mutex lock;
   mutable std::map<std::vector<bool>, Eigen::MatrixXd> solved;
 };
@@ -203,6 +214,7 @@ RegressionEstimator::RegressionEstimator(const MatrixRef& complete) : model_(new
   }
   const RowVector mu = fullProcrustesMean(complete);
   for (Eigen::Index i = 0; i < m.k; ++i) m.mean.push_back(landmark(mu, i));
+  Eigen::MatrixXd fitted(complete.rows(), 2 * m.k);
   for (Eigen::Index r = 0; r < complete.rows(); ++r) {
     std::vector<Point> p;
     Point centre;
@@ -223,8 +235,15 @@ RegressionEstimator::RegressionEstimator(const MatrixRef& complete) : model_(new
     }
     const Point turn = cross / std::abs(cross);  // the rotation alone
     for (Point& q : p) q = q * turn / size;
-    m.fitted.push_back(std::move(p));
+    for (Eigen::Index i = 0; i < m.k; ++i) {
+      fitted(r, 2 * i) = p[std::size_t(i)].real();
+      fitted(r, 2 * i + 1) = p[std::size_t(i)].imag();
+    }
   }
+  m.specimens = complete.rows();
+  m.centre = fitted.colwise().mean().transpose();
+  fitted.rowwise() -= m.centre.transpose();
+  m.cross = fitted.transpose() * fitted;
 }
 
 RegressionEstimator::~RegressionEstimator() = default;
@@ -243,7 +262,7 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
   RowVector out = specimen;
   if (missing.empty()) return out;
   requireThreeKnown(known);
-  const auto n = static_cast<Eigen::Index>(m.fitted.size());
+  const Eigen::Index n = m.specimens;
   const auto coefficientCount = static_cast<Eigen::Index>(2 * known.size() + 1);
   if (n <= coefficientCount) {
     throw Error("The regression estimate from " + std::to_string(known.size()) +
@@ -259,23 +278,12 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
     const std::lock_guard<std::mutex> hold(m.lock);
     auto found = m.solved.find(pattern);
     if (found == m.solved.end()) {
-      Eigen::MatrixXd X(n, coefficientCount);
-      Eigen::MatrixXd Y(n, static_cast<Eigen::Index>(2 * missing.size()));
-      for (Eigen::Index r = 0; r < n; ++r) {
-        const std::vector<Point>& p = m.fitted[static_cast<std::size_t>(r)];
-        X(r, 0) = 1.0;
-        for (std::size_t j = 0; j < known.size(); ++j) {
-          const Point q = p[static_cast<std::size_t>(known[j])];
-          X(r, Eigen::Index(1 + 2 * j)) = q.real();
-          X(r, Eigen::Index(2 + 2 * j)) = q.imag();
-        }
-        for (std::size_t j = 0; j < missing.size(); ++j) {
-          const Point q = p[static_cast<std::size_t>(missing[j])];
-          Y(r, Eigen::Index(2 * j)) = q.real();
-          Y(r, Eigen::Index(2 * j + 1)) = q.imag();
-        }
-      }
-      found = m.solved.emplace(pattern, X.colPivHouseholderQr().solve(Y)).first;
+      std::vector<Eigen::Index> k2, m2;  // the coordinates of the known and the missing
+      for (const Eigen::Index i : known) k2.insert(k2.end(), {2 * i, 2 * i + 1});
+      for (const Eigen::Index i : missing) m2.insert(m2.end(), {2 * i, 2 * i + 1});
+      const Eigen::MatrixXd kk = m.cross(k2, k2);
+      const Eigen::MatrixXd km = m.cross(k2, m2);
+      found = m.solved.emplace(pattern, kk.completeOrthogonalDecomposition().solve(km)).first;
     }
     coefficients = found->second;
   }
@@ -287,14 +295,18 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
     to.push_back(m.mean[static_cast<std::size_t>(i)]);
   }
   const Similarity fit = fitSimilarity(from, to);
-  Eigen::RowVectorXd predictors(coefficientCount);
-  predictors(0) = 1.0;
+  Eigen::RowVectorXd predictors(static_cast<Eigen::Index>(2 * known.size()));
   for (std::size_t j = 0; j < known.size(); ++j) {
     const Point q = fit(from[j]);
-    predictors(Eigen::Index(1 + 2 * j)) = q.real();
-    predictors(Eigen::Index(2 + 2 * j)) = q.imag();
+    const Eigen::Index i = known[j];
+    predictors(Eigen::Index(2 * j)) = q.real() - m.centre(2 * i);
+    predictors(Eigen::Index(2 * j + 1)) = q.imag() - m.centre(2 * i + 1);
   }
-  const Eigen::RowVectorXd predicted = predictors * coefficients;
+  Eigen::RowVectorXd predicted = predictors * coefficients;
+  for (std::size_t j = 0; j < missing.size(); ++j) {
+    predicted(Eigen::Index(2 * j)) += m.centre(2 * missing[j]);
+    predicted(Eigen::Index(2 * j + 1)) += m.centre(2 * missing[j] + 1);
+  }
   for (std::size_t j = 0; j < missing.size(); ++j) {
     const Point p = fit.inverse({predicted(Eigen::Index(2 * j)), predicted(Eigen::Index(2 * j + 1))});
     out(2 * missing[j]) = p.real();

@@ -60,8 +60,9 @@ std::vector<int> missingLandmarks(const RowRef& specimen);
 RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference);
 
 // The regression of one set of complete specimens, ready for many specimens:
-// the superimposition is done once, each pattern of missing landmarks solved
-// when it is first met.
+// the superimposition and the cross-products of the superimposed coordinates
+// are formed once, each pattern of missing landmarks solved (at the size of
+// its own known landmarks) when it is first met.
 class RegressionEstimator {
  public:
   // complete: at least two complete rows of one width 2k + 1, k >= 3.
