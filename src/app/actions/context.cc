@@ -86,11 +86,29 @@ void ActionContext::report(const std::string& text) {
   ui.setString("ResultsBox", ControlText::text(note.empty() ? text : text + "\n\n" + note));
 }
 
+namespace {
+
+// The methods that the loaded groups' landmarks were estimated by, as "a" or
+// "a and b".
+std::string estimationMethods(const AnalysisState& s) {
+  std::vector<std::string> methods;
+  for (int g = 0; g < s.count && g < static_cast<int>(s.estimatedBy.size()); ++g) {
+    const std::string& by = s.estimatedBy[static_cast<std::size_t>(g)];
+    if (!by.empty() && std::find(methods.begin(), methods.end(), by) == methods.end()) {
+      methods.push_back(by);
+    }
+  }
+  std::string how;
+  for (std::size_t i = 0; i < methods.size(); ++i) how += (i == 0 ? "" : " and ") + methods[i];
+  return how;
+}
+
+}  // namespace
+
 std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& name,
                                    bool marked) {
   int landmarks = 0;
   std::string lines;
-  std::vector<std::string> methods;
   for (int g = 0; g < s.count && g < static_cast<int>(s.estimated.size()); ++g) {
     const std::vector<std::vector<int>>& group = s.estimated[static_cast<std::size_t>(g)];
     for (std::size_t r = 0; r < group.size(); ++r) {
@@ -101,45 +119,31 @@ std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& na
                (group[r].size() == 1 ? ": landmark " : ": landmarks ") + list;
       landmarks += static_cast<int>(group[r].size());
     }
-    const std::string by =
-        g < static_cast<int>(s.estimatedBy.size()) ? s.estimatedBy[std::size_t(g)] : "";
-    if (!by.empty() && std::find(methods.begin(), methods.end(), by) == methods.end()) {
-      methods.push_back(by);
-    }
   }
   if (landmarks == 0) return {};
-  std::string how;
-  for (std::size_t i = 0; i < methods.size(); ++i) how += (i == 0 ? "" : " and ") + methods[i];
   const std::string counted =
       std::to_string(landmarks) + (landmarks == 1 ? " landmark" : " landmarks");
   return (marked ? name + " marks the " + counted +
                        " estimated when the groups were loaded as missing:"
-                 : name + " holds " + counted + " estimated when the groups were loaded (" + how +
-                       "), not measured:") +
+                 : name + " holds " + counted + " estimated when the groups were loaded (" +
+                       estimationMethods(s) + "), not measured:") +
          lines;
 }
 
 std::string estimationNote(const AnalysisState& s) {
   int landmarks = 0;
   int specimens = 0;
-  std::vector<std::string> methods;
   for (int g = 0; g < s.count && g < static_cast<int>(s.estimated.size()); ++g) {
     for (const std::vector<int>& specimen : s.estimated[static_cast<std::size_t>(g)]) {
       landmarks += static_cast<int>(specimen.size());
       specimens += specimen.empty() ? 0 : 1;
     }
-    const std::string& by =
-        g < static_cast<int>(s.estimatedBy.size()) ? s.estimatedBy[std::size_t(g)] : "";
-    if (!by.empty() && std::find(methods.begin(), methods.end(), by) == methods.end()) {
-      methods.push_back(by);
-    }
   }
   if (landmarks == 0) return {};
-  std::string how;
-  for (std::size_t i = 0; i < methods.size(); ++i) how += (i == 0 ? "" : " and ") + methods[i];
   return std::to_string(landmarks) + (landmarks == 1 ? " landmark of " : " landmarks of ") +
          std::to_string(specimens) + (specimens == 1 ? " specimen was" : " specimens were") +
-         " estimated (" + how + ") when the groups were loaded; these results use the estimates";
+         " estimated (" + estimationMethods(s) +
+         ") when the groups were loaded; these results use the estimates";
 }
 
 void ActionContext::showReplicates(const std::function<ReplicatePanels()>& panels) {
