@@ -74,7 +74,8 @@ class WindowSteps : private QtUi::Listener {
   void rememberImport(const ImportRequest& request);
   void fillRecentMenu();
   // An import or TPS export from the File menu (or Open recent), recorded as
-  // its script line, then described in the status bar and the title.
+  // its script line, then described in the status bar and the title
+  // (window_landmark_files.cc, with the File menu's entries for them).
   void runImport(Session& session, const ImportRequest& request);
   void runExportTps(Session& session, const ExportTpsRequest& request);
   // The morphospace explorer (window_explorer.cc): its menu entries, and its

@@ -115,6 +115,12 @@ std::string estimationMethodName(EstimationMethod method) {
   return method == EstimationMethod::Regression ? "regression" : "thin-plate spline";
 }
 
+std::string landmarkList(const std::vector<int>& landmarks) {
+  std::string list;
+  for (const int i : landmarks) list += (list.empty() ? "" : ", ") + std::to_string(i);
+  return list;
+}
+
 std::vector<int> missingLandmarks(const RowRef& specimen) {
   std::vector<int> out;
   for (Eigen::Index i = 0; 2 * i + 1 < specimen.size(); ++i) {
@@ -333,10 +339,8 @@ CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
       continue;
     }
     if (k - static_cast<Eigen::Index>(missing.size()) < 3) {
-      std::string list;
-      for (const int i : missing) list += (list.empty() ? "" : ", ") + std::to_string(i);
       throw Error("The file " + name + ": specimen " + std::to_string(r + 1) +
-                  " has fewer than three known landmarks (missing: " + list +
+                  " has fewer than three known landmarks (missing: " + landmarkList(missing) +
                   "), too few to estimate the others");
     }
     for (const int i : missing) ++missingIn[static_cast<std::size_t>(i - 1)];

@@ -49,6 +49,9 @@ std::string estimationMethodName(EstimationMethod method);
 // or a row without extent.
 RowVector fullProcrustesMean(const MatrixRef& complete);
 
+// Landmark numbers as the messages write them: "1, 5, 8".
+std::string landmarkList(const std::vector<int>& landmarks);
+
 // The missing landmarks of a specimen row (width 2k + 1), 1-based and
 // ascending.
 std::vector<int> missingLandmarks(const RowRef& specimen);

@@ -8,6 +8,7 @@
 #include "app/replicates_plot.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "tps/missing_landmarks.h"
 
 namespace morvane {
 
@@ -113,10 +114,8 @@ std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& na
     const std::vector<std::vector<int>>& group = s.estimated[static_cast<std::size_t>(g)];
     for (std::size_t r = 0; r < group.size(); ++r) {
       if (group[r].empty()) continue;
-      std::string list;
-      for (const int i : group[r]) list += (list.empty() ? "" : ", ") + std::to_string(i);
       lines += "\n  " + s.name(g + 1) + " specimen " + std::to_string(r + 1) +
-               (group[r].size() == 1 ? ": landmark " : ": landmarks ") + list;
+               (group[r].size() == 1 ? ": landmark " : ": landmarks ") + landmarkList(group[r]);
       landmarks += static_cast<int>(group[r].size());
     }
   }

@@ -2,6 +2,7 @@
 // ("LoadGrandMean", "SaveGrandMean").
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
@@ -42,11 +43,11 @@ void addGroup(AnalysisState& s, const Matrix& table, const std::string& name,
 }
 
 // The groups of an import with their missing landmarks estimated by method
-// ("spline", "regression"; empty when none may be missing), each from its own
-// complete specimens or, when it has fewer than two, from those of all the
-// file's groups. Rows come back with a trailing 0 in place of the size.
+// (none when none may be missing), each from its own complete specimens or,
+// when it has fewer than two, from those of all the file's groups. Rows come
+// back with a trailing 0 in place of the size.
 std::vector<CompletedGroup> completedGroups(const ImportedGroups& groups,
-                                            const std::string& method) {
+                                            std::optional<EstimationMethod> method) {
   std::vector<Matrix> rows;
   Eigen::Index complete = 0;
   for (const Matrix& g : groups.coordinates) {
@@ -62,20 +63,18 @@ std::vector<CompletedGroup> completedGroups(const ImportedGroups& groups,
       if (g.row(r).allFinite()) pooled.row(i++) = g.row(r);
     }
   }
-  const EstimationMethod how =
-      method == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
   std::vector<CompletedGroup> out;
   for (std::size_t g = 0; g < rows.size(); ++g) {
-    out.push_back(method.empty() ? CompletedGroup{rows[g], {}, 0, 0, false}
-                                 : completeGroup(rows[g], how, pooled, groups.names[g]));
+    out.push_back(!method ? CompletedGroup{rows[g], {}, 0, 0, false}
+                          : completeGroup(rows[g], *method, pooled, groups.names[g]));
   }
   return out;
 }
 
 // What the console says of a group's estimated landmarks: how many of how
 // many specimens, by which method from which specimens, then each specimen's.
-std::string estimationNote(const std::string& name, const CompletedGroup& done,
-                           EstimationMethod method) {
+std::string importEstimationNote(const std::string& name, const CompletedGroup& done,
+                                 EstimationMethod method) {
   std::string out = name + ": " + std::to_string(done.estimatedCount) +
                     (done.estimatedCount == 1 ? " landmark" : " landmarks") + " of " +
                     std::to_string(done.incompleteSpecimens) +
@@ -85,10 +84,8 @@ std::string estimationNote(const std::string& name, const CompletedGroup& done,
                                           : "specimens of the group");
   for (std::size_t s = 0; s < done.estimated.size(); ++s) {
     if (done.estimated[s].empty()) continue;
-    std::string list;
-    for (const int i : done.estimated[s]) list += (list.empty() ? "" : ", ") + std::to_string(i);
     out += "\n  specimen " + std::to_string(s + 1) + ": landmark" +
-           (done.estimated[s].size() == 1 ? " " : "s ") + list;
+           (done.estimated[s].size() == 1 ? " " : "s ") + landmarkList(done.estimated[s]);
   }
   return out;
 }
@@ -191,20 +188,21 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
   }
   // Every group is completed before any is added, so that a group whose
   // landmarks cannot be estimated leaves nothing loaded.
+  const EstimationMethod method =
+      r.estimate == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
   std::vector<CompletedGroup> completed;
   try {
-    completed = completedGroups(groups, r.estimate);
+    completed = completedGroups(groups, r.estimate.empty() ? std::nullopt
+                                                           : std::optional<EstimationMethod>(method));
   } catch (const Error& e) {
     c.ui.errordlg(e.what());
     return;
   }
   for (const std::string& note : groups.notes) c.ui.console(note);
-  const EstimationMethod method =
-      r.estimate == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
   for (std::size_t g = 0; g < groups.names.size(); ++g) {
     CompletedGroup& done = completed[g];
     const bool any = done.estimatedCount > 0;
-    if (any) c.ui.console(estimationNote(groups.names[g], done, method));
+    if (any) c.ui.console(importEstimationNote(groups.names[g], done, method));
     addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)),
              groups.names[g], any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
              any ? estimationMethodName(method) : std::string());
