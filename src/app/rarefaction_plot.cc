@@ -32,8 +32,8 @@ void drawRarefaction(PlotAxes& axes, const Rarefaction& r, const std::string& ti
 
 Rarefaction onegrouprarify(Figures& figures, const MatrixRef& data, int nboots,
                            std::uint64_t runSeed, const ReplicateProgress& progress,
-                           const std::string& title) {
-  Rarefaction r = rarefyOneGroup(data, nboots, runSeed, progress);
+                           const std::string& title, const Reestimate& again) {
+  Rarefaction r = rarefyOneGroup(data, nboots, runSeed, progress, again);
   drawRarefaction(figures.figure(2), r, title);
   return r;
 }

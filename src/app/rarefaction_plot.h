@@ -19,9 +19,10 @@ void drawRarefaction(PlotAxes& axes, const Rarefaction& r, const std::string& ti
 
 // onegrouprarify: the rarefaction of data (one group) with nboots bootstrap
 // sets, drawn into figure 2, which stays the current figure. title: what the
-// window calls the figure.
+// window calls the figure; again: as for rarefyOneGroup.
 Rarefaction onegrouprarify(Figures& figures, const MatrixRef& data, int nboots,
                            std::uint64_t runSeed, const ReplicateProgress& progress = {},
-                           const std::string& title = "Landmark rarefaction");
+                           const std::string& title = "Landmark rarefaction",
+                           const Reestimate& again = {});
 
 }  // namespace morvane

@@ -72,12 +72,20 @@ class ReplicateMeasure {
   Matrix means;  // the replicate's group means, row g for group g
 };
 
+// The re-estimation of group g, or null when it has none.
+const Reestimate* reestimationOf(std::span<const Reestimate> reestimates, std::size_t g) {
+  return g < reestimates.size() && reestimates[g] ? &reestimates[g] : nullptr;
+}
+
 // A replicate of the raw group means: every group resampled with replacement,
-// in group order.
+// in group order, the drawn specimens' missing landmarks estimated again from
+// the complete ones drawn.
 class ResampledMeans {
  public:
-  ResampledMeans(GroupsRef groups, RowVector grandmean, ReplicateGrandMean mode)
+  ResampledMeans(GroupsRef groups, RowVector grandmean, ReplicateGrandMean mode,
+                 std::span<const Reestimate> reestimates)
       : groups_(groups),
+        reestimates_(reestimates),
         measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
                  std::move(grandmean), mode),
         resampled_(groups.size()),
@@ -85,7 +93,12 @@ class ResampledMeans {
 
   void operator()(Random& random, Eigen::Ref<RowVector> out) {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-      resampleRows(groups_[g], random, resampled_[g]);
+      if (const Reestimate* again = reestimationOf(reestimates_, g)) {
+        resampleRows(groups_[g], random, resampled_[g], drawn_);
+        (*again)(drawn_, drawn_, resampled_[g]);
+      } else {
+        resampleRows(groups_[g], random, resampled_[g]);
+      }
       getconsensuspcafullInto(resampled_[g], consensus_[g], measure_.previous());
       measure_.means.row(static_cast<Eigen::Index>(g)) = consensus_[g].y;
     }
@@ -94,18 +107,25 @@ class ResampledMeans {
 
  private:
   GroupsRef groups_;
+  std::span<const Reestimate> reestimates_;
   ReplicateMeasure measure_;
   std::vector<Matrix> resampled_;
   std::vector<Consensus> consensus_;
+  std::vector<Eigen::Index> drawn_;
 };
 
 // A replicate of the size-corrected group means: every group drawn by the
-// residual bootstrap at its target size, in group order.
+// residual bootstrap at its target size, in group order. A group with
+// estimated landmarks is first completed afresh (completeAgain) and its
+// residual bootstrap prepared from that.
 class ResidualMeans {
  public:
   ResidualMeans(GroupsRef groups, std::span<const double> targets, RowVector grandmean,
-                ReplicateGrandMean mode)
-      : measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
+                ReplicateGrandMean mode, std::span<const Reestimate> reestimates)
+      : groups_(groups),
+        targets_(targets),
+        reestimates_(reestimates),
+        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
                  std::move(grandmean), mode),
         consensus_(groups.size()) {
     prepared_.reserve(groups.size());
@@ -116,16 +136,26 @@ class ResidualMeans {
 
   void operator()(Random& random, Eigen::Ref<RowVector> out) {
     for (std::size_t g = 0; g < prepared_.size(); ++g) {
-      prepared_[g].draw(random, consensus_[g]);
+      if (const Reestimate* again = reestimationOf(reestimates_, g)) {
+        completeAgain(groups_[g], *again, random, work_);
+        ResidualBootstrap(work_.completed, targets_[g], SizeColumn::Own)
+            .draw(random, consensus_[g]);
+      } else {
+        prepared_[g].draw(random, consensus_[g]);
+      }
       measure_.means.row(static_cast<Eigen::Index>(g)) = consensus_[g].y;
     }
     measure_.measure(out);
   }
 
  private:
+  GroupsRef groups_;
+  std::span<const double> targets_;
+  std::span<const Reestimate> reestimates_;
   ReplicateMeasure measure_;
   std::vector<ResidualBootstrap> prepared_;
   std::vector<Consensus> consensus_;
+  CompletionBuffers work_;
 };
 
 // Every thread of the run works on its own copy of the prepared statistic.
@@ -199,13 +229,15 @@ MeansAboutGrandMean meansAboutGrandMean(const MatrixRef& tjunkmean, const RowRef
 
 MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int grandmeantype,
                                   int nboots, std::uint64_t runSeed,
-                                  const ReplicateProgress& progress) {
+                                  const ReplicateProgress& progress,
+                                  std::span<const Reestimate> reestimates) {
   checkGroupsForMeans(groups, "The bootstrapped disparity of group means");
   checkSameLandmarks(groups);
   MeansAboutGrandMean observed = meansAboutGrandMean(
       groupMeans(groups), grandmean, grandmeantype, FitOrder::AlignThenFit, DistanceKind::Full);
   ResampledMeans statistic(groups, observed.grandmean,
-                           grandmeantype == 2 ? ReplicateGrandMean::Fixed : ReplicateGrandMean::Own);
+                           grandmeantype == 2 ? ReplicateGrandMean::Fixed : ReplicateGrandMean::Own,
+                           reestimates);
   return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
                    runSeed, progress);
 }
@@ -213,7 +245,8 @@ MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int
 MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const double> targets,
                                           const RowRef& grandmean, int grandmeantype, int nboots,
                                           std::uint64_t runSeed,
-                                          const ReplicateProgress& progress) {
+                                          const ReplicateProgress& progress,
+                                          std::span<const Reestimate> reestimates) {
   checkGroupsForMeans(groups, "The bootstrapped size-corrected disparity");
   checkSameLandmarks(groups);
   checkTargets(groups, targets);
@@ -222,7 +255,8 @@ MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const doub
                           FitOrder::AlignThenFit, DistanceKind::Partial);
   ResidualMeans statistic(
       groups, targets, observed.grandmean,
-      grandmeantype == 3 ? ReplicateGrandMean::FixedRefit : ReplicateGrandMean::Own);
+      grandmeantype == 3 ? ReplicateGrandMean::FixedRefit : ReplicateGrandMean::Own,
+      reestimates);
   return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
                    runSeed, progress);
 }

@@ -19,6 +19,7 @@
 #include "disparity/bootstrap.h"
 #include "disparity/groups.h"
 #include "disparity/replicate_panels.h"
+#include "disparity/resampling.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -72,20 +73,28 @@ struct MeanDisparity {
 // observed grand mean. groups: count >= 2 groups of one width, each of at
 // least two specimens; nboots >= 40 replicates with the random streams of
 // runSeed. Throws Error outside that domain, Cancelled from progress.
+// reestimates: per group, in group order, how its landmarks estimated at load
+// are estimated again from the specimens each replicate draws (none: the
+// estimates made at load stand in every replicate).
 MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int grandmeantype,
                                   int nboots, std::uint64_t runSeed,
-                                  const ReplicateProgress& progress = {});
+                                  const ReplicateProgress& progress = {},
+                                  std::span<const Reestimate> reestimates = {});
 
 // Size-corrected group means: every replicate draws each group by the residual
 // bootstrap at its target size (BootMeanatXT2). The observed distances are
 // partial Procrustes distances (pdisthds), the replicates' full ones. Each
 // replicate has its own consensus grand mean, except with grandmeantype 3,
 // where all measure against the loaded reference. Also needs, in every group,
-// positive centroid sizes of at least two values.
+// positive centroid sizes of at least two values. With reestimates, a
+// replicate first draws each such group's specimens with replacement and
+// estimates the group's missing landmarks again from the complete specimens
+// drawn, then draws the residual bootstrap of the group so completed.
 MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const double> targets,
                                           const RowRef& grandmean, int grandmeantype, int nboots,
                                           std::uint64_t runSeed,
-                                          const ReplicateProgress& progress = {});
+                                          const ReplicateProgress& progress = {},
+                                          std::span<const Reestimate> reestimates = {});
 
 // The reports. names: the groups' file names, in group order.
 std::string groupMeansReport(const MeanDisparity& r);

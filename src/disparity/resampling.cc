@@ -1,6 +1,7 @@
 #include "disparity/resampling.h"
 
 #include <cmath>
+#include <numeric>
 
 #include "disparity/groups.h"
 #include "geometry/configuration.h"
@@ -8,15 +9,43 @@
 
 namespace morvane {
 
-void resampleRows(const MatrixRef& group, Random& random, Matrix& out) {
-  const Eigen::Index n = group.rows();
-  out.resize(n, group.cols());
+namespace {
+
+// Each drawn row number (1..n) goes to each(i, r) for position i.
+template <class Each>
+void drawRows(Eigen::Index n, Random& random, Each each) {
   const double nd = static_cast<double>(n);
   for (Eigen::Index i = 0; i < n; ++i) {
     // uniform() is never 0 or 1, so the index is always 1..n.
-    const auto r = static_cast<Eigen::Index>(std::ceil(nd * random.uniform()));
-    out.row(i) = group.row(r - 1);
+    each(i, static_cast<Eigen::Index>(std::ceil(nd * random.uniform())));
   }
+}
+
+}  // namespace
+
+void resampleRows(const MatrixRef& group, Random& random, Matrix& out) {
+  out.resize(group.rows(), group.cols());
+  drawRows(group.rows(), random,
+           [&](Eigen::Index i, Eigen::Index r) { out.row(i) = group.row(r - 1); });
+}
+
+void resampleRows(const MatrixRef& group, Random& random, Matrix& out,
+                  std::vector<Eigen::Index>& drawn) {
+  out.resize(group.rows(), group.cols());
+  drawn.resize(static_cast<std::size_t>(group.rows()));
+  drawRows(group.rows(), random, [&](Eigen::Index i, Eigen::Index r) {
+    out.row(i) = group.row(r - 1);
+    drawn[static_cast<std::size_t>(i)] = r - 1;
+  });
+}
+
+void completeAgain(const MatrixRef& group, const Reestimate& again, Random& random,
+                   CompletionBuffers& buffers) {
+  resampleRows(group, random, buffers.drawn, buffers.from);
+  buffers.all.resize(static_cast<std::size_t>(group.rows()));
+  std::iota(buffers.all.begin(), buffers.all.end(), Eigen::Index{0});
+  buffers.completed = group;
+  again(buffers.from, buffers.all, buffers.completed);
 }
 
 ResidualBootstrap::ResidualBootstrap(const MatrixRef& x, double XT, SizeColumn size)

@@ -8,6 +8,10 @@
 // uniform number u per specimen giving specimen ceil(u N).
 #pragma once
 
+#include <functional>
+#include <span>
+#include <vector>
+
 #include "geometry/consensus.h"
 #include "geometry/size_standardisation.h"
 #include "platform/random.h"
@@ -18,6 +22,35 @@ namespace morvane {
 // Rows t1 = ceil(N u_i), i = 1..N, of group (N x w), in drawn order, into out
 // (resized to N x w; no allocation when it has that size).
 void resampleRows(const MatrixRef& group, Random& random, Matrix& out);
+// The same draws, also writing the drawn rows' numbers (0-based, in drawn
+// order) to drawn.
+void resampleRows(const MatrixRef& group, Random& random, Matrix& out,
+                  std::vector<Eigen::Index>& drawn);
+
+// Missing landmarks estimated afresh inside a replicate, for a group whose
+// specimens had landmarks estimated when it was loaded. from: the specimens
+// (0-based rows of the group, repeats allowed) whose complete ones make the
+// estimates' reference; drawn: the specimens whose estimates are made again,
+// rows holding them (drawn.size() rows) as they were estimated at load. rows
+// is left as it is where from holds too few complete specimens for the
+// method. Called from several threads at once. An empty function: the group
+// had nothing estimated.
+using Reestimate = std::function<void(std::span<const Eigen::Index> from,
+                                      std::span<const Eigen::Index> drawn, Matrix& rows)>;
+
+// Working storage of completeAgain, kept between replicates.
+struct CompletionBuffers {
+  Matrix completed;                // the group, completed afresh
+  Matrix drawn;                    // the specimens drawn for the reference
+  std::vector<Eigen::Index> from;  // their rows in the group
+  std::vector<Eigen::Index> all;   // 0 .. N - 1
+};
+// For a replicate that does not itself draw specimens (the residual
+// bootstrap): the group's specimens drawn with replacement (resampleRows, N
+// uniform numbers from random), and every specimen's estimates made afresh
+// from the complete ones drawn, into buffers.completed.
+void completeAgain(const MatrixRef& group, const Reestimate& again, Random& random,
+                   CompletionBuffers& buffers);
 
 // A group prepared for residual-bootstrap replicates at one target log size
 // (BootMeanatXT2 with SizeColumn::Own, BootMeanatXT3 with SizeColumn::Target).

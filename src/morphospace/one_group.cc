@@ -52,15 +52,22 @@ class SetDisparity {
 };
 
 // Bootstrap replicates of the raw disparity: the specimens resampled with
-// replacement.
+// replacement, their estimated landmarks estimated again with again.
 Matrix resampledDisparities(const MatrixRef& x, int nboots, std::uint64_t runSeed,
-                            const ReplicateProgress& progress) {
+                            const ReplicateProgress& progress, const Reestimate& again) {
   return runReplicates(
       nboots, 1, runSeed,
-      [&x] {
-        return ReplicateStatistic([&x, resampled = Matrix(), disparity = SetDisparity()](
+      [&x, &again] {
+        return ReplicateStatistic([&x, &again, resampled = Matrix(),
+                                   drawn = std::vector<Eigen::Index>(),
+                                   disparity = SetDisparity()](
                                       Random& random, Eigen::Ref<RowVector> out) mutable {
-          resampleRows(x, random, resampled);
+          if (again) {
+            resampleRows(x, random, resampled, drawn);
+            again(drawn, drawn, resampled);
+          } else {
+            resampleRows(x, random, resampled);
+          }
           out(0) = disparity(resampled);
         });
       },
@@ -76,27 +83,34 @@ double oneGroupDisparity(const MatrixRef& x) {
 }
 
 OneGroupBootstrap bootstrapOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
-                                    const ReplicateProgress& progress) {
+                                    const ReplicateProgress& progress, const Reestimate& again) {
   OneGroupBootstrap r;
   r.observed = oneGroupDisparity(x);
-  r.summary = summariseReplicates(resampledDisparities(x, nboots, runSeed, progress).col(0));
+  r.summary =
+      summariseReplicates(resampledDisparities(x, nboots, runSeed, progress, again).col(0));
   return r;
 }
 
 OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, int nboots,
                                                  std::uint64_t runSeed,
-                                                 const ReplicateProgress& progress) {
+                                                 const ReplicateProgress& progress,
+                                                 const Reestimate& again) {
   checkSpecimens(x);
   OneGroupBootstrap r;
   r.observed = oneGroupDisparity(standardsize(x, logSizes(x), XT).y);
   const ResidualBootstrap prepared(x, XT, SizeColumn::Own);
   const Matrix values = runReplicates(
       nboots, 1, runSeed,
-      [&prepared] {
-        return ReplicateStatistic([residual = prepared, drawn = Consensus(),
-                                   disparity = FittedDisparity()](
+      [&prepared, &x, &again, XT] {
+        return ReplicateStatistic([residual = prepared, &x, &again, XT, drawn = Consensus(),
+                                   work = CompletionBuffers(), disparity = FittedDisparity()](
                                       Random& random, Eigen::Ref<RowVector> out) mutable {
-          residual.draw(random, drawn);
+          if (again) {
+            completeAgain(x, again, random, work);
+            ResidualBootstrap(work.completed, XT, SizeColumn::Own).draw(random, drawn);
+          } else {
+            residual.draw(random, drawn);
+          }
           out(0) = disparity(drawn);
         });
       },
@@ -145,7 +159,7 @@ Matrix landmarkSubset(const MatrixRef& x, const std::vector<int>& kept) {
 }
 
 Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
-                           const ReplicateProgress& progress) {
+                           const ReplicateProgress& progress, const Reestimate& again) {
   checkSpecimens(x);
   if (x.cols() % 2 == 0 || x.cols() < 7) {
     throw Error("Landmark rarefaction needs at least three landmarks and the size column, so "
@@ -155,7 +169,7 @@ Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed
   Rarefaction r;
   r.observed = oneGroupDisparity(x);
   const BootstrapSummary bootstrap =
-      summariseReplicates(resampledDisparities(x, nboots, runSeed, progress).col(0));
+      summariseReplicates(resampledDisparities(x, nboots, runSeed, progress, again).col(0));
   r.lower = bootstrap.lower;
   r.upper = bootstrap.upper;
   r.bootstrap = bootstrap.values;

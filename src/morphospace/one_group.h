@@ -12,6 +12,7 @@
 
 #include "disparity/bootstrap.h"
 #include "disparity/replicate_panels.h"
+#include "disparity/resampling.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -25,14 +26,21 @@ struct OneGroupBootstrap {
 };
 
 // The specimens resampled with replacement in every replicate. nboots >= 40.
+// again: how the group's landmarks estimated at load are estimated again from
+// the specimens each replicate draws (empty: the estimates made at load
+// stand).
 OneGroupBootstrap bootstrapOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
-                                    const ReplicateProgress& progress = {});
+                                    const ReplicateProgress& progress = {},
+                                    const Reestimate& again = {});
 // Size-corrected to the target log size XT: the observed value after
 // standardsize, each replicate a residual bootstrap (BootMeanatXT2). Needs
-// positive sizes of at least two values.
+// positive sizes of at least two values. With again, each replicate first
+// completes the group afresh (completeAgain) and draws the residual bootstrap
+// of that.
 OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, int nboots,
                                                  std::uint64_t runSeed,
-                                                 const ReplicateProgress& progress = {});
+                                                 const ReplicateProgress& progress = {},
+                                                 const Reestimate& again = {});
 
 // The reports of group n, file name.
 std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r);
@@ -59,9 +67,10 @@ struct Rarefaction {
 // x: n >= 2 specimens of at least three landmarks; nboots >= 40 bootstrap
 // sets. The bootstrap sets draw from the streams 0 .. nboots - 1 of runSeed,
 // the random stages (a fresh permutation per subset, stage by stage) from
-// stream nboots.
+// stream nboots. again, as for bootstrapOneGroup, only in the bootstrap sets:
+// the subsets of landmarks use the estimates made at load.
 Rarefaction rarefyOneGroup(const MatrixRef& x, int nboots, std::uint64_t runSeed,
-                           const ReplicateProgress& progress = {});
+                           const ReplicateProgress& progress = {}, const Reestimate& again = {});
 
 // The numbers of a rarefaction as a table for the results box: the observed
 // value with its bootstrap range, then per stage (landmarks left out) the

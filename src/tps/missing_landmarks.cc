@@ -1,9 +1,13 @@
 #include "tps/missing_landmarks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <Eigen/Eigenvalues>
@@ -113,6 +117,13 @@ RowVector fullProcrustesMean(const MatrixRef& complete) {
 
 std::string estimationMethodName(EstimationMethod method) {
   return method == EstimationMethod::Regression ? "regression" : "thin-plate spline";
+}
+
+EstimationMethod estimationMethodNamed(const std::string& name) {
+  for (const EstimationMethod m : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+    if (estimationMethodName(m) == name) return m;
+  }
+  throw Error("No method of estimating missing landmarks is called \"" + name + "\"");
 }
 
 std::string landmarkList(const std::vector<int>& landmarks) {
@@ -391,6 +402,78 @@ CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
     }
   }
   return out;
+}
+
+// ---- again in every replicate -------------------------------------------
+
+namespace {
+
+struct LoadEstimates {
+  Matrix group;
+  std::vector<std::vector<int>> estimated;
+  EstimationMethod method;
+
+  bool complete(Eigen::Index r) const { return estimated[static_cast<std::size_t>(r)].empty(); }
+};
+
+void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
+                   std::span<const Eigen::Index> drawn, Matrix& rows) {
+  Eigen::Index complete = 0;
+  for (const Eigen::Index r : from) complete += d.complete(r) ? 1 : 0;
+  if (complete < 2) return;
+  Matrix reference(complete, d.group.cols());
+  Eigen::Index j = 0;
+  for (const Eigen::Index r : from) {
+    if (d.complete(r)) reference.row(j++) = d.group.row(r);
+  }
+  RowVector mean;
+  std::optional<RegressionEstimator> regression;
+  try {
+    if (d.method == EstimationMethod::ThinPlateSpline) {
+      mean = fullProcrustesMean(reference);
+    } else {
+      regression.emplace(reference);
+    }
+  } catch (const Error&) {
+    return;  // too few for the method: the load's estimates stand
+  }
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::pair<Eigen::Index, Eigen::Index>> done;  // specimen, its row in rows
+  RowVector specimen;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    const Eigen::Index r = drawn[i];
+    if (d.complete(r)) continue;
+    const auto at = static_cast<Eigen::Index>(i);
+    const auto same = std::find_if(done.begin(), done.end(), [r](auto& p) { return p.first == r; });
+    if (same != done.end()) {
+      rows.row(at) = rows.row(same->second);
+      continue;
+    }
+    specimen = d.group.row(r);
+    for (const int lm : d.estimated[static_cast<std::size_t>(r)]) {
+      specimen(2 * lm - 2) = specimen(2 * lm - 1) = none;
+    }
+    try {
+      rows.row(at) = regression ? regression->estimate(specimen) : estimateBySpline(specimen, mean);
+    } catch (const Error&) {
+      // This pattern is beyond the drawn specimens: the load's estimate stands.
+    }
+    done.emplace_back(r, at);
+  }
+}
+
+}  // namespace
+
+Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
+                               EstimationMethod method) {
+  estimated.resize(static_cast<std::size_t>(group.rows()));
+  if (std::all_of(estimated.begin(), estimated.end(), [](auto& e) { return e.empty(); })) {
+    return {};
+  }
+  auto d = std::make_shared<const LoadEstimates>(
+      LoadEstimates{std::move(group), std::move(estimated), method});
+  return [d](std::span<const Eigen::Index> from, std::span<const Eigen::Index> drawn,
+             Matrix& rows) { estimateAgain(*d, from, drawn, rows); };
 }
 
 }  // namespace morvane

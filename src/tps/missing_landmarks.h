@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "disparity/resampling.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -37,6 +38,8 @@ enum class EstimationMethod { ThinPlateSpline, Regression };
 
 // "thin-plate spline" or "regression", as the reports name them.
 std::string estimationMethodName(EstimationMethod method);
+// The method of that name; Error for a name that is neither.
+EstimationMethod estimationMethodNamed(const std::string& name);
 
 // The full Procrustes mean shape of complete rows (width 2k + 1, at least
 // one): with each row's landmarks as a centred complex vector z_i, the unit
@@ -108,5 +111,18 @@ struct CompletedGroup {
 // methods throw.
 CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
                              const MatrixRef& pooled, const std::string& name);
+
+// How a group's landmarks estimated at load are estimated again inside every
+// replicate (Reestimate). group: its rows as estimated at load (width
+// 2k + 1); estimated: per specimen, its landmarks (1-based) estimated at
+// load. A replicate's drawn specimens with estimates have them made again by
+// method from the complete specimens of from: the spline from their full
+// Procrustes mean, the regression from their superimposition; a specimen
+// drawn more than once gets one estimate. Where from holds fewer than two
+// complete specimens, or too few for the regression, the estimates made at
+// load stand. The trailing number stays the one of the load. An empty
+// function when nothing was estimated.
+Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
+                               EstimationMethod method);
 
 }  // namespace morvane

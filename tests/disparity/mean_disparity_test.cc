@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,59 @@ TEST(MeanDisparity, ASeededBootstrapRepeats) {
                     bootstrapGroupMeans(groups, gm, 1, 100, 6)));
   EXPECT_TRUE(same(bootstrapSizeCorrectedMeans(groups, targets, gm, 1, 100, 5),
                    bootstrapSizeCorrectedMeans(groups, targets, gm, 1, 100, 5)));
+}
+
+// A re-estimation sees each replicate's drawn specimens as they are in the
+// group (from the same draws as without one), and what it writes is what the
+// replicate measures. In the size-corrected bootstrap it is handed the whole
+// group, its reference drawn first.
+TEST(MeanDisparity, ReestimationSeesTheDrawnSpecimensAndIsMeasured) {
+  const std::vector<Matrix> groups = fourScatteredGroups();
+  const std::vector<double> targets = {2.5, 3.0, 3.4, 2.8};
+  const RowVector gm = RowVector::Zero(17);
+  std::atomic<int> calls{0};
+  std::atomic<bool> wrong{false};
+  const Matrix& second = groups[1];
+  const Reestimate looks = [&](std::span<const Eigen::Index> from,
+                               std::span<const Eigen::Index> drawn, Matrix& rows) {
+    ++calls;
+    bool ok = from.size() == static_cast<std::size_t>(second.rows()) &&
+              drawn.size() == static_cast<std::size_t>(rows.rows());
+    for (std::size_t i = 0; ok && i < drawn.size(); ++i) {
+      ok = drawn[i] >= 0 && drawn[i] < second.rows() &&
+           rows.row(Eigen::Index(i)) == second.row(drawn[i]);
+    }
+    if (!ok) wrong = true;
+  };
+  const std::vector<Reestimate> onlySecond = {{}, looks, {}, {}};
+  const MeanDisparity plain = bootstrapGroupMeans(groups, gm, 1, 100, 5);
+  const MeanDisparity looked = bootstrapGroupMeans(groups, gm, 1, 100, 5, {}, onlySecond);
+  EXPECT_EQ(calls, 100);
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(looked.summary.values, plain.summary.values);
+
+  calls = 0;
+  const MeanDisparity residual =
+      bootstrapSizeCorrectedMeans(groups, targets, gm, 1, 100, 5, {}, onlySecond);
+  EXPECT_EQ(calls, 100);
+  EXPECT_FALSE(wrong);
+  EXPECT_EQ(residual.summary.values.size(), 100);
+
+  // Every drawn specimen of group 2 replaced by its first: the group's mean
+  // is that specimen's shape in every replicate, so its squared distance to
+  // the grand mean varies only with the other groups.
+  const Reestimate flattens = [&](std::span<const Eigen::Index>, std::span<const Eigen::Index>,
+                                  Matrix& rows) { rows = second.row(0).replicate(rows.rows(), 1); };
+  const MeanDisparity flat =
+      bootstrapGroupMeans(groups, gm, 1, 100, 5, {}, std::vector<Reestimate>{{}, flattens});
+  EXPECT_NE(flat.summary.values, plain.summary.values);
+  const Matrix identical = second.topRows(1).replicate(second.rows(), 1);
+  std::vector<Matrix> withCopies = groups;
+  withCopies[1] = identical;
+  const MeanDisparity copies = bootstrapGroupMeans(withCopies, gm, 1, 100, 5);
+  for (Eigen::Index b = 0; b < 100; ++b) {
+    EXPECT_NEAR(flat.groupReplicates(b, 1), copies.groupReplicates(b, 1), 1e-9);
+  }
 }
 
 TEST(MeanDisparity, OutsideTheDomainTheErrorSaysWhy) {

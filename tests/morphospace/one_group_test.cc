@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,35 @@ TEST(OneGroup, BootstrapsUseTheFloorAndCeilPositions) {
   const OneGroupBootstrap s = bootstrapOneGroupSizeCorrected(x, std::log(12.0), 100, 9);
   EXPECT_LT(s.summary.lower, s.summary.upper);
   EXPECT_GT(s.observed, 0);
+}
+
+// The one-group bootstraps and the rarefaction's bootstrap hand every
+// replicate's drawn specimens, as they are in the group, to the
+// re-estimation, and measure what it writes; the size-corrected one hands it
+// the whole group.
+TEST(OneGroup, ReestimationSeesTheDrawnSpecimensAndIsMeasured) {
+  const Matrix x = group(12, 6);
+  std::atomic<int> calls{0};
+  std::atomic<bool> wrong{false};
+  const Reestimate looks = [&](std::span<const Eigen::Index> from,
+                               std::span<const Eigen::Index> drawn, Matrix& rows) {
+    ++calls;
+    bool ok = from.size() == 12 && drawn.size() == static_cast<std::size_t>(rows.rows());
+    for (std::size_t i = 0; ok && i < drawn.size(); ++i) {
+      ok = drawn[i] >= 0 && drawn[i] < 12 && rows.row(Eigen::Index(i)) == x.row(drawn[i]);
+    }
+    if (!ok) wrong = true;
+  };
+  EXPECT_EQ(bootstrapOneGroup(x, 100, 9, {}, looks).summary.values,
+            bootstrapOneGroup(x, 100, 9).summary.values);
+  EXPECT_EQ(rarefyOneGroup(x, 100, 9, {}, looks).bootstrap, rarefyOneGroup(x, 100, 9).bootstrap);
+  bootstrapOneGroupSizeCorrected(x, std::log(12.0), 100, 9, {}, looks);
+  EXPECT_EQ(calls, 300);
+  EXPECT_FALSE(wrong);
+  // Every drawn specimen made the first: no spread left.
+  const Reestimate flattens = [&](std::span<const Eigen::Index>, std::span<const Eigen::Index>,
+                                  Matrix& rows) { rows = x.row(0).replicate(rows.rows(), 1); };
+  EXPECT_LT(bootstrapOneGroup(x, 100, 9, {}, flattens).summary.values.cwiseAbs().maxCoeff(), 1e-12);
 }
 
 TEST(OneGroup, ReportsKeepTheirOwnPrecision) {

@@ -148,6 +148,59 @@ TEST(CompleteGroup, RefusesWhatItCannotEstimateNamingFileSpecimenAndLandmark) {
               "The spline's reference has a missing landmark");
 }
 
+// Estimated again from the whole sample, the estimates are the load's; from
+// a draw, they are the method's from the complete specimens drawn, one per
+// specimen however often it was drawn, and only where there were estimates.
+TEST(ReplicateEstimation, EstimatesAgainFromTheCompleteSpecimensDrawn) {
+  const Matrix group = incompleteApes("pongof");
+  std::vector<Eigen::Index> all(static_cast<std::size_t>(group.rows()));
+  std::iota(all.begin(), all.end(), 0);
+  // Incomplete specimens 2 and 3 (twice), complete ones 4 to 19 and 5 again.
+  std::vector<Eigen::Index> draw = {1, 2, 2};
+  for (Eigen::Index r = 3; r < 19; ++r) draw.push_back(r);
+  draw.push_back(4);
+  for (const EstimationMethod method : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+    SCOPED_TRACE(estimationMethodName(method));
+    const CompletedGroup c = completeGroup(group, method, Matrix(), "pongof.txt");
+    const Reestimate again = replicateEstimation(c.rows, c.estimated, method);
+    ASSERT_TRUE(again);
+    Matrix rows = c.rows;
+    again(all, all, rows);
+    EXPECT_LT((rows - c.rows).cwiseAbs().maxCoeff(), 1e-9 * c.rows.col(16).mean());
+
+    Matrix drawn(static_cast<Eigen::Index>(draw.size()), group.cols());
+    for (std::size_t i = 0; i < draw.size(); ++i) drawn.row(Eigen::Index(i)) = c.rows.row(draw[i]);
+    Matrix complete(static_cast<Eigen::Index>(draw.size()) - 3, group.cols());
+    for (std::size_t i = 3; i < draw.size(); ++i) complete.row(Eigen::Index(i) - 3) = group.row(draw[i]);
+    rows = drawn;
+    again(draw, draw, rows);
+    const auto expected = [&](Eigen::Index specimen) -> RowVector {
+      return method == EstimationMethod::ThinPlateSpline
+                 ? estimateBySpline(group.row(specimen), fullProcrustesMean(complete))
+                 : RegressionEstimator(complete).estimate(group.row(specimen));
+    };
+    EXPECT_LT((rows.row(0) - expected(1)).cwiseAbs().maxCoeff(), 1e-9 * group(1, 16));
+    EXPECT_LT((rows.row(1) - expected(2)).cwiseAbs().maxCoeff(), 1e-9 * group(2, 16));
+    EXPECT_EQ(rows.row(2), rows.row(1));
+    EXPECT_NE(rows.row(1), drawn.row(1));
+    EXPECT_EQ(rows.bottomRows(rows.rows() - 3), drawn.bottomRows(rows.rows() - 3));
+
+    // One complete specimen drawn: too few to estimate from, the load's
+    // estimates stand.
+    const std::vector<Eigen::Index> few = {0, 1, 2, 7};
+    Matrix fewRows(4, group.cols());
+    for (std::size_t i = 0; i < few.size(); ++i) fewRows.row(Eigen::Index(i)) = c.rows.row(few[i]);
+    const Matrix before = fewRows;
+    again(few, few, fewRows);
+    EXPECT_EQ(fewRows, before);
+  }
+  EXPECT_FALSE(replicateEstimation(test_data::apeGroup("gorf"), {}, EstimationMethod::Regression));
+  EXPECT_EQ(estimationMethodNamed("regression"), EstimationMethod::Regression);
+  EXPECT_EQ(estimationMethodNamed("thin-plate spline"), EstimationMethod::ThinPlateSpline);
+  expectError([] { estimationMethodNamed("guess"); },
+              "No method of estimating missing landmarks is called \"guess\"");
+}
+
 TEST(MissingLandmarksCrosscheck, BothMethodsAgreeWithTheIndependentImplementation) {
   struct Key {
     std::string method, group;

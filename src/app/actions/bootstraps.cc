@@ -16,9 +16,11 @@ void bootMeans(ActionContext& c, Report kind) {
   c.busy();
   AnalysisState& s = c.state;
   const MeanDisparity r = bootstrapGroupMeans(s.groups(), s.grandmean, s.grandmeantype, nboots,
-                                              c.runSeed(), c.progress());
+                                              c.runSeed(), c.progress(), c.reestimations());
   s.grandmean = r.observed.grandmean;
-  c.report(kind == Report::Total ? groupMeansReport(r) : groupMeansPartialReport(r, s.names()));
+  c.reportReestimated(
+      kind == Report::Total ? groupMeansReport(r) : groupMeansPartialReport(r, s.names()), 1,
+      s.count);
   c.showReplicates(
       [&] { return meanDisparityReplicates(r, s.names(), kind == Report::Partial, false); });
   c.done();
@@ -29,11 +31,13 @@ void bootSizeMeans(ActionContext& c, Report kind) {
   const int nboots = c.replicates();
   c.busy();
   AnalysisState& s = c.state;
-  const MeanDisparity r = bootstrapSizeCorrectedMeans(
-      s.groups(), s.sizetarget, s.grandmean, s.grandmeantype, nboots, c.runSeed(), c.progress());
+  const MeanDisparity r =
+      bootstrapSizeCorrectedMeans(s.groups(), s.sizetarget, s.grandmean, s.grandmeantype, nboots,
+                                  c.runSeed(), c.progress(), c.reestimations());
   s.grandmean = r.observed.grandmean;
-  c.report(kind == Report::Total ? sizeCorrectedMeansReport(r)
-                                 : sizeCorrectedPartialReport(r, s.names()));
+  c.reportReestimated(kind == Report::Total ? sizeCorrectedMeansReport(r)
+                                            : sizeCorrectedPartialReport(r, s.names()),
+                      1, s.count);
   c.showReplicates(
       [&] { return meanDisparityReplicates(r, s.names(), kind == Report::Partial, true); });
   c.done();

@@ -82,18 +82,14 @@ int ActionContext::squaredReplicates() {
   return 100 * v * v;
 }
 
-void ActionContext::report(const std::string& text) {
-  const std::string note = estimationNote(state);
-  ui.setString("ResultsBox", ControlText::text(note.empty() ? text : text + "\n\n" + note));
-}
-
 namespace {
 
-// The methods that the loaded groups' landmarks were estimated by, as "a" or
-// "a and b".
-std::string estimationMethods(const AnalysisState& s) {
+// The methods that the landmarks of groups first..last (1-based; all loaded
+// groups by default) were estimated by, as "a" or "a and b".
+std::string estimationMethods(const AnalysisState& s, int first = 1, int last = -1) {
+  if (last < 0) last = s.count;
   std::vector<std::string> methods;
-  for (int g = 0; g < s.count && g < static_cast<int>(s.estimatedBy.size()); ++g) {
+  for (int g = first - 1; g < last && g < static_cast<int>(s.estimatedBy.size()); ++g) {
     const std::string& by = s.estimatedBy[static_cast<std::size_t>(g)];
     if (!by.empty() && std::find(methods.begin(), methods.end(), by) == methods.end()) {
       methods.push_back(by);
@@ -104,7 +100,55 @@ std::string estimationMethods(const AnalysisState& s) {
   return how;
 }
 
+// "12 landmarks of 5 specimens were estimated (thin-plate spline)" for
+// groups first..last (1-based), empty when none of theirs was.
+std::string estimatedCount(const AnalysisState& s, int first, int last) {
+  int landmarks = 0;
+  int specimens = 0;
+  for (int g = first - 1; g < last && g < static_cast<int>(s.estimated.size()); ++g) {
+    for (const std::vector<int>& specimen : s.estimated[static_cast<std::size_t>(g)]) {
+      landmarks += static_cast<int>(specimen.size());
+      specimens += specimen.empty() ? 0 : 1;
+    }
+  }
+  if (landmarks == 0) return {};
+  return std::to_string(landmarks) + (landmarks == 1 ? " landmark of " : " landmarks of ") +
+         std::to_string(specimens) + (specimens == 1 ? " specimen was" : " specimens were") +
+         " estimated (" + estimationMethods(s, first, last) + ")";
+}
+
+std::string withNote(const std::string& text, const std::string& note) {
+  return note.empty() ? text : text + "\n\n" + note;
+}
+
 }  // namespace
+
+void ActionContext::report(const std::string& text) {
+  ui.setString("ResultsBox", ControlText::text(withNote(text, estimationNote(state))));
+}
+
+void ActionContext::reportReestimated(const std::string& text, int first, int last) {
+  const std::string again = estimatedCount(state, first, last);
+  if (again.empty()) return report(text);
+  ui.setString("ResultsBox",
+               ControlText::text(withNote(text, again + ", again in every replicate")));
+}
+
+Reestimate ActionContext::reestimation(int n) const {
+  const auto g = static_cast<std::size_t>(n - 1);
+  if (n < 1 || n > state.count || g >= state.estimated.size() || g >= state.estimatedBy.size() ||
+      state.estimatedBy[g].empty()) {
+    return {};
+  }
+  return replicateEstimation(state.data[g], state.estimated[g],
+                             estimationMethodNamed(state.estimatedBy[g]));
+}
+
+std::vector<Reestimate> ActionContext::reestimations() const {
+  std::vector<Reestimate> out;
+  for (int n = 1; n <= state.count; ++n) out.push_back(reestimation(n));
+  return out;
+}
 
 std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& name,
                                    bool marked) {
@@ -130,19 +174,9 @@ std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& na
 }
 
 std::string estimationNote(const AnalysisState& s) {
-  int landmarks = 0;
-  int specimens = 0;
-  for (int g = 0; g < s.count && g < static_cast<int>(s.estimated.size()); ++g) {
-    for (const std::vector<int>& specimen : s.estimated[static_cast<std::size_t>(g)]) {
-      landmarks += static_cast<int>(specimen.size());
-      specimens += specimen.empty() ? 0 : 1;
-    }
-  }
-  if (landmarks == 0) return {};
-  return std::to_string(landmarks) + (landmarks == 1 ? " landmark of " : " landmarks of ") +
-         std::to_string(specimens) + (specimens == 1 ? " specimen was" : " specimens were") +
-         " estimated (" + estimationMethods(s) +
-         ") when the groups were loaded; these results use the estimates";
+  const std::string count = estimatedCount(s, 1, s.count);
+  return count.empty() ? count
+                       : count + " when the groups were loaded; these results use the estimates";
 }
 
 void ActionContext::showReplicates(const std::function<ReplicatePanels()>& panels) {

@@ -12,11 +12,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/analysis_state.h"
 #include "app/user_interface.h"
 #include "disparity/bootstrap.h"
 #include "disparity/replicate_panels.h"
+#include "disparity/resampling.h"
 #include "platform/random.h"
 
 namespace morvane {
@@ -61,6 +63,18 @@ struct ActionContext {
   // Replaces the whole text of "ResultsBox", followed, when landmarks of the
   // loaded groups were estimated, by a line saying so (estimationNote).
   void report(const std::string& text);
+  // report, for a run whose replicates estimate again the landmarks of groups
+  // first..last (1-based) estimated at load: when any of theirs were, the
+  // closing line says so ("12 landmarks of 5 specimens were estimated
+  // (thin-plate spline), again in every replicate") in place of
+  // estimationNote.
+  void reportReestimated(const std::string& text, int first, int last);
+
+  // How the landmarks of loaded group n estimated at load are estimated again
+  // in every replicate (an empty function when none was), and the same for
+  // every loaded group, in group order. They hold copies of the groups.
+  Reestimate reestimation(int n) const;
+  std::vector<Reestimate> reestimations() const;
 
   // After a run with replicates: when the figures show replicates, the
   // panels made by panels() drawn in the figure of replicates (which does

@@ -158,9 +158,10 @@ void rarefy(ActionContext& c, bool report) {
   const Rarefaction r =
       onegrouprarify(c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress(),
                      "Landmark rarefaction of group " + std::to_string(n) + " (" +
-                         c.state.name(n) + ")");
+                         c.state.name(n) + ")",
+                     c.reestimation(n));
   c.ui.plotsChanged();
-  if (report) c.report(rarefactionReport(n, c.state.name(n), nboots, r));
+  if (report) c.reportReestimated(rarefactionReport(n, c.state.name(n), nboots, r), n, n);
   c.showReplicates([&] { return rarefactionReplicates(n, c.state.name(n), r); });
   c.done();
 }
@@ -176,8 +177,8 @@ void BootRMSMean(ActionContext& c) {
   const int nboots = c.replicates();
   c.busy();
   const OneGroupBootstrap r =
-      bootstrapOneGroup(c.state.group(n), nboots, c.runSeed(), c.progress());
-  c.report(oneGroupReport(n, c.state.name(n), r));
+      bootstrapOneGroup(c.state.group(n), nboots, c.runSeed(), c.progress(), c.reestimation(n));
+  c.reportReestimated(oneGroupReport(n, c.state.name(n), r), n, n);
   c.showReplicates([&] { return oneGroupReplicates(n, c.state.name(n), r, false); });
   c.done();
 }
@@ -189,9 +190,9 @@ void BootPartialOne(ActionContext& c) {
   const int nboots = c.replicates();
   checkSizesForRegression(group, n);
   c.busy();
-  const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(group, c.state.target(n), nboots,
-                                                             c.runSeed(), c.progress());
-  c.report(oneGroupSizeCorrectedReport(n, c.state.name(n), r));
+  const OneGroupBootstrap r = bootstrapOneGroupSizeCorrected(
+      group, c.state.target(n), nboots, c.runSeed(), c.progress(), c.reestimation(n));
+  c.reportReestimated(oneGroupSizeCorrectedReport(n, c.state.name(n), r), n, n);
   c.showReplicates([&] { return oneGroupReplicates(n, c.state.name(n), r, true); });
   c.done();
 }

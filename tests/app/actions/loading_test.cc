@@ -691,6 +691,24 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
       "loaded; these results use the estimates";
   ASSERT_GT(report.size(), note.size());
   EXPECT_EQ(report.substr(report.size() - note.size()), note) << report;
+  // A bootstrap estimates them again in every replicate, and says so
+  // instead; with a second group, the group means' bootstrap too.
+  ui_.setValue("BootBox", 1);
+  ui_.setString("Active1Box", ControlText::text("1"));
+  const std::string again =
+      "\n\n3 landmarks of 2 specimens were estimated (thin-plate spline), again in every "
+      "replicate";
+  for (const char* action : {"BootRMSMean", "RarifyOne", "BootMeantoGrandMean"}) {
+    SCOPED_TRACE(action);
+    if (std::string(action) == "BootMeantoGrandMean") {
+      loadApe("gorm.txt");
+      session_.action("ComputeGrand");
+    }
+    session_.action(action);
+    const std::string r = text("ResultsBox");
+    ASSERT_GT(r.size(), again.size());
+    EXPECT_EQ(r.substr(r.size() - again.size()), again) << r;
+  }
   events();
 
   // Landmark 3 lost everywhere: nothing can stand in for it.
@@ -706,7 +724,7 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   said = events();
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "errordlg: The file hopeless.tps: landmark 3 is missing in every specimen");
-  EXPECT_EQ(state().count, 1);
+  EXPECT_EQ(state().count, 2);
 }
 
 // Exported groups come back with the same numbers, one group per file name:
