@@ -328,6 +328,11 @@ FunctionTable FunctionTable::standard() {
            actions::deformationGrid(c, request);
            return {};
          }});
+  t.add({kEstimationReportFunction, 0, 0, [](Session& s, const Args&, int) -> Args {
+           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
+           actions::estimationReport(c);
+           return {};
+         }});
   t.add({"landmarkRarefaction", 0, 0, [](Session& s, const Args&, int) -> Args {
            ActionContext c{s.switchyard().state(), s.ui(), s.random()};
            actions::landmarkRarefaction(c);

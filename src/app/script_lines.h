@@ -67,6 +67,12 @@ ScriptLine formatExportTpsLine(const ExportTpsRequest& request);
 std::vector<Value> exportTpsArguments(const ExportTpsRequest& request);
 ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args);
 
+// estimation-report: every landmark estimated when the groups were loaded, by
+// group, specimen and number, with the method, in the results box. Runs
+// estimationReport().
+inline constexpr std::string_view kEstimationReportLine = "estimation-report";
+inline constexpr const char* kEstimationReportFunction = "estimationReport";
+
 // seed N: the random source starts again from N (a recorded window session
 // reseeds where it set its seed or cancelled a run). The runner does it
 // itself; no function of the table runs it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display/plot.h"
 #include "platform/types.h"
@@ -14,5 +15,15 @@ namespace morvane {
 // The series drawn carries label and role (what it shows, for the window).
 double showshape(PlotAxes& axes, const MatrixRef& x, const std::string& style = "k.",
                  std::string label = {}, SeriesRole role = SeriesRole::kOther);
+
+// showshape for specimens some of whose landmarks were estimated
+// (estimated[i]: row i's, 1-based; rows beyond the list have none): the
+// measured landmarks as showshape draws them, the estimated ones apart, as
+// hollow circles of the style's colour at twice the size, in a second series
+// of the same label and role (so a legend names the group once). With nothing
+// estimated, exactly showshape.
+double showshapeMarkingEstimates(PlotAxes& axes, const MatrixRef& x,
+                                 const std::vector<std::vector<int>>& estimated,
+                                 const std::string& style, std::string label, SeriesRole role);
 
 }  // namespace morvane

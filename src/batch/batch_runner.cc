@@ -149,6 +149,9 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   } else if (word == kDeformationGridLine) {
     ins.what =
         CallLine{kDeformationGridFunction, deformationGridArguments(parseDeformationGridLine(rest))};
+  } else if (word == kEstimationReportLine) {
+    if (!rest.empty()) throw Error("estimation-report takes nothing after it");
+    ins.what = CallLine{kEstimationReportFunction, {}};
   } else if (word == kExportTpsLine) {
     ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolveOutput))};
   } else {

@@ -295,6 +295,10 @@ void MainWindow::addLandmarkFileEntries() {
           QStringLiteral("actionExportSuperimposedTps"),
           QStringLiteral("Every loaded group in one TPS file, fitted onto the grand mean (centred, "
                          "of unit size)"));
+  estimationReport_ =
+      add(QStringLiteral("Report estimated landmar&ks"), QStringLiteral("actionEstimationReport"),
+          QStringLiteral("Every landmark estimated when the groups were loaded, by group, "
+                         "specimen and number, with the method, in the results box"));
   saveSession_ = add(QStringLiteral("Save sessio&n script..."),
                      QStringLiteral("actionSaveSessionScript"),
                      QStringLiteral("Every step of this session as a script that morvane --batch "

@@ -71,6 +71,7 @@ class MainWindow : public QMainWindow {
   QAction* importByClassifierAction() const { return importByClassifier_; }
   QAction* exportTpsAction() const { return exportTps_; }
   QAction* exportSuperimposedTpsAction() const { return exportSuperimposedTps_; }
+  QAction* estimationReportAction() const { return estimationReport_; }
   // File > Save session script... and Tools > Set random seed...
   QAction* saveSessionAction() const { return saveSession_; }
   QAction* setSeedAction() const { return setSeed_; }
@@ -111,6 +112,7 @@ class MainWindow : public QMainWindow {
   QAction* importByPrefix_ = nullptr;
   QAction* importByClassifier_ = nullptr;
   QAction* exportTps_ = nullptr;
+  QAction* estimationReport_ = nullptr;
   QAction* exportSuperimposedTps_ = nullptr;
   QAction* saveSession_ = nullptr;
   QAction* setSeed_ = nullptr;

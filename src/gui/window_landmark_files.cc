@@ -153,6 +153,13 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
                    [exportWith] { exportWith(false); });
   QObject::connect(w->exportSuperimposedTpsAction(), &QAction::triggered, &context_,
                    [exportWith] { exportWith(true); });
+  QObject::connect(w->estimationReportAction(), &QAction::triggered, &context_, [this, &session, w] {
+    w->runGuarded([&] {
+      recordStep(
+          session, false, [&] { session.call(kEstimationReportFunction, {}); },
+          [] { return std::make_pair(std::string(kEstimationReportLine), std::vector<std::string>()); });
+    });
+  });
 }
 
 void WindowSteps::runImport(Session& session, const ImportRequest& request) {

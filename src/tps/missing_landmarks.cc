@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <Eigen/QR>
@@ -177,8 +178,9 @@ RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
     rhs(j, 1) = to[static_cast<std::size_t>(j)].imag();
   }
   const Matrix L = gettspl(source);
-  const Eigen::FullPivLU<Eigen::MatrixXd> lu(L);
-  const Eigen::MatrixXd coefficients = lu.solve(Eigen::MatrixXd(rhs));
+  // L is symmetric and, for landmarks apart, well conditioned: partial
+  // pivoting is enough.
+  const Eigen::MatrixXd coefficients = L.partialPivLu().solve(rhs);
   for (const Eigen::Index m : missing) {
     const Point p = fit(landmark(reference, m));
     const Eigen::Vector2d at(p.real(), p.imag());
@@ -205,6 +207,18 @@ RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
 // missing (the superimposition ties the coordinates together); the
 // minimum-norm slopes then give the one prediction every least-squares
 // solution gives, since the fitted specimen lies in the same subspace.
+// A solution of C[K,K] B = C[K,M]: by LDLT (pivoted Cholesky) when C[K,K]
+// is clearly of full rank, as it is when two or more landmarks are missing;
+// otherwise the minimum-norm one of the complete orthogonal decomposition.
+Eigen::MatrixXd leastSquaresSlopes(const Eigen::MatrixXd& kk, const Eigen::MatrixXd& km) {
+  const Eigen::LDLT<Eigen::MatrixXd> ldlt(kk);
+  const Eigen::VectorXd d = ldlt.vectorD().cwiseAbs();
+  if (ldlt.info() == Eigen::Success && d.size() > 0 && d.minCoeff() > 1e-10 * d.maxCoeff()) {
+    return ldlt.solve(km);
+  }
+  return kk.completeOrthogonalDecomposition().solve(km);
+}
+
 struct RegressionEstimator::Model {
   Eigen::Index k = 0;
   Eigen::Index specimens = 0;
@@ -217,7 +231,11 @@ struct RegressionEstimator::Model {
   mutable std::map<std::vector<bool>, Eigen::MatrixXd> solved;
 };
 
-RegressionEstimator::RegressionEstimator(const MatrixRef& complete) : model_(new Model) {
+RegressionEstimator::RegressionEstimator(const MatrixRef& complete)
+    : RegressionEstimator(complete, RowVector()) {}
+
+RegressionEstimator::RegressionEstimator(const MatrixRef& complete, const RowRef& mean)
+    : model_(new Model) {
   Model& m = *model_;
   m.k = landmarkCount(complete.cols(), "The regression estimate");
   if (complete.rows() < 2) {
@@ -225,19 +243,19 @@ RegressionEstimator::RegressionEstimator(const MatrixRef& complete) : model_(new
                 std::to_string(complete.rows()));
   }
   for (Eigen::Index r = 0; r < complete.rows(); ++r) {
-    if (!missingLandmarks(complete.row(r)).empty()) {
+    if (complete.row(r).hasNaN()) {
       throw Error("The regression estimate was given an incomplete specimen as complete");
     }
   }
-  const RowVector mu = fullProcrustesMean(complete);
+  const RowVector mu = mean.size() == complete.cols() ? RowVector(mean) : fullProcrustesMean(complete);
   for (Eigen::Index i = 0; i < m.k; ++i) m.mean.push_back(landmark(mu, i));
   Eigen::MatrixXd fitted(complete.rows(), 2 * m.k);
+  std::vector<Point> p(static_cast<std::size_t>(m.k));
   for (Eigen::Index r = 0; r < complete.rows(); ++r) {
-    std::vector<Point> p;
     Point centre;
     for (Eigen::Index i = 0; i < m.k; ++i) {
-      p.push_back(landmark(complete.row(r), i));
-      centre += p.back() / static_cast<double>(m.k);
+      p[std::size_t(i)] = landmark(complete.row(r), i);
+      centre += p[std::size_t(i)] / static_cast<double>(m.k);
     }
     double size = 0.0;
     Point cross;
@@ -300,7 +318,7 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
       for (const Eigen::Index i : missing) m2.insert(m2.end(), {2 * i, 2 * i + 1});
       const Eigen::MatrixXd kk = m.cross(k2, k2);
       const Eigen::MatrixXd km = m.cross(k2, m2);
-      found = m.solved.emplace(pattern, kk.completeOrthogonalDecomposition().solve(km)).first;
+      found = m.solved.emplace(pattern, leastSquaresSlopes(kk, km)).first;
     }
     coefficients = found->second;
   }
@@ -412,27 +430,76 @@ struct LoadEstimates {
   Matrix group;
   std::vector<std::vector<int>> estimated;
   EstimationMethod method;
+  // Column r: complete specimen r centred and of unit size, as complex
+  // landmarks (zero for an incomplete one); and the full Procrustes mean of
+  // all complete specimens, where each replicate's mean starts from.
+  Eigen::MatrixXcd unit;
+  Eigen::VectorXcd start;
 
   bool complete(Eigen::Index r) const { return estimated[static_cast<std::size_t>(r)].empty(); }
 };
+
+// The full Procrustes mean of the complete specimens among from (with their
+// repeats), as the dominant eigenvector of the sum of u u* by power
+// iteration from the load's mean: the shapes lie close together, so the two
+// largest eigenvalues differ by about the shapes' spread and a few steps
+// settle it to the last digits. None when it has not settled.
+std::optional<RowVector> replicateMean(const LoadEstimates& d, std::span<const Eigen::Index> from) {
+  const Eigen::Index k = d.unit.rows();
+  // Each complete specimen once, weighed by how often it was drawn.
+  std::vector<std::pair<Eigen::Index, double>> drawn;
+  for (const Eigen::Index r : from) {
+    if (!d.complete(r)) continue;
+    const auto same = std::find_if(drawn.begin(), drawn.end(), [r](auto& p) { return p.first == r; });
+    if (same == drawn.end()) {
+      drawn.emplace_back(r, 1.0);
+    } else {
+      same->second += 1.0;
+    }
+  }
+  Eigen::VectorXcd v = d.start;
+  Eigen::VectorXcd w(k);
+  for (int step = 0; step < 200; ++step) {
+    w.setZero();
+    for (const auto& [r, times] : drawn) w.noalias() += d.unit.col(r) * (times * d.unit.col(r).dot(v));
+    const std::complex<double> along = v.dot(w);
+    if (!(std::abs(along) > 0.0)) return std::nullopt;
+    w *= std::conj(along) / std::abs(along) / w.norm();  // unit, in phase with v
+    const double moved = (w - v).norm();
+    v.swap(w);
+    if (moved < 1e-14) {
+      RowVector out = RowVector::Zero(2 * k + 1);
+      for (Eigen::Index i = 0; i < k; ++i) {
+        out(2 * i) = v(i).real();
+        out(2 * i + 1) = v(i).imag();
+      }
+      return out;
+    }
+  }
+  return std::nullopt;
+}
 
 void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
                    std::span<const Eigen::Index> drawn, Matrix& rows) {
   Eigen::Index complete = 0;
   for (const Eigen::Index r : from) complete += d.complete(r) ? 1 : 0;
   if (complete < 2) return;
-  Matrix reference(complete, d.group.cols());
-  Eigen::Index j = 0;
-  for (const Eigen::Index r : from) {
-    if (d.complete(r)) reference.row(j++) = d.group.row(r);
-  }
+  const auto reference = [&] {
+    Matrix rows(complete, d.group.cols());
+    Eigen::Index j = 0;
+    for (const Eigen::Index r : from) {
+      if (d.complete(r)) rows.row(j++) = d.group.row(r);
+    }
+    return rows;
+  };
   RowVector mean;
   std::optional<RegressionEstimator> regression;
   try {
+    std::optional<RowVector> settled = replicateMean(d, from);
     if (d.method == EstimationMethod::ThinPlateSpline) {
-      mean = fullProcrustesMean(reference);
+      mean = settled ? std::move(*settled) : fullProcrustesMean(reference());
     } else {
-      regression.emplace(reference);
+      regression.emplace(reference(), settled ? *settled : RowVector());
     }
   } catch (const Error&) {
     return;  // too few for the method: the load's estimates stand
@@ -470,9 +537,32 @@ Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estim
   if (std::all_of(estimated.begin(), estimated.end(), [](auto& e) { return e.empty(); })) {
     return {};
   }
-  auto d = std::make_shared<const LoadEstimates>(
-      LoadEstimates{std::move(group), std::move(estimated), method});
-  return [d](std::span<const Eigen::Index> from, std::span<const Eigen::Index> drawn,
+  auto d = std::make_shared<LoadEstimates>();
+  const Eigen::Index k = landmarkCount(group.cols(), "Estimating missing landmarks again");
+  d->unit = Eigen::MatrixXcd::Zero(k, group.rows());
+  Eigen::Index complete = 0;
+  for (Eigen::Index r = 0; r < group.rows(); ++r) {
+    if (!estimated[static_cast<std::size_t>(r)].empty()) continue;
+    ++complete;
+    for (Eigen::Index i = 0; i < k; ++i) d->unit(i, r) = landmark(group.row(r), i);
+    d->unit.col(r).array() -= d->unit.col(r).mean();
+    const double size = d->unit.col(r).norm();
+    if (size > 0.0) d->unit.col(r) /= size;
+  }
+  d->start = Eigen::VectorXcd::Zero(k);
+  if (complete > 0) {
+    Matrix rows(complete, group.cols());
+    for (Eigen::Index r = 0, j = 0; r < group.rows(); ++r) {
+      if (estimated[static_cast<std::size_t>(r)].empty()) rows.row(j++) = group.row(r);
+    }
+    const RowVector mean = fullProcrustesMean(rows);
+    for (Eigen::Index i = 0; i < k; ++i) d->start(i) = {mean(2 * i), mean(2 * i + 1)};
+  }
+  d->group = std::move(group);
+  d->estimated = std::move(estimated);
+  d->method = method;
+  return [d = std::shared_ptr<const LoadEstimates>(std::move(d))](
+             std::span<const Eigen::Index> from, std::span<const Eigen::Index> drawn,
              Matrix& rows) { estimateAgain(*d, from, drawn, rows); };
 }
 

@@ -74,6 +74,9 @@ class RegressionEstimator {
   // complete: at least two complete rows of one width 2k + 1, k >= 3.
   // Throws Error otherwise.
   explicit RegressionEstimator(const MatrixRef& complete);
+  // The same with the complete specimens' full Procrustes mean already known
+  // (fullProcrustesMean's row, up to its rotation; an empty row: not known).
+  RegressionEstimator(const MatrixRef& complete, const RowRef& mean);
   ~RegressionEstimator();
   RegressionEstimator(RegressionEstimator&&) noexcept;
   RegressionEstimator& operator=(RegressionEstimator&&) noexcept;

@@ -241,6 +241,28 @@ TEST_F(Runner, ImportAndExportLines) {
   EXPECT_NE(out_.str().find("== import c.tps negative=coordinates\n-- ResultsBox\n"),
             std::string::npos)
       << out_.str();
+
+  // Estimated on import, and listed by estimation-report.
+  std::ofstream(dir_ / "d.tps") << "LM=4\n0 0\n1 0\n1 1\n0 1\nID=a\nLM=4\n0 0\n2 0\n2 2.1\n0 2\nID=b\n"
+                                   "LM=4\n0 0\n3 0.1\n3 3\n0 3\nID=c\nLM=4\n0 0\n-1 -1\n4 4\n0 4\nID=d\n";
+  EXPECT_EQ(run("estimation-report now\n"), morvane::kBatchBadScript);
+  ASSERT_EQ(run("estimation-report\nimport a.tps\nestimation-report\nimport d.tps estimate=spline\n"
+                "estimation-report\n"),
+            0);
+  EXPECT_NE(out_.str().find("== estimation-report\n-- ResultsBox\nEstimated landmarks: no group "
+                            "is loaded\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("Estimated landmarks: none; every landmark of the 1 group was "
+                            "measured\n\na.tps: every landmark measured\n"),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("Estimated landmarks: 1 landmark of 1 specimen in 1 of 2 groups, "),
+            std::string::npos)
+      << out_.str();
+  EXPECT_NE(out_.str().find("\nd.tps (thin-plate spline):\n  specimen 4: landmark 2\n"),
+            std::string::npos)
+      << out_.str();
 }
 
 // With an output folder, every file the script saves lands there (save

@@ -28,6 +28,9 @@ void importLandmarks(ActionContext& c, const ImportRequest& request);
 // grand mean (refused without a valid grand mean), the file's first comment
 // and the console saying so. A fault is an error dialog.
 void exportTps(ActionContext& c, const ExportTpsRequest& request);
+// The estimation report in the results box: every landmark estimated when
+// the groups were loaded, by group, specimen and number, with the method.
+void estimationReport(ActionContext& c);
 
 // The window's landmark rarefaction: "RarifyOne", with its numbers in the
 // results box too.

@@ -1,5 +1,6 @@
 // "ComputeGrand" and "ComputeGrandGroup".
 #include <string>
+#include <vector>
 
 #include "app/actions/actions.h"
 #include "app/shape_display.h"
@@ -22,7 +23,20 @@ void adoptGrandMean(ActionContext& c, GrandMean g, int type) {
   for (int i = 0; i < s.count; ++i) s.data[i] = std::move(g.groups[i]);
   PlotAxes& axes = c.ui.gca();
   axes.cla();
-  showshape(axes, g.fitted, "g.", allGroupsLabel(s.count), SeriesRole::kSpecimens);
+  // The groups' rows one after the other, as fitted holds them when it holds
+  // the specimens (not the group means).
+  std::vector<std::vector<int>> estimated;
+  for (int i = 0; type == 1 && i < s.count; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const auto rows = static_cast<std::size_t>(s.data[at].rows());
+    for (std::size_t r = 0; r < rows; ++r) {
+      estimated.push_back(at < s.estimated.size() && r < s.estimated[at].size()
+                              ? s.estimated[at][r]
+                              : std::vector<int>());
+    }
+  }
+  showshapeMarkingEstimates(axes, g.fitted, estimated, "g.", allGroupsLabel(s.count),
+                            SeriesRole::kSpecimens);
   showshape(axes, s.grandmean, "m+", "grand mean", SeriesRole::kGrandMean);
   axes.setTitle("GrandMean");
   c.ui.plotsChanged();

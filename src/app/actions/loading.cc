@@ -212,6 +212,49 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
   ListLoad(c);
 }
 
+void estimationReport(ActionContext& c) {
+  const AnalysisState& s = c.state;
+  if (s.count == 0) {
+    c.report("Estimated landmarks: no group is loaded");
+    return;
+  }
+  int landmarks = 0, specimens = 0, groups = 0;
+  std::string lines;
+  for (int n = 1; n <= s.count; ++n) {
+    const auto g = static_cast<std::size_t>(n - 1);
+    const std::vector<std::vector<int>> none;
+    const std::vector<std::vector<int>>& estimated = g < s.estimated.size() ? s.estimated[g] : none;
+    std::string specimenLines;
+    for (std::size_t r = 0; r < estimated.size(); ++r) {
+      if (estimated[r].empty()) continue;
+      specimenLines += "\n  specimen " + std::to_string(r + 1) +
+                       (estimated[r].size() == 1 ? ": landmark " : ": landmarks ") +
+                       landmarkList(estimated[r]);
+      landmarks += static_cast<int>(estimated[r].size());
+      ++specimens;
+    }
+    if (specimenLines.empty()) {
+      lines += "\n" + s.name(n) + ": every landmark measured";
+    } else {
+      ++groups;
+      const std::string by = g < s.estimatedBy.size() ? s.estimatedBy[g] : std::string();
+      lines += "\n" + s.name(n) + " (" + by + "):" + specimenLines;
+    }
+  }
+  const std::string head =
+      landmarks == 0
+          ? "Estimated landmarks: none; every landmark of the " + std::to_string(s.count) +
+                (s.count == 1 ? " group was measured" : " groups was measured")
+          : "Estimated landmarks: " + std::to_string(landmarks) +
+                (landmarks == 1 ? " landmark of " : " landmarks of ") + std::to_string(specimens) +
+                (specimens == 1 ? " specimen" : " specimens") + " in " + std::to_string(groups) +
+                " of " + std::to_string(s.count) +
+                (s.count == 1 ? " group" : " groups") +
+                ", estimated when the groups were loaded; the bootstraps of group means and of "
+                "one group estimate them again in every replicate";
+  c.ui.setString("ResultsBox", ControlText::text(head + "\n" + lines));
+}
+
 void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   const AnalysisState& s = c.state;
   if (s.count == 0) {

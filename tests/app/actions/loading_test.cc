@@ -709,6 +709,26 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
     ASSERT_GT(r.size(), again.size());
     EXPECT_EQ(r.substr(r.size() - again.size()), again) << r;
   }
+  // The shape displays draw the estimated landmarks apart, as hollow circles
+  // twice the size, under the group's name.
+  for (const char* action : {"ShowData1", "ComputeGrand"}) {
+    SCOPED_TRACE(action);
+    ui_.gca().cla();
+    session_.action(action);
+    std::vector<const Series*> made;
+    std::size_t points = 0;
+    for (const Series& series : ui_.gca().series()) {
+      if (series.role != SeriesRole::kSpecimens) continue;
+      points += series.x.size();
+      if (series.marker == 'o' && series.markerSize == 6.0) made.push_back(&series);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->x.size(), 3u);
+    EXPECT_FALSE(made[0]->markerFilled);
+    const Eigen::Index specimens =
+        gorf.rows() + (std::string(action) == "ShowData1" ? 0 : state().data[1].rows());
+    EXPECT_EQ(points, static_cast<std::size_t>(8 * specimens));
+  }
   events();
 
   // Landmark 3 lost everywhere: nothing can stand in for it.
