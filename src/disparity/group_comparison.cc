@@ -55,8 +55,9 @@ class FittedSpecimens {
       : metric_(metric) {
     TangentCoordinates t = tangentCoordinates(groups, grandmean);
     points_ = std::move(t.tangent);
-    const RowVector centre = points_.colwise().sum() / static_cast<double>(points_.rows());
-    points_.rowwise() -= centre;
+    mu_ = std::move(t.grandmean);
+    centre_ = points_.colwise().sum() / static_cast<double>(points_.rows());
+    points_.rowwise() -= centre_;
     int offset = 0;
     for (const Matrix& g : groups) {
       offsets_.push_back(offset);
@@ -81,6 +82,10 @@ class FittedSpecimens {
   const std::vector<int>& sizes() const { return sizes_; }
   const std::vector<int>& offsets() const { return offsets_; }
   const Matrix& points() const { return points_; }
+  // The grand mean the specimens were fitted onto (centred, unit size), and
+  // the mean point taken off every point.
+  const RowVector& mu() const { return mu_; }
+  const RowVector& centre() const { return centre_; }
 
   // |t_a - t_b|, from the table when there is one (which holds the same
   // expression's values, so the two routes agree to the last bit).
@@ -92,20 +97,13 @@ class FittedSpecimens {
   // The variances go in two passes (the mean first), the pairs in the order
   // RunningDisparity adds them.
   double disparity(std::span<const int> rows, RowVector& mean) const {
-    const auto m = static_cast<double>(rows.size());
-    if (metric_ == DisparityMetric::MeanPairwiseDistance) {
-      double sum = 0.0;
-      for (std::size_t a = 1; a < rows.size(); ++a) {
-        for (std::size_t b = 0; b < a; ++b) sum += distance(rows[a], rows[b]);
-      }
-      return sum / (m * (m - 1.0) / 2.0);
-    }
-    mean.setZero(points_.cols());
-    for (const int r : rows) mean += points_.row(r);
-    mean /= m;
-    double squares = 0.0;
-    for (const int r : rows) squares += (points_.row(r) - mean).squaredNorm();
-    return squares / (metric_ == DisparityMetric::ProcrustesVariance ? m : m - 1.0);
+    return disparityOf(rows, mean, points_, [this](int a, int b) { return distance(a, b); });
+  }
+  // The same with the points of points (N x 2k) in place of the specimens'
+  // own (the table unused).
+  double disparity(std::span<const int> rows, RowVector& mean, const Matrix& points) const {
+    return disparityOf(rows, mean, points,
+                       [&points](int a, int b) { return (points.row(a) - points.row(b)).norm(); });
   }
 
   // The specimens of group g.
@@ -115,7 +113,28 @@ class FittedSpecimens {
   }
 
  private:
+  template <class Distance>
+  double disparityOf(std::span<const int> rows, RowVector& mean, const Matrix& points,
+                     Distance distance) const {
+    const auto m = static_cast<double>(rows.size());
+    if (metric_ == DisparityMetric::MeanPairwiseDistance) {
+      double sum = 0.0;
+      for (std::size_t a = 1; a < rows.size(); ++a) {
+        for (std::size_t b = 0; b < a; ++b) sum += distance(rows[a], rows[b]);
+      }
+      return sum / (m * (m - 1.0) / 2.0);
+    }
+    mean.setZero(points.cols());
+    for (const int r : rows) mean += points.row(r);
+    mean /= m;
+    double squares = 0.0;
+    for (const int r : rows) squares += (points.row(r) - mean).squaredNorm();
+    return squares / (metric_ == DisparityMetric::ProcrustesVariance ? m : m - 1.0);
+  }
+
   DisparityMetric metric_;
+  RowVector mu_;
+  RowVector centre_;
   Matrix points_;  // N x 2k
   std::vector<int> offsets_;
   std::vector<int> sizes_;
@@ -168,6 +187,61 @@ class RunningDisparity {
   std::vector<int> added_;
   RowVector mean_;
   RowVector delta_;
+};
+
+// Every specimen's row, group after group, as the specimens are numbered.
+Matrix allSpecimens(GroupsRef groups) {
+  Eigen::Index n = 0;
+  for (const Matrix& g : groups) n += g.rows();
+  Matrix all(n, groups.empty() ? 0 : groups[0].cols());
+  Eigen::Index row = 0;
+  for (const Matrix& g : groups) {
+    all.middleRows(row, g.rows()) = g;
+    row += g.rows();
+  }
+  return all;
+}
+
+// The points of a set of specimens whose landmarks estimated at load are
+// estimated again from the set's own complete specimens: the load's points,
+// those of the specimens whose estimates changed fitted and projected afresh.
+class RefittedPoints {
+ public:
+  RefittedPoints(const FittedSpecimens& fitted, const Matrix& all, const Reestimate& again)
+      : fitted_(fitted), all_(all), again_(again) {}
+
+  // The rows of points (N x 2k) of the specimens in members.
+  void refit(std::span<const int> members, Matrix& points) {
+    drawn_.assign(members.begin(), members.end());
+    rows_.resize(static_cast<Eigen::Index>(members.size()), all_.cols());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      rows_.row(static_cast<Eigen::Index>(i)) = all_.row(members[i]);
+      points.row(members[i]) = fitted_.points().row(members[i]);
+    }
+    again_(drawn_, drawn_, rows_);
+    changed_.clear();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (rows_.row(static_cast<Eigen::Index>(i)) != all_.row(members[i])) changed_.push_back(i);
+    }
+    if (changed_.empty()) return;
+    moved_.resize(static_cast<Eigen::Index>(changed_.size()), all_.cols());
+    for (std::size_t j = 0; j < changed_.size(); ++j) {
+      moved_.row(static_cast<Eigen::Index>(j)) = rows_.row(static_cast<Eigen::Index>(changed_[j]));
+    }
+    tangentPointsInto(moved_, fitted_.mu(), block_, projected_);
+    for (std::size_t j = 0; j < changed_.size(); ++j) {
+      points.row(members[changed_[j]]) =
+          projected_.row(static_cast<Eigen::Index>(j)) - fitted_.centre();
+    }
+  }
+
+ private:
+  const FittedSpecimens& fitted_;
+  const Matrix& all_;
+  const Reestimate& again_;
+  std::vector<Eigen::Index> drawn_;
+  std::vector<std::size_t> changed_;
+  Matrix rows_, moved_, block_, projected_;
 };
 
 // order (n values) made 0..n-1 (shifted by first), then the first `steps`
@@ -289,7 +363,8 @@ RowVector holmAdjusted(const RowRef& p) {
 
 DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
                                   DisparityMetric metric, int permutations,
-                                  std::uint64_t runSeed, const ReplicateProgress& progress) {
+                                  std::uint64_t runSeed, const ReplicateProgress& progress,
+                                  const Reestimate& again) {
   checkGroups(groups, 2, kComparison);
   if (permutations < 1 || permutations > kMostPermutations) {
     throw Error(sprintf("The number of permutations must be from 1 to %i; got %i",
@@ -306,14 +381,23 @@ DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
   Matrix reached = Matrix::Zero(count, count);  // #(|d*| >= |d|), upper triangle
 
   // One permutation: the specimens dealt out to the groups in a random order,
-  // each group's disparity of what it got.
-  const StatisticFactory make = [&fitted] {
+  // each group's disparity of what it got (its estimates made again first).
+  const Matrix all = again ? allSpecimens(groups) : Matrix();
+  const StatisticFactory make = [&fitted, &all, &again] {
     return ReplicateStatistic(
-        [&fitted, order = std::vector<int>(static_cast<std::size_t>(fitted.specimens())),
-         mean = RowVector()](Random& random, Eigen::Ref<RowVector> values) mutable {
+        [&fitted, &again, order = std::vector<int>(static_cast<std::size_t>(fitted.specimens())),
+         mean = RowVector(), points = again ? fitted.points() : Matrix(),
+         refitted = RefittedPoints(fitted, all, again)](Random& random,
+                                                        Eigen::Ref<RowVector> values) mutable {
           shuffleFromBack(random, order, 0, static_cast<int>(order.size()) - 1, [](int) {});
           for (std::size_t g = 0; g < fitted.sizes().size(); ++g) {
-            values(static_cast<Eigen::Index>(g)) = fitted.disparity(fitted.group(g, order), mean);
+            const std::span<const int> members = fitted.group(g, order);
+            if (again) {
+              refitted.refit(members, points);
+              values(static_cast<Eigen::Index>(g)) = fitted.disparity(members, mean, points);
+            } else {
+              values(static_cast<Eigen::Index>(g)) = fitted.disparity(members, mean);
+            }
           }
         });
   };
@@ -376,7 +460,8 @@ DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
 
 SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
                                     DisparityMetric metric, int draws, std::span<const int> sizes,
-                                    std::uint64_t runSeed, const ReplicateProgress& progress) {
+                                    std::uint64_t runSeed, const ReplicateProgress& progress,
+                                    const Reestimate& again) {
   checkGroups(groups, 3, kRarefaction);
   if (draws < kFewestDraws || draws > kMostDraws) {
     throw Error(sprintf("The number of draws must be from %i to %i; got %i",
@@ -427,17 +512,33 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
                          static_cast<double>(kMostRarefactionValues)}));
   }
 
+  const Matrix all = again ? allSpecimens(groups) : Matrix();
   const StatisticFactory make = [&] {
-    return ReplicateStatistic([&, order = std::vector<int>(), running = RunningDisparity(fitted)](
+    return ReplicateStatistic([&, order = std::vector<int>(), running = RunningDisparity(fitted),
+                               mean = RowVector(), points = again ? fitted.points() : Matrix(),
+                               refitted = RefittedPoints(fitted, all, again)](
                                   Random& random, Eigen::Ref<RowVector> values) mutable {
       for (std::size_t g = 0; g < count; ++g) {
         const RarefactionCurve& curve = out.curves[g];
         const int n = out.groupSizes[g];
         const int deepest = std::max(curve.sizes.back(), out.commonSize);
         order.resize(static_cast<std::size_t>(n));
+        const Eigen::Index column = firstColumn[g];
+        if (again) {
+          // Each size's specimens have their estimates made again among
+          // themselves, so each is measured on its own.
+          shuffleFromBack(random, order, fitted.offsets()[g], deepest, [](int) {});
+          for (std::size_t j = 0; j <= curve.sizes.size(); ++j) {
+            const int m = j < curve.sizes.size() ? curve.sizes[j] : out.commonSize;
+            const std::span<const int> members =
+                std::span<const int>(order).subspan(static_cast<std::size_t>(n - m));
+            refitted.refit(members, points);
+            values(column + static_cast<Eigen::Index>(j)) = fitted.disparity(members, mean, points);
+          }
+          continue;
+        }
         running.reset();
         std::size_t next = 0;
-        const Eigen::Index column = firstColumn[g];
         shuffleFromBack(random, order, fitted.offsets()[g], deepest, [&](int i) {
           running.add(order[static_cast<std::size_t>(i)]);
           const int m = n - i;

@@ -34,6 +34,7 @@
 #include "disparity/bootstrap.h"
 #include "disparity/replicate_panels.h"
 #include "disparity/groups.h"
+#include "disparity/resampling.h"
 #include "platform/types.h"
 
 namespace morvane {
@@ -99,10 +100,15 @@ constexpr int kMostPermutations = 10'000'000;
 // from Random::stream(runSeed + c * 0x9e3779b97f4a7c15, b - 65536 c) (so for
 // up to 65536 permutations, stream b of runSeed), and progress counts the
 // permutations done of P. Throws Error as groupDisparities does and for P
-// outside its range; Cancelled when progress returns false.
+// outside its range; Cancelled when progress returns false. again: how the
+// landmarks estimated at load are estimated again (its specimens numbered
+// through all groups in order, 0-based), each permuted group's from its own
+// complete specimens, before they are fitted and measured (empty: the load's
+// estimates stand in every permutation).
 DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
                                   DisparityMetric metric, int permutations,
-                                  std::uint64_t runSeed, const ReplicateProgress& progress = {});
+                                  std::uint64_t runSeed, const ReplicateProgress& progress = {},
+                                  const Reestimate& again = {});
 
 // Holm's step-down adjustment of m p-values: with p sorted ascending (equal
 // values kept in their order), the i-th smallest (1-based) becomes
@@ -153,10 +159,13 @@ constexpr int kMostDraws = 100'000;
 // fewer than three specimens or one too small for a size asked for, for R
 // outside its range, and when the draws would keep more than 2^25 values
 // (R times the number of sizes of all groups, each group's common size
-// counted as one more); Cancelled when progress returns false.
+// counted as one more); Cancelled when progress returns false. again, as for
+// compareDisparities: at every size, the specimens drawn have their estimates
+// made again from the complete ones among them.
 SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
                                     DisparityMetric metric, int draws, std::span<const int> sizes,
-                                    std::uint64_t runSeed, const ReplicateProgress& progress = {});
+                                    std::uint64_t runSeed, const ReplicateProgress& progress = {},
+                                    const Reestimate& again = {});
 
 // The reports for the results box. names: the groups' file names (a group
 // without one is called "group N"); grandMeanUsed: which grand mean the fit

@@ -43,4 +43,10 @@ void checkLandmarkRows(GroupsRef groups, std::string_view what);
 // finite number), naming it and its group.
 TangentCoordinates tangentCoordinates(GroupsRef groups, const RowRef& grandmean);
 
+// Rows (of the width 2k + 1 of mu) fitted onto mu and projected as
+// tangentCoordinates does, one point (2k) each, into points; mu as
+// TangentCoordinates::grandmean gives it (centred, unit size), block working
+// storage. Throws Error for a row that cannot be fitted.
+void tangentPointsInto(const MatrixRef& rows, const RowRef& mu, Matrix& block, Matrix& points);
+
 }  // namespace morvane

@@ -429,7 +429,7 @@ namespace {
 struct LoadEstimates {
   Matrix group;
   std::vector<std::vector<int>> estimated;
-  EstimationMethod method;
+  std::vector<EstimationMethod> method;  // per specimen
   // Column r: complete specimen r centred and of unit size, as complex
   // landmarks (zero for an incomplete one); and the full Procrustes mean of
   // all complete specimens, where each replicate's mean starts from.
@@ -492,17 +492,27 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
     }
     return rows;
   };
-  RowVector mean;
+  // The methods the drawn specimens need, each prepared once; a method the
+  // drawn complete specimens are too few for leaves its specimens' load
+  // estimates standing.
+  bool spline = false, regress = false;
+  for (const Eigen::Index r : drawn) {
+    if (d.complete(r)) continue;
+    (d.method[static_cast<std::size_t>(r)] == EstimationMethod::Regression ? regress : spline) = true;
+  }
+  if (!spline && !regress) return;
+  const std::optional<RowVector> settled = replicateMean(d, from);
+  std::optional<RowVector> mean;
   std::optional<RegressionEstimator> regression;
   try {
-    std::optional<RowVector> settled = replicateMean(d, from);
-    if (d.method == EstimationMethod::ThinPlateSpline) {
-      mean = settled ? std::move(*settled) : fullProcrustesMean(reference());
-    } else {
-      regression.emplace(reference(), settled ? *settled : RowVector());
-    }
+    if (spline) mean = settled ? *settled : fullProcrustesMean(reference());
   } catch (const Error&) {
-    return;  // too few for the method: the load's estimates stand
+    // No mean of these specimens: the spline's specimens keep the load's.
+  }
+  try {
+    if (regress) regression.emplace(reference(), settled ? *settled : RowVector());
+  } catch (const Error&) {
+    // No regression of these specimens: its specimens keep the load's.
   }
   const double none = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::pair<Eigen::Index, Eigen::Index>> done;  // specimen, its row in rows
@@ -521,7 +531,11 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
       specimen(2 * lm - 2) = specimen(2 * lm - 1) = none;
     }
     try {
-      rows.row(at) = regression ? regression->estimate(specimen) : estimateBySpline(specimen, mean);
+      if (d.method[static_cast<std::size_t>(r)] == EstimationMethod::Regression) {
+        if (regression) rows.row(at) = regression->estimate(specimen);
+      } else if (mean) {
+        rows.row(at) = estimateBySpline(specimen, *mean);
+      }
     } catch (const Error&) {
       // This pattern is beyond the drawn specimens: the load's estimate stands.
     }
@@ -533,7 +547,15 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
 
 Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
                                EstimationMethod method) {
+  const auto n = static_cast<std::size_t>(group.rows());
+  return replicateEstimation(std::move(group), std::move(estimated),
+                             std::vector<EstimationMethod>(n, method));
+}
+
+Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
+                               std::vector<EstimationMethod> methods) {
   estimated.resize(static_cast<std::size_t>(group.rows()));
+  methods.resize(static_cast<std::size_t>(group.rows()), EstimationMethod::ThinPlateSpline);
   if (std::all_of(estimated.begin(), estimated.end(), [](auto& e) { return e.empty(); })) {
     return {};
   }
@@ -560,7 +582,7 @@ Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estim
   }
   d->group = std::move(group);
   d->estimated = std::move(estimated);
-  d->method = method;
+  d->method = std::move(methods);
   return [d = std::shared_ptr<const LoadEstimates>(std::move(d))](
              std::span<const Eigen::Index> from, std::span<const Eigen::Index> drawn,
              Matrix& rows) { estimateAgain(*d, from, drawn, rows); };

@@ -127,5 +127,9 @@ CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
 // function when nothing was estimated.
 Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
                                EstimationMethod method);
+// The same with a method per specimen (for specimens pooled from groups
+// estimated by different methods).
+Reestimate replicateEstimation(Matrix group, std::vector<std::vector<int>> estimated,
+                               std::vector<EstimationMethod> methods);
 
 }  // namespace morvane

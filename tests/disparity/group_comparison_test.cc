@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -416,6 +418,57 @@ TEST(RarefySpecimens, ChosenSizesAndThreads) {
 }
 
 // ---- refusals ------------------------------------------------------------------
+
+// A re-estimation is handed each permuted group, and each size of a
+// rarefaction draw, as the specimens' own rows numbered through all groups;
+// one that changes nothing changes no value; what it writes is fitted and
+// measured: every specimen made the same leaves no disparity.
+TEST(CompareDisparities, ReestimationSeesEachSetAndIsMeasured) {
+  const Groups groups = threeGroups();
+  const RowVector gm = grandMeanOf(groups);
+  Matrix all(36, groups[0].cols());
+  all << groups[0], groups[1], groups[2];
+  std::atomic<int> calls{0};
+  std::atomic<bool> wrong{false};
+  const Reestimate looks = [&](std::span<const Eigen::Index> from,
+                               std::span<const Eigen::Index> drawn, Matrix& rows) {
+    ++calls;
+    bool ok = from.size() == drawn.size() && std::equal(from.begin(), from.end(), drawn.begin()) &&
+              drawn.size() == static_cast<std::size_t>(rows.rows());
+    for (std::size_t i = 0; ok && i < drawn.size(); ++i) {
+      ok = drawn[i] >= 0 && drawn[i] < 36 && rows.row(Eigen::Index(i)) == all.row(drawn[i]);
+    }
+    if (!ok) wrong = true;
+  };
+  const Reestimate flattens = [&](std::span<const Eigen::Index>, std::span<const Eigen::Index>,
+                                  Matrix& rows) { rows = all.row(0).replicate(rows.rows(), 1); };
+  for (const DisparityMetric metric : kMetrics) {
+    SCOPED_TRACE(disparityMetricName(metric));
+    calls = 0;
+    const DisparityTests plain = compareDisparities(groups, gm, metric, 50, 7);
+    const DisparityTests looked = compareDisparities(groups, gm, metric, 50, 7, {}, looks);
+    EXPECT_EQ(calls, 150);
+    EXPECT_TRUE(sameNumbers(looked.permuted, plain.permuted));
+    EXPECT_TRUE(sameNumbers(looked.p, plain.p));
+    EXPECT_LT(compareDisparities(groups, gm, metric, 50, 7, {}, flattens).permuted.cwiseAbs().maxCoeff(),
+              1e-20);
+
+    calls = 0;
+    const std::vector<int> sizes = {3, 6};
+    const SpecimenRarefaction drawn = rarefySpecimens(groups, gm, metric, 40, sizes, 7);
+    const SpecimenRarefaction again = rarefySpecimens(groups, gm, metric, 40, sizes, 7, {}, looks);
+    EXPECT_EQ(calls, 40 * 3 * 3);  // two sizes and the common one, in each group
+    for (std::size_t g = 0; g < 3; ++g) {
+      EXPECT_LT((again.curves[g].values - drawn.curves[g].values).cwiseAbs().maxCoeff(),
+                kRounding * drawn.curves[g].values.cwiseAbs().maxCoeff());
+    }
+    EXPECT_LT(rarefySpecimens(groups, gm, metric, 40, sizes, 7, {}, flattens)
+                  .commonDraws.cwiseAbs()
+                  .maxCoeff(),
+              1e-20);
+  }
+  EXPECT_FALSE(wrong);
+}
 
 TEST(GroupComparisonErrors, BadInput) {
   const std::vector<Matrix> groups = threeGroups();

@@ -192,8 +192,8 @@ TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
   window()->estimationReportAction()->trigger();
   EXPECT_EQ(ui_->getString("ResultsBox").first(),
             "Estimated landmarks: 1 landmark of 1 specimen in 1 of 1 group, estimated when the "
-            "groups were loaded; the bootstraps of group means and of one group estimate them "
-            "again in every replicate\n\ngorf.tps (regression):\n  specimen 2: landmark 4");
+            "groups were loaded; the bootstraps, permutation tests and rarefactions estimate "
+            "them again in every replicate\n\ngorf.tps (regression):\n  specimen 2: landmark 4");
   EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find("\nestimation-report\n"),
             std::string::npos);
 }

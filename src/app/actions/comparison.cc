@@ -73,9 +73,10 @@ void compareDisparity(ActionContext& c, const CompareDisparityRequest& request) 
   std::string used;
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();
-  const DisparityTests r = compareDisparities(s.groups(), grandmean, metricOf(request.metric),
-                                              request.permutations, c.runSeed(), c.progress());
-  c.report(disparityTestsReport(r, s.names(), used));
+  const DisparityTests r =
+      compareDisparities(s.groups(), grandmean, metricOf(request.metric), request.permutations,
+                         c.runSeed(), c.progress(), c.pooledReestimation());
+  c.reportReestimated(disparityTestsReport(r, s.names(), used), 1, s.count);
   c.showReplicates([&] { return disparityTestsReplicates(r, s.names()); });
   c.done();
 }
@@ -88,10 +89,10 @@ void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   c.busy();
   const SpecimenRarefaction r =
       morvane::rarefySpecimens(s.groups(), grandmean, metricOf(request.metric), request.draws,
-                               request.sizes, c.runSeed(), c.progress());
+                               request.sizes, c.runSeed(), c.progress(), c.pooledReestimation());
   drawSpecimenRarefaction(c.ui.figures().figure(5), r, s.names());
   c.ui.plotsChanged();
-  c.report(specimenRarefactionReport(r, s.names(), used));
+  c.reportReestimated(specimenRarefactionReport(r, s.names(), used), 1, s.count);
   c.showReplicates([&] { return specimenRarefactionReplicates(r, s.names()); });
   c.done();
 }

@@ -144,6 +144,34 @@ Reestimate ActionContext::reestimation(int n) const {
                              estimationMethodNamed(state.estimatedBy[g]));
 }
 
+Reestimate ActionContext::pooledReestimation() const {
+  Eigen::Index rows = 0;
+  for (int n = 1; n <= state.count; ++n) rows += state.group(n).rows();
+  if (state.count == 0) return {};
+  Matrix all(rows, state.group(1).cols());
+  std::vector<std::vector<int>> estimated;
+  std::vector<EstimationMethod> methods;
+  Eigen::Index row = 0;
+  for (int n = 1; n <= state.count; ++n) {
+    const Matrix& g = state.group(n);
+    if (g.cols() != all.cols()) return {};  // the comparisons refuse such groups
+    all.middleRows(row, g.rows()) = g;
+    row += g.rows();
+    const auto at = static_cast<std::size_t>(n - 1);
+    const bool any = at < state.estimatedBy.size() && !state.estimatedBy[at].empty();
+    const EstimationMethod method =
+        any ? estimationMethodNamed(state.estimatedBy[at]) : EstimationMethod::ThinPlateSpline;
+    for (Eigen::Index r = 0; r < g.rows(); ++r) {
+      const auto i = static_cast<std::size_t>(r);
+      estimated.push_back(any && at < state.estimated.size() && i < state.estimated[at].size()
+                              ? state.estimated[at][i]
+                              : std::vector<int>());
+      methods.push_back(method);
+    }
+  }
+  return replicateEstimation(std::move(all), std::move(estimated), std::move(methods));
+}
+
 std::vector<Reestimate> ActionContext::reestimations() const {
   std::vector<Reestimate> out;
   for (int n = 1; n <= state.count; ++n) out.push_back(reestimation(n));

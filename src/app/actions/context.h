@@ -75,6 +75,9 @@ struct ActionContext {
   // every loaded group, in group order. They hold copies of the groups.
   Reestimate reestimation(int n) const;
   std::vector<Reestimate> reestimations() const;
+  // The same for the specimens of all loaded groups numbered through them in
+  // order (as the comparisons of the groups number them).
+  Reestimate pooledReestimation() const;
 
   // After a run with replicates: when the figures show replicates, the
   // panels made by panels() drawn in the figure of replicates (which does

@@ -250,8 +250,8 @@ void estimationReport(ActionContext& c) {
                 (specimens == 1 ? " specimen" : " specimens") + " in " + std::to_string(groups) +
                 " of " + std::to_string(s.count) +
                 (s.count == 1 ? " group" : " groups") +
-                ", estimated when the groups were loaded; the bootstraps of group means and of "
-                "one group estimate them again in every replicate";
+                ", estimated when the groups were loaded; the bootstraps, permutation tests and "
+                "rarefactions estimate them again in every replicate";
   c.ui.setString("ResultsBox", ControlText::text(head + "\n" + lines));
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_fixture.h"
+#include "app/script_lines.h"
 #include "ape_data.h"
 #include "display/plot.h"
 #include "files/dload.h"
@@ -698,13 +699,21 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   const std::string again =
       "\n\n3 landmarks of 2 specimens were estimated (thin-plate spline), again in every "
       "replicate";
-  for (const char* action : {"BootRMSMean", "RarifyOne", "BootMeantoGrandMean"}) {
+  for (const char* action : {"BootRMSMean", "RarifyOne", "BootMeantoGrandMean",
+                             "compare-disparity", "rarefy-specimens"}) {
     SCOPED_TRACE(action);
-    if (std::string(action) == "BootMeantoGrandMean") {
+    const std::string step = action;
+    if (step == "BootMeantoGrandMean") {
       loadApe("gorm.txt");
       session_.action("ComputeGrand");
     }
-    session_.action(action);
+    if (step == "compare-disparity") {
+      session_.call(kCompareDisparityFunction, compareDisparityArguments({{}, 99}));
+    } else if (step == "rarefy-specimens") {
+      session_.call(kRarefySpecimensFunction, rarefySpecimensArguments({{}, 40, {3, 5}}));
+    } else {
+      session_.action(action);
+    }
     const std::string r = text("ResultsBox");
     ASSERT_GT(r.size(), again.size());
     EXPECT_EQ(r.substr(r.size() - again.size()), again) << r;
@@ -713,11 +722,11 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   // twice the size, under the group's name.
   for (const char* action : {"ShowData1", "ComputeGrand"}) {
     SCOPED_TRACE(action);
-    ui_.gca().cla();
+    ui_.figures().figure(1).cla();
     session_.action(action);
     std::vector<const Series*> made;
     std::size_t points = 0;
-    for (const Series& series : ui_.gca().series()) {
+    for (const Series& series : ui_.figures().figure(1).series()) {
       if (series.role != SeriesRole::kSpecimens) continue;
       points += series.x.size();
       if (series.marker == 'o' && series.markerSize == 6.0) made.push_back(&series);
