@@ -47,6 +47,8 @@
 
 #include "bench_support.h"
 #include "disparity/bootstrap.h"
+#include "disparity/grand_mean.h"
+#include "disparity/group_comparison.h"
 #include "disparity/mean_disparity.h"
 #include "morphospace/one_group.h"
 #include "tps/missing_landmarks.h"
@@ -123,6 +125,53 @@ void BM_BootMeansMissing(benchmark::State& state) {
 BENCHMARK(BM_BootMeansMissing)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->ArgNames({"method", "reestimate"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The comparisons of the groups on the same study (spline): 999 permutations,
+// and a specimen rarefaction of 1000 draws at every size. Argument
+// reestimate (0 or 1). Every specimen is numbered through the groups, so the
+// re-estimation of them all is one over the groups pooled.
+void BM_ComparisonsMissing(benchmark::State& state) {
+  static const ApeStudy study = apesWithMissing(EstimationMethod::ThinPlateSpline);
+  static const Reestimate pooled = [] {
+    Eigen::Index rows = 0;
+    for (const Matrix& g : study.groups) rows += g.rows();
+    Matrix all(rows, study.groups[0].cols());
+    std::vector<std::vector<int>> estimated;
+    Eigen::Index at = 0;
+    std::mt19937_64 random(kSeed);  // the removals of apesWithMissing, again
+    for (const Matrix& group : bench::apeGroups()) {
+      const int n = static_cast<int>(group.rows());
+      const CompletedGroup done =
+          completeGroup(withMissing(group, std::max(1, (n + 5) / 10), 1, 3, random),
+                        EstimationMethod::ThinPlateSpline, Matrix(), "apes");
+      all.middleRows(at, n) = done.rows;
+      at += n;
+      estimated.insert(estimated.end(), done.estimated.begin(), done.estimated.end());
+    }
+    return replicateEstimation(all, estimated, EstimationMethod::ThinPlateSpline);
+  }();
+  const bool again = state.range(1) == 1;
+  const RowVector grandmean = grandMeanOfSpecimens(study.groups).grandmean;
+  setReplicateThreads(1);
+  measure(state, [&] {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(compareDisparities(study.groups, grandmean,
+                                                  DisparityMetric::ProcrustesVariance, 999, kSeed,
+                                                  {}, again ? pooled : Reestimate()));
+    } else {
+      benchmark::DoNotOptimize(rarefySpecimens(study.groups, grandmean,
+                                               DisparityMetric::ProcrustesVariance, 1000, {}, kSeed,
+                                               {}, again ? pooled : Reestimate()));
+    }
+  });
+  state.SetLabel(std::string(state.range(0) == 0 ? "999 permutations" : "rarefaction, 1000 draws") +
+                 (again ? ", estimated again" : ", estimated once"));
+}
+BENCHMARK(BM_ComparisonsMissing)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"analysis", "reestimate"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
