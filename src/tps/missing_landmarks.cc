@@ -447,14 +447,17 @@ struct LoadEstimates {
 std::optional<RowVector> replicateMean(const LoadEstimates& d, std::span<const Eigen::Index> from) {
   const Eigen::Index k = d.unit.rows();
   // Each complete specimen once, weighed by how often it was drawn.
-  std::vector<std::pair<Eigen::Index, double>> drawn;
+  std::vector<Eigen::Index> sorted;
   for (const Eigen::Index r : from) {
-    if (!d.complete(r)) continue;
-    const auto same = std::find_if(drawn.begin(), drawn.end(), [r](auto& p) { return p.first == r; });
-    if (same == drawn.end()) {
+    if (d.complete(r)) sorted.push_back(r);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<Eigen::Index, double>> drawn;
+  for (const Eigen::Index r : sorted) {
+    if (drawn.empty() || drawn.back().first != r) {
       drawn.emplace_back(r, 1.0);
     } else {
-      same->second += 1.0;
+      drawn.back().second += 1.0;
     }
   }
   Eigen::VectorXcd v = d.start;
@@ -514,16 +517,19 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
   } catch (const Error&) {
     // No regression of these specimens: its specimens keep the load's.
   }
-  const double none = std::numeric_limits<double>::quiet_NaN();
-  std::vector<std::pair<Eigen::Index, Eigen::Index>> done;  // specimen, its row in rows
-  RowVector specimen;
+  // The incomplete specimens drawn, by specimen: the first row of each is
+  // estimated, its repeats copy it.
+  std::vector<std::pair<Eigen::Index, Eigen::Index>> incomplete;  // specimen, its row in rows
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const Eigen::Index r = drawn[i];
-    if (d.complete(r)) continue;
-    const auto at = static_cast<Eigen::Index>(i);
-    const auto same = std::find_if(done.begin(), done.end(), [r](auto& p) { return p.first == r; });
-    if (same != done.end()) {
-      rows.row(at) = rows.row(same->second);
+    if (!d.complete(drawn[i])) incomplete.emplace_back(drawn[i], static_cast<Eigen::Index>(i));
+  }
+  std::sort(incomplete.begin(), incomplete.end());
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  RowVector specimen;
+  for (std::size_t j = 0; j < incomplete.size(); ++j) {
+    const auto [r, at] = incomplete[j];
+    if (j > 0 && incomplete[j - 1].first == r) {
+      rows.row(at) = rows.row(incomplete[j - 1].second);
       continue;
     }
     specimen = d.group.row(r);
@@ -539,7 +545,6 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
     } catch (const Error&) {
       // This pattern is beyond the drawn specimens: the load's estimate stands.
     }
-    done.emplace_back(r, at);
   }
 }
 
