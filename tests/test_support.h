@@ -1,16 +1,20 @@
-// Helpers every test program may use: checking an error's message, and the
-// rule for a test whose tool or data is missing.
+// Helpers every test program may use: checking an error's message, the
+// non-finite numbers, and the rule for a test whose tool or data is missing.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform/error.h"
 
 namespace morvane::testing {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // call must throw morvane::Error whose message contains part (a whole message
 // or the words that matter in it).

@@ -59,7 +59,7 @@ bool overflows(std::string_view text) {
 
 // One number in decimal or exponent notation with an optional sign, or Inf or
 // NaN in any letter case (as the program's other number reader takes them).
-bool parseNumber(std::string_view token, double& value) {
+bool parseDloadNumber(std::string_view token, double& value) {
   bool negative = false;
   if (!token.empty() && (token[0] == '+' || token[0] == '-')) {
     negative = token[0] == '-';
@@ -123,7 +123,7 @@ std::size_t readRow(std::string_view line, std::vector<double>& values, const st
     while (p < n && !isSeparator(line[p])) ++p;
     const std::string_view token = line.substr(start, p - start);
     double value = 0.0;
-    if (!parseNumber(token, value)) {
+    if (!parseDloadNumber(token, value)) {
       rowError(name, lineNumber, "not a row of numbers (" + landmark_text::quoted(token, 20) + " is not a number)");
     }
     values.push_back(value);

@@ -96,6 +96,11 @@ std::string counted(long long n, std::string_view one, std::string_view many);
 // Throws Error("<file> line <line>: <what>").
 [[noreturn]] void fail(const std::string& file, int line, const std::string& what);
 
+// The largest count a landmark file may declare (landmarks, curves, points).
+// Far more than any digitised specimen; it keeps a mistyped count a message
+// instead of an attempt at an enormous block.
+constexpr long long kMaxCount = 100000000;
+
 // A count in a file: one whole number from 0 to limit, else no value.
 std::optional<long long> parseCount(std::string_view text, long long limit);
 

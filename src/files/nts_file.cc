@@ -17,12 +17,11 @@ using landmark_text::counted;
 using landmark_text::equalsNoCase;
 using landmark_text::fail;
 using landmark_text::isBlank;
+using landmark_text::kMaxCount;
 using landmark_text::Line;
 using landmark_text::Lines;
 using landmark_text::quoted;
 using landmark_text::specimenName;
-
-constexpr long long kMaxCount = 100000000;
 
 bool isComment(const Line& line) { return !line.text.empty() && line.text.front() == '"'; }
 

@@ -15,15 +15,12 @@ namespace {
 using landmark_text::counted;
 using landmark_text::equalsNoCase;
 using landmark_text::fail;
+using landmark_text::kMaxCount;
 using landmark_text::Line;
 using landmark_text::Lines;
 using landmark_text::quoted;
 using landmark_text::specimenName;
 using landmark_text::trim;
-
-// Far more than any digitised specimen; it keeps a mistyped count a message
-// instead of an attempt at an enormous block.
-constexpr long long kMaxCount = 100000000;
 
 // The line (after COMMENT=) that makes negative numbers coordinates.
 constexpr const char* kNegativeDeclaration = "negative coordinates are coordinates";
@@ -308,7 +305,9 @@ class TpsReader {
     if (block_.missingLandmark > 0 && !negativeAllowed_ && !keepMissing_) {
       fail(file_, block_.missingLine,
            sprintf("expected landmark %d of ", {block_.missingLandmark}) + name +
-               " to be placed, found a negative coordinate " + quoted(block_.missingText) +
+               " to be placed, found a negative coordinate " +
+               // Qualified: for a std::string, lookup also finds std::quoted.
+               landmark_text::quoted(block_.missingText) +
                ", which marks a missing landmark");
     }
     if (block_.curvesLine > 0) {

@@ -37,8 +37,6 @@
 namespace morvane::gui {
 namespace {
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
-
 QString joined(const ControlText& value) {
   QStringList lines;
   for (const std::string& row : value.rows) lines << qstr(row);

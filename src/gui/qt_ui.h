@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 #include <deque>
 #include <map>
@@ -32,6 +33,9 @@ class QObject;
 class QWidget;
 
 namespace morvane::gui {
+
+// A text of the core (UTF-8) for Qt.
+inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 class AxesView;
 class FigureWindow;

@@ -26,8 +26,6 @@ namespace morvane::gui {
 
 namespace {
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
-
 // The action string of a callback MorvaneSwitch('X'), or empty.
 std::string actionOf(const std::string& callback) {
   try {

@@ -1,7 +1,6 @@
 #include "display/plot.h"
 
 #include <array>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +14,10 @@ namespace morvane {
 namespace {
 
 using testing::expectError;
+using testing::kInf;
+using testing::kNaN;
 
 using Rgb = std::array<double, 3>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // The runtime's colour letters.
 constexpr Rgb kBlue{0, 0, 1};

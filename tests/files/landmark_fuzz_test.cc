@@ -29,7 +29,7 @@ constexpr int kMutants = 8000;
 constexpr std::uint64_t kSeed = 20240611;
 constexpr std::size_t kMaxSize = 4096;
 
-std::string fixture(const std::string& name) {
+std::string fixtureText(const std::string& name) {
   std::ifstream in(std::string(MORVANE_TEST_DATA_DIR) + "/landmark_files/" + name,
                    std::ios::binary);
   std::ostringstream s;
@@ -120,7 +120,7 @@ TEST(LandmarkFuzz, MutantsAreReadOrRefusedWithAnError) {
   std::vector<std::string> seeds;
   for (const char* name : {"quirks.tps", "labels.nts", "columns.nts", "plain.nts",
                            "header_semicolon.txt", "no_header_tab.txt", "quoted_comma.csv"}) {
-    seeds.push_back(fixture(name));
+    seeds.push_back(fixtureText(name));
     ASSERT_FALSE(seeds.back().empty()) << name;
   }
   seeds.push_back(

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,9 +15,8 @@ namespace morvane {
 namespace {
 
 using testing::expectError;
+using testing::kNaN;
 using testing::rowOf;
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 Matrix rowsOf(Eigen::Index cols, const std::vector<double>& values) {
   return Eigen::Map<const Matrix>(values.data(), static_cast<Eigen::Index>(values.size()) / cols,

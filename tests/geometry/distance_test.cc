@@ -22,7 +22,7 @@ using Complex = std::complex<double>;
 using CVector = std::vector<Complex>;
 
 // Tolerance for results that are equal in exact arithmetic.
-constexpr double kRounding = 1e-14;
+constexpr double kDistanceRounding = 1e-14;
 
 // Landmarks as complex numbers and back; `size` is the trailing number.
 RowVector rowOf(const CVector& z, double size) {
@@ -79,7 +79,7 @@ TEST(DistanceTest, ClosedFormsForTheProcrustesAngle) {
     for (const auto& [a, b] : placements) {
       SCOPED_TRACE("rho " + std::to_string(rho) + ", scale " + std::to_string(std::abs(a)));
       const RowVector specimen = atAngle(rho, a, b, 42.0);
-      const double tol = kRounding * (1.0 + std::abs(b) / std::abs(a));
+      const double tol = kDistanceRounding * (1.0 + std::abs(b) / std::abs(a));
       const Matrix full = fullpdist(rowOf(kW, 999.0), specimen);
       const Matrix partial = pdisthds(rowOf(kW, 999.0), specimen);
       EXPECT_NEAR(full(0, 0), std::sin(rho), tol);
@@ -104,7 +104,8 @@ TEST(DistanceTest, ReferenceOffsetAddsToEveryDifference) {
   for (Complex& v : moved) v += offset;
   const double k = static_cast<double>(kW.size());
   const double expected = std::sqrt(std::sin(rho) * std::sin(rho) + k * std::norm(offset));
-  EXPECT_NEAR(fullpdist(rowOf(moved, 0.0), atAngle(rho, 1.0, 0.0, 1.0))(0, 0), expected, kRounding);
+  EXPECT_NEAR(fullpdist(rowOf(moved, 0.0), atAngle(rho, 1.0, 0.0, 1.0))(0, 0), expected,
+              kDistanceRounding);
 }
 
 TEST(DistanceTest, RowsInInputOrderWithTheirTrailingNumbers) {
@@ -121,7 +122,7 @@ TEST(DistanceTest, RowsInInputOrderWithTheirTrailingNumbers) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(p.row(i), distance(ref, x.row(i)).row(0));
     EXPECT_EQ(p.col(1), x.col(12));
   }
-  EXPECT_NEAR(fullpdist(ref, x)(1, 0), 0.0, kRounding);
+  EXPECT_NEAR(fullpdist(ref, x)(1, 0), 0.0, kDistanceRounding);
 }
 
 TEST(PairwisefullTest, OrderedByFirstGroupThenSecond) {

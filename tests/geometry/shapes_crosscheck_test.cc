@@ -114,7 +114,7 @@ const std::map<std::string, Reference>& fixture() {
   return groups;
 }
 
-class ShapesCrosscheckTest : public testing::TestWithParam<std::string> {
+class ShapesCrosscheckTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     ASSERT_EQ(fixture().count(GetParam()), 1u) << "missing from the fixture";
@@ -200,14 +200,17 @@ TEST(SavedGrandMean, IsTheRLoopsConsensusToThePrintedDigits) {
   EXPECT_EQ(saved.back(), 999.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Apes, ShapesCrosscheckTest,
-                         testing::Values("gorf", "gorm", "panf", "panm", "pongof", "pongom", "pooled"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(Session, ShapesCrosscheckTest, testing::Values("save_files"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(NearTheStoppingRule, ShapesCrosscheckTest,
-                         testing::Values("near_stop_above", "near_stop_below"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Apes, ShapesCrosscheckTest,
+    ::testing::Values("gorf", "gorm", "panf", "panm", "pongof", "pongom", "pooled"),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    Session, ShapesCrosscheckTest, ::testing::Values("save_files"),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(
+    NearTheStoppingRule, ShapesCrosscheckTest,
+    ::testing::Values("near_stop_above", "near_stop_below"),
+    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace morvane

@@ -16,13 +16,13 @@ namespace {
 using testing::expectError;
 
 // Tolerance for results that are equal in exact arithmetic.
-constexpr double kRounding = 1e-12;
+constexpr double kSizeRounding = 1e-12;
 
 using Standardise = std::function<SizeStandardised(const MatrixRef&, const ColRef&, double)>;
 
 // Five specimens, three variables and a size column; log sizes not evenly
 // spread, variables with some allometry and some scatter.
-Matrix group() {
+Matrix sizedGroup() {
   Matrix x(5, 4);
   x << 1.0, 4.0, -2.0, 20.0,  //
       1.6, 3.1, -1.7, 26.0,   //
@@ -42,17 +42,17 @@ TEST(StandardsizeTest, HandComputedLine) {
   data << 1, 5, 3, 6, 2, 7;
   const ColVector t = (ColVector(3) << 0, 1, 2).finished();
   const SizeStandardised r = standardsize(data, t, 1.0);
-  EXPECT_NEAR(r.y(0, 0), 1.5, kRounding);
-  EXPECT_NEAR(r.y(1, 0), 3.0, kRounding);
-  EXPECT_NEAR(r.y(2, 0), 1.5, kRounding);
+  EXPECT_NEAR(r.y(0, 0), 1.5, kSizeRounding);
+  EXPECT_NEAR(r.y(1, 0), 3.0, kSizeRounding);
+  EXPECT_NEAR(r.y(2, 0), 1.5, kSizeRounding);
   EXPECT_EQ(r.y.col(1), data.col(1));
   ASSERT_EQ(r.tvect.rows(), 1);
-  EXPECT_NEAR(r.tvect(0, 0), 0.5, kRounding);
-  EXPECT_NEAR(r.tvect(0, 1), 2.0, kRounding);
+  EXPECT_NEAR(r.tvect(0, 0), 0.5, kSizeRounding);
+  EXPECT_NEAR(r.tvect(0, 1), 2.0, kSizeRounding);
 }
 
 TEST(StandardsizeTest, Properties) {
-  const Matrix data = group();
+  const Matrix data = sizedGroup();
   const ColVector t = logSizes(data);
   const double meanT = t.mean();
   const std::vector<double> targets = {std::log(30.0), t(2), meanT};
@@ -68,7 +68,9 @@ TEST(StandardsizeTest, Properties) {
     // Least-squares lines pass through the means: the corrected column means
     // are the intercepts, the predictions at the target size.
     const RowVector means = r.y.leftCols(3).colwise().mean();
-    for (int j = 0; j < 3; ++j) EXPECT_NEAR(means(j), r.tvect(j, 1), kRounding) << "column " << j;
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(means(j), r.tvect(j, 1), kSizeRounding) << "column " << j;
+    }
     // A specimen already at the target is left where it is.
     for (int i = 0; i < 5; ++i) {
       if (t(i) == target) {
@@ -78,7 +80,7 @@ TEST(StandardsizeTest, Properties) {
     // At the mean log size the column means do not move.
     if (target == meanT) {
       const RowVector before = data.leftCols(3).colwise().mean();
-      for (int j = 0; j < 3; ++j) EXPECT_NEAR(means(j), before(j), kRounding);
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(means(j), before(j), kSizeRounding);
     }
   }
 }
@@ -86,19 +88,19 @@ TEST(StandardsizeTest, Properties) {
 TEST(StandardsizeTest, ExactAllometryGivesIdenticalRows) {
   // Every variable an exact line in log size: all corrected rows are the
   // lines' values at the target.
-  const ColVector t = logSizes(group());
+  const ColVector t = logSizes(sizedGroup());
   const double target = std::log(35.0);
   Matrix data(5, 3);
   for (int i = 0; i < 5; ++i) data.row(i) << 2.0 + 3.0 * t(i), -1.0 - 0.5 * t(i), std::exp(t(i));
   const SizeStandardised r = standardsize(data, t, target);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_NEAR(r.y(i, 0), 2.0 + 3.0 * target, kRounding);
-    EXPECT_NEAR(r.y(i, 1), -1.0 - 0.5 * target, kRounding);
+    EXPECT_NEAR(r.y(i, 0), 2.0 + 3.0 * target, kSizeRounding);
+    EXPECT_NEAR(r.y(i, 1), -1.0 - 0.5 * target, kSizeRounding);
   }
 }
 
 TEST(StandardsizeTest, Errors) {
-  const Matrix data = group();
+  const Matrix data = sizedGroup();
   const ColVector t = logSizes(data);
   const std::vector<std::pair<std::string, Standardise>> variants = {{"standardsize", standardsize},
                                                                      {"standardsize2", standardsize2}};

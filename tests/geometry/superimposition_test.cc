@@ -25,7 +25,7 @@ using Fit = std::function<Matrix(const MatrixRef&, const RowRef&)>;
 
 // Tolerance for results that are equal in exact arithmetic: a few rounding
 // steps on numbers of order 1.
-constexpr double kRounding = 1e-14;
+constexpr double kSuperimpositionRounding = 1e-14;
 
 // An irregular six-landmark shape with its size, and the same shape centred
 // and of unit centroid size (the reference in most cases below).
@@ -52,7 +52,7 @@ TEST(SuperimpositionTest, SimilarSpecimenLandsOnUnitReference) {
       SCOPED_TRACE(f.name + " a=" + std::to_string(a.real()) + "," + std::to_string(a.imag()));
       const Matrix y = f.fit(similar(kUnitShape, a, b), kUnitShape);
       expectRowsNear(y.row(0).head(12), kUnitShape.head(12),
-                     kRounding * (1.0 + std::abs(b) / std::abs(a)));
+                     kSuperimpositionRounding * (1.0 + std::abs(b) / std::abs(a)));
       EXPECT_EQ(y(0, 12), kUnitShape(12));
     }
   }
@@ -69,12 +69,13 @@ TEST(SuperimpositionTest, HandComputedTriangle) {
   for (const FitCase& f : kFits) {
     SCOPED_TRACE(f.name);
     expectRowsNear(f.fit(specimen, ref).row(0), rowOf({1 / r, -1 / r, 1 / r, 1 / r, -2 / r, 0, 7}),
-                   kRounding);
+                   kSuperimpositionRounding);
   }
   expectRowsNear(getfullpsup(specimen, ref / 2).row(0),
-                 rowOf({0.5 / r, -0.5 / r, 0.5 / r, 0.5 / r, -1 / r, 0, 7}), kRounding);
+                 rowOf({0.5 / r, -0.5 / r, 0.5 / r, 0.5 / r, -1 / r, 0, 7}),
+                 kSuperimpositionRounding);
   expectRowsNear(getpsup(specimen, ref / 2).row(0), rowOf({1 / r, -1 / r, 1 / r, 1 / r, -2 / r, 0, 7}),
-                 kRounding);
+                 kSuperimpositionRounding);
 }
 
 TEST(SuperimpositionTest, FullFitIsTheComplexLeastSquaresFit) {
@@ -86,9 +87,9 @@ TEST(SuperimpositionTest, FullFitIsTheComplexLeastSquaresFit) {
   const RowVector full = similar(z, zw, 0.0);
   const RowVector partial = similar(z, std::polar(1.0, std::arg(zw)), 0.0);
   expectRowsNear(getfullpsup(kOther, kShape).row(0), full, 1e-12);
-  expectRowsNear(getpsup(kOther, kShape).row(0), partial, kRounding);
+  expectRowsNear(getpsup(kOther, kShape).row(0), partial, kSuperimpositionRounding);
   // Sizes: the partial fit keeps unit size, the full fit's is |z* w|.
-  EXPECT_NEAR(centsize(getpsup(kOther, kShape))(0), 1.0, kRounding);
+  EXPECT_NEAR(centsize(getpsup(kOther, kShape))(0), 1.0, kSuperimpositionRounding);
   EXPECT_NEAR(centsize(getfullpsup(kOther, kShape))(0), std::abs(zw), 1e-12);
 }
 
@@ -114,7 +115,7 @@ TEST(SuperimpositionTest, ReferenceTransforms) {
     SCOPED_TRACE(c.name);
     const Matrix plain = c.fit(kOther, kUnitShape);
     const Matrix moved = c.fit(kOther, similar(kUnitShape, c.a, c.b));
-    expectRowsNear(moved.row(0), similar(plain.row(0), c.effect, 0.0), kRounding);
+    expectRowsNear(moved.row(0), similar(plain.row(0), c.effect, 0.0), kSuperimpositionRounding);
   }
 }
 

@@ -24,7 +24,7 @@ struct QuitCase {
   void (*quit)(MainWindow* window);
 };
 
-const QuitCase kCases[] = {
+const QuitCase kQuitCases[] = {
     {"FileQuit",
      [](MainWindow* w) { w->findChild<QAction*>(QStringLiteral("actionQuit"))->trigger(); }},
     {"TheCloseButton", [](MainWindow* w) { w->close(); }},
@@ -62,7 +62,7 @@ TEST_P(Quitting, EndsTheProgramWithItsFigureWindows) {
   EXPECT_FALSE(QSettings().value(QStringLiteral("geometry")).toByteArray().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, Quitting, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Window, Quitting, ::testing::ValuesIn(kQuitCases),
                          [](const ::testing::TestParamInfo<QuitCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -158,7 +158,7 @@ TEST(HierarchicalCrosscheck, OneGroupDisparity) {
   }
 }
 
-class SubcladeCrosscheckTest : public testing::TestWithParam<std::string> {};
+class SubcladeCrosscheckTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SubcladeCrosscheckTest, DisparityOfTheGroupMeans) {
   ASSERT_EQ(fixture().partitions.count(GetParam()), 1u) << "missing from the fixture";
@@ -197,7 +197,7 @@ TEST_P(SubcladeCrosscheckTest, DisparityOfTheGroupMeans) {
   EXPECT_NEAR(pdw + pdb, pd, 1e-15 * pd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Apes, SubcladeCrosscheckTest, testing::Values("A", "B", "C"));
+INSTANTIATE_TEST_SUITE_P(Apes, SubcladeCrosscheckTest, ::testing::Values("A", "B", "C"));
 
 }  // namespace
 }  // namespace morvane

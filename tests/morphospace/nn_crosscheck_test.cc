@@ -122,7 +122,7 @@ TEST(NearestNeighbourCrosscheck, GroupMeans) {
   expectRowsClose(nndist(means, means, true), fixture().means, kMeans);
 }
 
-class NNWithinCrosscheckTest : public testing::TestWithParam<std::size_t> {};
+class NNWithinCrosscheckTest : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(NNWithinCrosscheckTest, FittedSpecimens) {
   const std::size_t g = GetParam();
@@ -133,8 +133,8 @@ TEST_P(NNWithinCrosscheckTest, FittedSpecimens) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Apes, NNWithinCrosscheckTest,
-                         testing::Range<std::size_t>(0, kGroups.size()),
-                         [](const testing::TestParamInfo<std::size_t>& info) {
+                         ::testing::Range<std::size_t>(0, kGroups.size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return kGroups[info.param];
                          });
 

@@ -47,7 +47,7 @@ std::vector<double> numbers(std::istringstream& in) {
   return v;
 }
 
-std::map<std::string, Set> readFixture() {
+std::map<std::string, Set> readPcaFixture() {
   std::map<std::string, Set> sets;
   Set* current = nullptr;
   test_data::forEachFixtureLine("morphospace_crosscheck.txt", [&](const std::string& key,
@@ -82,8 +82,8 @@ std::map<std::string, Set> readFixture() {
   return sets;
 }
 
-const std::map<std::string, Set>& fixture() {
-  static const std::map<std::string, Set> sets = readFixture();
+const std::map<std::string, Set>& pcaFixture() {
+  static const std::map<std::string, Set> sets = readPcaFixture();
   return sets;
 }
 
@@ -134,8 +134,8 @@ constexpr double kEigenvalues = 1e-11;
 class ShapePcaCrosscheckTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(fixture().count(GetParam()), 1u) << "missing from the fixture";
-    set_ = &fixture().at(GetParam());
+    ASSERT_EQ(pcaFixture().count(GetParam()), 1u) << "missing from the fixture";
+    set_ = &pcaFixture().at(GetParam());
     groups_ = groupsOf(GetParam(), *set_);
     Eigen::Index n = 0;
     for (const Matrix& g : groups_) n += g.rows();
@@ -187,8 +187,8 @@ TEST_P(ShapePcaCrosscheckTest, ScoresUpToTheSignOfEachComponent) {
 // from its Helmert basis to the landmarks by the script); the fixture holds
 // them for the apes.
 TEST(ShapePcaCrosscheck, TangentCoordinatesLessTheGrandMean) {
-  ASSERT_EQ(fixture().count("apes"), 1u);
-  const Set& s = fixture().at("apes");
+  ASSERT_EQ(pcaFixture().count("apes"), 1u);
+  const Set& s = pcaFixture().at("apes");
   ASSERT_EQ(s.tangent.size(), static_cast<std::size_t>(s.n));
   const ShapePca pca = shapePca(test_data::apeGroups(), referenceRow(s.mean));
   // R's mean is of unit size already; ours is the same row.
@@ -210,8 +210,8 @@ TEST(ShapePcaCrosscheck, TangentCoordinatesLessTheGrandMean) {
 }
 
 TEST(ShapePcaCrosscheck, FixtureIsForTheApeGroups) {
-  ASSERT_EQ(fixture().count("apes"), 1u);
-  EXPECT_EQ(fixture().at("apes").files, test_data::apeGroupNames());
+  ASSERT_EQ(pcaFixture().count("apes"), 1u);
+  EXPECT_EQ(pcaFixture().at("apes").files, test_data::apeGroupNames());
 }
 
 // With the grand mean the window computes from all specimens, which our
@@ -221,8 +221,8 @@ TEST(ShapePcaCrosscheck, FixtureIsForTheApeGroups) {
 // scores by 8.3e-8 of their component's largest. The bounds, ten times
 // those, are still far below what a wrong fit costs (see above).
 TEST(ShapePcaCrosscheck, TheWindowsGrandMeanComesClose) {
-  ASSERT_EQ(fixture().count("apes"), 1u);
-  const Set& s = fixture().at("apes");
+  ASSERT_EQ(pcaFixture().count("apes"), 1u);
+  const Set& s = pcaFixture().at("apes");
   const std::vector<Matrix>& apes = test_data::apeGroups();
   const ShapePca pca = shapePca(apes, grandMeanOfSpecimens(apes).grandmean);
   ASSERT_EQ(pca.eigenvalues.size(), s.m);

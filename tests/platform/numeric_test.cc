@@ -1,7 +1,6 @@
 #include "platform/numeric.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,9 @@ namespace morvane {
 namespace {
 
 using testing::expectError;
+using testing::kInf;
+using testing::kNaN;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // Results of a handful of additions and divisions on small exact inputs: a few
 // ulps of slack.
 constexpr double kTight = 1e-12;

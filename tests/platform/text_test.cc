@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -18,8 +17,8 @@
 namespace morvane {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using testing::kInf;
+using testing::kNaN;
 
 // Expected texts are worked out by hand from the C printf rules for each
 // conversion plus the runtime's rules stated in text.h (format reuse, numbers

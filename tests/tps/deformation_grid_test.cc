@@ -27,13 +27,13 @@ Landmarks landmarks(std::initializer_list<Eigen::Vector2d> points) {
 
 // Seven landmarks of an irregular outline, about 2 wide and 1 high, and a
 // target that bends them.
-Landmarks reference() {
+Landmarks referenceLandmarks() {
   return landmarks({{0.0, 0.0}, {0.7, -0.2}, {1.6, 0.1}, {2.0, 0.5}, {1.3, 0.8}, {0.4, 0.7},
                     {0.9, 0.3}});
 }
 
-Landmarks bent() {
-  Landmarks to = reference();
+Landmarks bentLandmarks() {
+  Landmarks to = referenceLandmarks();
   to(1, 6) += 0.15;
   to(0, 3) -= 0.1;
   to(1, 0) -= 0.05;
@@ -45,8 +45,8 @@ const Eigen::Matrix2d kA = (Eigen::Matrix2d() << 1.3, 0.4, -0.2, 0.8).finished()
 const Eigen::Vector2d kB(3.0, -1.5);
 
 TEST(SplineMap, LandmarksGoExactlyOntoTheTarget) {
-  const Landmarks from = reference();
-  const Landmarks to = bent();
+  const Landmarks from = referenceLandmarks();
+  const Landmarks to = bentLandmarks();
   const SplineMap map(from, to);
   for (Eigen::Index i = 0; i < from.cols(); ++i) {
     EXPECT_EQ(map(from.col(i)), Eigen::Vector2d(to.col(i))) << "landmark " << i + 1;
@@ -57,7 +57,7 @@ TEST(SplineMap, LandmarksGoExactlyOntoTheTarget) {
 }
 
 TEST(SplineMap, AnAffineTargetGivesThatMapEverywhere) {
-  const Landmarks from = reference();
+  const Landmarks from = referenceLandmarks();
   const Landmarks to = (kA * from).colwise() + kB;
   const SplineMap map(from, to);
   for (const Eigen::Vector2d& p :
@@ -88,7 +88,7 @@ TEST(SplineMap, KeepsTheSymmetryOfReferenceAndTarget) {
 }
 
 TEST(SplineMap, Refusals) {
-  const Landmarks from = reference();
+  const Landmarks from = referenceLandmarks();
   expectError([&] { SplineMap(from, from.leftCols(6)); },
               "The spline needs the same landmarks on both shapes; one has 7 and the other 6");
   expectError([&] { SplineMap(from.leftCols(2), from.leftCols(2)); },
@@ -152,7 +152,7 @@ void expectSameLines(const std::vector<std::vector<Eigen::Vector2d>>& got,
 }
 
 TEST(DeformationGrid, TheReferenceItselfLeavesTheGridAsLaidOut) {
-  const Landmarks from = reference();
+  const Landmarks from = referenceLandmarks();
   // 2.4 x 1.2 with the margins: 12 cells of 0.2 across, 6 up.
   const DeformationGrid grid = deformationGrid(from, from);
   EXPECT_EQ(grid.lines.size(), 13u + 7u);
@@ -164,15 +164,15 @@ TEST(DeformationGrid, TheReferenceItselfLeavesTheGridAsLaidOut) {
 }
 
 TEST(DeformationGrid, MagnificationZeroLeavesTheGridAsLaidOut) {
-  const Landmarks from = reference();
-  const DeformationGrid grid = deformationGrid(from, bent(), 0.0, 5, 3);
+  const Landmarks from = referenceLandmarks();
+  const DeformationGrid grid = deformationGrid(from, bentLandmarks(), 0.0, 5, 3);
   EXPECT_EQ(grid.to, from);
   // 2.4 x 1.2: 5 cells of 0.48 across, 3 up (1.44 high, centred).
   expectSameLines(grid.lines, laidOut(from, 5, 3, 3), 1e-13);
 }
 
 TEST(DeformationGrid, ATallerReferenceTakesItsCellsUpwards) {
-  Landmarks from = reference();
+  Landmarks from = referenceLandmarks();
   from.row(0).swap(from.row(1));
   const DeformationGrid grid = deformationGrid(from, from, 1.0, 4, 2);
   expectSameLines(grid.lines, laidOut(from, 4, 2, 2), 1e-13);
@@ -182,7 +182,7 @@ TEST(DeformationGrid, ATallerReferenceTakesItsCellsUpwards) {
 // An affine target maps the grid affinely: every line straight, its samples
 // evenly spaced, and parallel lines evenly spaced.
 TEST(DeformationGrid, AnAffineTargetGivesStraightEvenlySpacedLines) {
-  const Landmarks from = reference();
+  const Landmarks from = referenceLandmarks();
   const Landmarks to = (kA * from).colwise() + kB;
   const DeformationGrid grid = deformationGrid(from, to);
   ASSERT_EQ(grid.lines.size(), 20u);
@@ -210,8 +210,8 @@ TEST(DeformationGrid, AnAffineTargetGivesStraightEvenlySpacedLines) {
 }
 
 TEST(DeformationGrid, MagnifiesTheDifferences) {
-  const Landmarks from = reference();
-  const Landmarks to = bent();
+  const Landmarks from = referenceLandmarks();
+  const Landmarks to = bentLandmarks();
   const DeformationGrid grid = deformationGrid(from, to, 3.0);
   EXPECT_TRUE(grid.to.isApprox(from + 3.0 * (to - from), 1e-15));
   const SplineMap map(from, grid.to);
@@ -224,7 +224,7 @@ TEST(DeformationGrid, MagnifiesTheDifferences) {
 }
 
 TEST(DeformationGrid, Refusals) {
-  const Landmarks from = reference();
+  const Landmarks from = referenceLandmarks();
   expectError([&] { deformationGrid(from, from, 1.0, 0); },
               "A deformation grid needs at least one cell and one sample a cell; asked for 0 "
               "cells and 8 samples");

@@ -84,7 +84,7 @@ TEST(Uspline, IsR2LogR2AndZeroForOneLandmark) {
       {{1, 1}, {1.5, 1}, 0.25 * std::log(0.25)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a.transpose() << " to " << c.b.transpose());
+    SCOPED_TRACE(::testing::Message() << c.a.transpose() << " to " << c.b.transpose());
     EXPECT_NEAR(uspline(c.a, c.b), c.expected, 1e-15 * (1 + std::abs(c.expected)));
   }
   EXPECT_EQ(uspline({2, 7}, {2, 7}), 0.0);
@@ -440,7 +440,7 @@ struct Crosscheck {
 void PrintTo(const Crosscheck& c, std::ostream* os) { *os << c.name; }
 const Crosscheck kCrosschecks[] = {{"small", 1e-14, 5e-15, 2e-14}, {"gorf", 5e-7, 5e-7, 4e-7}};
 
-class SplineCrosscheck : public testing::TestWithParam<Crosscheck> {};
+class SplineCrosscheck : public ::testing::TestWithParam<Crosscheck> {};
 
 TEST_P(SplineCrosscheck, EnergyMatrixEigenvaluesAndWarps) {
   const Crosscheck& c = GetParam();
@@ -493,8 +493,8 @@ TEST_P(SplineCrosscheck, EnergyMatrixEigenvaluesAndWarps) {
   EXPECT_LT(warpsGap, c.warps);
 }
 
-INSTANTIATE_TEST_SUITE_P(R, SplineCrosscheck, testing::ValuesIn(kCrosschecks),
-                         [](const testing::TestParamInfo<Crosscheck>& info) {
+INSTANTIATE_TEST_SUITE_P(R, SplineCrosscheck, ::testing::ValuesIn(kCrosschecks),
+                         [](const ::testing::TestParamInfo<Crosscheck>& info) {
                            return std::string(info.param.name);
                          });
 
