@@ -18,12 +18,11 @@
 #include "app/session.h"
 #include "files/landmark_import.h"
 #include "gui/main_window.h"
+#include "gui/qt_ui.h"
 #include "gui/window_steps.h"
 
 namespace morvane::gui {
 namespace {
-
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 // The ID-prefix question. Its default separator shows unselected, with the
 // cursor after it: selected (as a text dialog opens), a lone "_" is hard to

@@ -33,7 +33,7 @@ RowVector without(RowVector row, const std::vector<int>& landmarks) {
 }
 
 // The row taken through x -> a x + b y + e, y -> c x + d y + f.
-RowVector affine(const RowVector& row, double a, double b, double c, double d, double e,
+RowVector affineImage(const RowVector& row, double a, double b, double c, double d, double e,
                  double f) {
   RowVector out = row;
   for (Eigen::Index i = 0; 2 * i + 1 < row.size(); ++i) {
@@ -51,8 +51,8 @@ TEST(SplineEstimate, AnAffineImageOfTheReferenceGetsItsLandmarksBackExactly) {
     RowVector image;
   } cases[] = {
       {"the reference itself", reference},
-      {"a similarity", affine(reference, 150 * c, -150 * s, 150 * s, 150 * c, 40, -12)},
-      {"a shear and stretch", affine(reference, 2.0, 0.7, -0.2, 0.5, 3, 4)},
+      {"a similarity", affineImage(reference, 150 * c, -150 * s, 150 * s, 150 * c, 40, -12)},
+      {"a shear and stretch", affineImage(reference, 2.0, 0.7, -0.2, 0.5, 3, 4)},
   };
   for (const auto& [label, image] : cases) {
     SCOPED_TRACE(label);
