@@ -73,10 +73,12 @@ std::optional<std::string> askEstimation(QWidget* parent, const std::string& fil
   QMessageBox ask(
       QMessageBox::Question, QStringLiteral("Missing landmarks in %1").arg(qstr(file)),
       QStringLiteral("%1 has %2 missing %3. They can be estimated from the group's complete "
-                     "specimens: by a thin-plate spline from their mean shape (best for a few "
-                     "scattered points), or by regression on their known landmarks (needs more "
-                     "complete specimens than twice the known landmarks).\n\nThe console lists "
-                     "every landmark estimated.")
+                     "specimens: by a thin-plate spline from their mean shape (the safer choice "
+                     "when the complete specimens are few), or by regression on their known "
+                     "landmarks (often closer when several landmarks of a specimen are missing "
+                     "and the complete specimens far outnumber the landmarks; it needs more "
+                     "of them than twice the known landmarks).\n\nThe console lists every "
+                     "landmark estimated.")
           .arg(qstr(file))
           .arg(missing)
           .arg(missing == 1 ? QStringLiteral("landmark") : QStringLiteral("landmarks")),
