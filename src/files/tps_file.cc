@@ -75,6 +75,8 @@ struct Block {
   bool hasId = false;
   double scale = 1;
   bool hasScale = false;
+  int scaleLine = 0;
+  std::string scaleText;
   int missingLandmark = 0;  // the first landmark with a negative coordinate
   int missingLine = 0;
   std::string missingText;
@@ -246,6 +248,8 @@ class TpsReader {
     }
     block_.scale = scale;
     block_.hasScale = true;
+    block_.scaleLine = line.number;
+    block_.scaleText = line.text;
   }
 
   // CURVES=n and its n blocks of POINTS=p and p lines of x y, passed over.
@@ -319,7 +323,16 @@ class TpsReader {
     specimen.line = block_.line;
     specimen.xy.resize(static_cast<Eigen::Index>(block_.xy.size()));
     for (std::size_t i = 0; i < block_.xy.size(); ++i) {
-      specimen.xy(static_cast<Eigen::Index>(i)) = block_.xy[i] * block_.scale;
+      const double scaled = block_.xy[i] * block_.scale;
+      if (!std::isfinite(scaled)) {
+        // Each factor is finite: only a scale that is too large gets here.
+        fail(file_, block_.scaleLine,
+             "expected a scale that keeps the coordinates of " + name + " finite, found " +
+                 landmark_text::quoted(block_.scaleText) + ", which takes " +
+                 landmark_text::quoted(sprintf("%.17g", {block_.xy[i]})) +
+                 " beyond the largest number");
+      }
+      specimen.xy(static_cast<Eigen::Index>(i)) = scaled;
     }
     if (!negativeAllowed_) {
       for (const int j : block_.missing) {

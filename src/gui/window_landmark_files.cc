@@ -84,7 +84,8 @@ std::optional<std::string> askEstimation(QWidget* parent, const std::string& fil
           .arg(missing == 1 ? QStringLiteral("landmark") : QStringLiteral("landmarks")),
       QMessageBox::Cancel, parent);
   ask.setObjectName(QStringLiteral("estimateMissing"));
-  QPushButton* spline = ask.addButton(QStringLiteral("Thin-plate &spline"), QMessageBox::AcceptRole);
+  QPushButton* spline =
+      ask.addButton(QStringLiteral("Thin-plate &spline"), QMessageBox::AcceptRole);
   QPushButton* regression = ask.addButton(QStringLiteral("&Regression"), QMessageBox::AcceptRole);
   spline->setObjectName(QStringLiteral("spline"));
   regression->setObjectName(QStringLiteral("regression"));

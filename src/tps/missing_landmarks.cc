@@ -121,7 +121,8 @@ std::string estimationMethodName(EstimationMethod method) {
 }
 
 EstimationMethod estimationMethodNamed(const std::string& name) {
-  for (const EstimationMethod m : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+  for (const EstimationMethod m :
+       {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
     if (estimationMethodName(m) == name) return m;
   }
   throw Error("No method of estimating missing landmarks is called \"" + name + "\"");
@@ -247,7 +248,8 @@ RegressionEstimator::RegressionEstimator(const MatrixRef& complete, const RowRef
       throw Error("The regression estimate was given an incomplete specimen as complete");
     }
   }
-  const RowVector mu = mean.size() == complete.cols() ? RowVector(mean) : fullProcrustesMean(complete);
+  const RowVector mu =
+      mean.size() == complete.cols() ? RowVector(mean) : fullProcrustesMean(complete);
   for (Eigen::Index i = 0; i < m.k; ++i) m.mean.push_back(landmark(mu, i));
   Eigen::MatrixXd fitted(complete.rows(), 2 * m.k);
   std::vector<Point> p(static_cast<std::size_t>(m.k));
@@ -464,7 +466,9 @@ std::optional<RowVector> replicateMean(const LoadEstimates& d, std::span<const E
   Eigen::VectorXcd w(k);
   for (int step = 0; step < 200; ++step) {
     w.setZero();
-    for (const auto& [r, times] : drawn) w.noalias() += d.unit.col(r) * (times * d.unit.col(r).dot(v));
+    for (const auto& [r, times] : drawn) {
+      w.noalias() += d.unit.col(r) * (times * d.unit.col(r).dot(v));
+    }
     const std::complex<double> along = v.dot(w);
     if (!(std::abs(along) > 0.0)) return std::nullopt;
     w *= std::conj(along) / std::abs(along) / w.norm();  // unit, in phase with v
@@ -501,7 +505,8 @@ void estimateAgain(const LoadEstimates& d, std::span<const Eigen::Index> from,
   bool spline = false, regress = false;
   for (const Eigen::Index r : drawn) {
     if (d.complete(r)) continue;
-    (d.method[static_cast<std::size_t>(r)] == EstimationMethod::Regression ? regress : spline) = true;
+    const bool byRegression = d.method[static_cast<std::size_t>(r)] == EstimationMethod::Regression;
+    (byRegression ? regress : spline) = true;
   }
   if (!spline && !regress) return;
   const std::optional<RowVector> settled = replicateMean(d, from);

@@ -219,6 +219,10 @@ const std::vector<BadCase> kBad = {
     {"two IDs", readTps, "LM=1\n1 2\nID=a\nID=b\n", 4,
      "expected one ID= for specimen 1 \"a\", found another: \"ID=b\""},
     {"two scales", readTps, "LM=1\n1 2\nSCALE=1\nSCALE=2\n", 4, "expected one SCALE= for"},
+    // A scale that overflows the scaled coordinates (found by fuzzing).
+    {"scale overflows", readTps, "LM=2\n0 0\n3 4\nID=a\nSCALE=1e308\n", 5,
+     "expected a scale that keeps the coordinates of specimen 1 \"a\" finite, found "
+     "\"SCALE=1e308\", which takes \"3\" beyond the largest number"},
     {"stray POINTS", readTps, "LM=1\n1 2\nPOINTS=1\n", 3, "expected POINTS= only inside"},
     {"curve without POINTS", readTps, "LM=1\n1 2\nCURVES=1\nID=a\n", 4,
      "expected POINTS= for curve 1 of the 1 after CURVES= (line 3), found \"ID=a\""},
