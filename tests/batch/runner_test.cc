@@ -178,6 +178,29 @@ TEST_F(Runner, TheComparisonsRunFromTheirLinesAndRefuseBadInput) {
   }
 }
 
+// The example of missing landmarks runs: the estimation report lists what
+// the import estimated, and the bootstraps and the permutation test say that
+// they estimated it again in every replicate.
+TEST_F(Runner, TheMissingLandmarksExampleEstimatesAgainInEveryReplicate) {
+  morvane::BatchOptions options;
+  options.script = std::string(MORVANE_EXAMPLES_DIR) + "/apes_missing.morvane";
+  options.seed = 1;
+  ASSERT_EQ(morvane::runBatch(options, out_, err_), 0) << err_.str();
+  const std::string out = out_.str();
+  EXPECT_NE(out.find("gorf_missing.tps (thin-plate spline):\n  specimen 3: landmark 6\n"
+                     "  specimen 8: landmarks 1, 2\n  specimen 15: landmark 4\n"
+                     "  specimen 22: landmarks 5, 7, 8\ngorm.txt: every landmark measured\n"),
+            std::string::npos)
+      << out;
+  const std::string again =
+      "7 landmarks of 4 specimens were estimated (thin-plate spline), again in every replicate";
+  int said = 0;
+  for (std::size_t at = out.find(again); at != std::string::npos; at = out.find(again, at + 1)) {
+    ++said;
+  }
+  EXPECT_EQ(said, 3) << out;
+}
+
 // The replicates line says only whether figure 6 is drawn: what the runner
 // prints is the same with it, and a line it cannot read stops the script.
 TEST_F(Runner, TheReplicatesLineChangesNoReport) {
