@@ -112,8 +112,7 @@ std::string estimatedCount(const AnalysisState& s, int first, int last) {
     }
   }
   if (landmarks == 0) return {};
-  return std::to_string(landmarks) + (landmarks == 1 ? " landmark of " : " landmarks of ") +
-         std::to_string(specimens) + (specimens == 1 ? " specimen was" : " specimens were") +
+  return countedEstimates(landmarks, specimens) + (landmarks == 1 ? " was" : " were") +
          " estimated (" + estimationMethods(s, first, last) + ")";
 }
 
@@ -186,8 +185,7 @@ std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& na
     const std::vector<std::vector<int>>& group = s.estimated[static_cast<std::size_t>(g)];
     for (std::size_t r = 0; r < group.size(); ++r) {
       if (group[r].empty()) continue;
-      lines += "\n  " + s.name(g + 1) + " specimen " + std::to_string(r + 1) +
-               (group[r].size() == 1 ? ": landmark " : ": landmarks ") + landmarkList(group[r]);
+      lines += "\n  " + s.name(g + 1) + " " + specimenEstimates(r, group[r]);
       landmarks += static_cast<int>(group[r].size());
     }
   }
@@ -199,6 +197,16 @@ std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& na
                  : name + " holds " + counted + " estimated when the groups were loaded (" +
                        estimationMethods(s) + "), not measured:") +
          lines;
+}
+
+std::string countedEstimates(int landmarks, int specimens) {
+  return std::to_string(landmarks) + (landmarks == 1 ? " landmark of " : " landmarks of ") +
+         std::to_string(specimens) + (specimens == 1 ? " specimen" : " specimens");
+}
+
+std::string specimenEstimates(std::size_t row, const std::vector<int>& landmarks) {
+  return "specimen " + std::to_string(row + 1) +
+         (landmarks.size() == 1 ? ": landmark " : ": landmarks ") + landmarkList(landmarks);
 }
 
 std::string estimationNote(const AnalysisState& s) {

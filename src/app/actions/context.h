@@ -101,6 +101,12 @@ struct ActionContext {
 // estimates"; empty when none was.
 std::string estimationNote(const AnalysisState& s);
 
+// How the notes on estimated landmarks count and list them: "7 landmarks of
+// 4 specimens", and for the specimen of row (0-based) "specimen 3: landmarks
+// 1, 5".
+std::string countedEstimates(int landmarks, int specimens);
+std::string specimenEstimates(std::size_t row, const std::vector<int>& landmarks);
+
 // What a file written from the loaded groups says on the console about their
 // estimated landmarks: "NAME holds 3 landmarks estimated when the groups were
 // loaded (thin-plate spline), not measured:" (or, with marked, "NAME marks

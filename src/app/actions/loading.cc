@@ -75,17 +75,12 @@ std::vector<CompletedGroup> completedGroups(const ImportedGroups& groups,
 // many specimens, by which method from which specimens, then each specimen's.
 std::string importEstimationNote(const std::string& name, const CompletedGroup& done,
                                  EstimationMethod method) {
-  std::string out = name + ": " + std::to_string(done.estimatedCount) +
-                    (done.estimatedCount == 1 ? " landmark" : " landmarks") + " of " +
-                    std::to_string(done.incompleteSpecimens) +
-                    (done.incompleteSpecimens == 1 ? " specimen" : " specimens") +
+  std::string out = name + ": " + countedEstimates(done.estimatedCount, done.incompleteSpecimens) +
                     " estimated by " + estimationMethodName(method) + " from the complete " +
                     (done.pooledReference ? "specimens of all groups of the file"
                                           : "specimens of the group");
   for (std::size_t s = 0; s < done.estimated.size(); ++s) {
-    if (done.estimated[s].empty()) continue;
-    out += "\n  specimen " + std::to_string(s + 1) + ": landmark" +
-           (done.estimated[s].size() == 1 ? " " : "s ") + landmarkList(done.estimated[s]);
+    if (!done.estimated[s].empty()) out += "\n  " + specimenEstimates(s, done.estimated[s]);
   }
   return out;
 }
@@ -192,8 +187,8 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
       r.estimate == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
   std::vector<CompletedGroup> completed;
   try {
-    completed = completedGroups(groups, r.estimate.empty() ? std::nullopt
-                                                           : std::optional<EstimationMethod>(method));
+    completed = completedGroups(
+        groups, r.estimate.empty() ? std::nullopt : std::optional<EstimationMethod>(method));
   } catch (const Error& e) {
     c.ui.errordlg(e.what());
     return;
@@ -227,9 +222,7 @@ void estimationReport(ActionContext& c) {
     std::string specimenLines;
     for (std::size_t r = 0; r < estimated.size(); ++r) {
       if (estimated[r].empty()) continue;
-      specimenLines += "\n  specimen " + std::to_string(r + 1) +
-                       (estimated[r].size() == 1 ? ": landmark " : ": landmarks ") +
-                       landmarkList(estimated[r]);
+      specimenLines += "\n  " + specimenEstimates(r, estimated[r]);
       landmarks += static_cast<int>(estimated[r].size());
       ++specimens;
     }
@@ -245,10 +238,8 @@ void estimationReport(ActionContext& c) {
       landmarks == 0
           ? "Estimated landmarks: none; every landmark of the " + std::to_string(s.count) +
                 (s.count == 1 ? " group was measured" : " groups was measured")
-          : "Estimated landmarks: " + std::to_string(landmarks) +
-                (landmarks == 1 ? " landmark of " : " landmarks of ") + std::to_string(specimens) +
-                (specimens == 1 ? " specimen" : " specimens") + " in " + std::to_string(groups) +
-                " of " + std::to_string(s.count) +
+          : "Estimated landmarks: " + countedEstimates(landmarks, specimens) + " in " +
+                std::to_string(groups) + " of " + std::to_string(s.count) +
                 (s.count == 1 ? " group" : " groups") +
                 ", estimated when the groups were loaded; the bootstraps, permutation tests and "
                 "rarefactions estimate them again in every replicate";
@@ -302,9 +293,8 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
     c.ui.console(name + " holds the coordinates fitted onto the grand mean (centred, of unit "
                  "size): the specimens' sizes are not in it");
   }
-  if (const std::string note = estimatedLandmarksNote(s, name, request.markMissing); !note.empty()) {
-    c.ui.console(note);
-  }
+  const std::string note = estimatedLandmarksNote(s, name, request.markMissing);
+  if (!note.empty()) c.ui.console(note);
 }
 
 }  // namespace morvane::actions
