@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh [SECONDS]
 #   MORVANE_FUZZ_TARGETS="tps nts" scripts/fuzz.sh 600   only these targets
 #   MORVANE_FUZZ_BUILD=DIR scripts/fuzz.sh          build in DIR, not build-fuzz
+#   MORVANE_FUZZ_PARALLEL=2 scripts/fuzz.sh 600     two targets at a time
 #   scripts/fuzz.sh --coverage   no fuzzing: the branch coverage of each
 #                                reader's source reached by the corpora
 #
@@ -58,28 +59,50 @@ if [ ${#coverage[@]} -gt 0 ]; then
     src/disparity/grand_mean.cc src/app/script_lines.cc src/batch/batch_runner.cc
   exit 0
 fi
-found=0
-printf '%-14s %12s %8s %9s\n' target executions edges findings
-for name in $targets; do
-  run="$build/fuzz-runs/$name"
+# Every path given to a fuzz program is absolute: the action target changes
+# the working folder while it runs, and a finding is written from there.
+runs="$(realpath -m "$build")/fuzz-runs"
+corpus="$PWD/fuzz/corpus" regressions="$PWD/fuzz/regressions"
+
+fuzz_one() {
+  local name="$1" run="$runs/$1" maxlen=4096 timeout=1
   mkdir -p "$run/new" "$run/findings"
+  touch "$run/started"  # findings of earlier runs stay, and are not counted
   # Readers: inputs up to 4 KB, each read within a second (a reader that is
   # not linear shows as a timeout). Sequences of actions: up to 40 bytes (16
   # steps at most), ten seconds each.
-  maxlen=4096 timeout=1
   if [ "$name" = actions ]; then maxlen=40 timeout=10; fi
-  corpora=("$run/new" "fuzz/corpus/$name")
-  [ -d "fuzz/regressions/$name" ] && corpora+=("fuzz/regressions/$name")
+  local corpora=("$run/new" "$corpus/$name")
+  [ -d "$regressions/$name" ] && corpora+=("$regressions/$name")
   nice -n 19 "$build/fuzz/fuzz_$name" "${corpora[@]}" -max_total_time="$seconds" \
     -max_len="$maxlen" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$run/findings/" >"$run/log" 2>&1 || true
+}
+
+# MORVANE_FUZZ_PARALLEL targets at a time (1 unless given), each on a core.
+parallel="${MORVANE_FUZZ_PARALLEL:-1}"
+running=0
+for name in $targets; do
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+found=0
+printf '%-14s %12s %8s %9s\n' target executions edges findings
+for name in $targets; do
+  run="$runs/$name"
   executions="$(awk '/stat::number_of_executed_units/ {print $2}' "$run/log" | tail -1)"
   edges="$(grep -o 'cov: [0-9]*' "$run/log" | tail -1 | awk '{print $2}')"
-  findings="$(find "$run/findings" -type f | wc -l)"
+  findings="$(find "$run/findings" -type f -newer "$run/started" | wc -l)"
   printf '%-14s %12s %8s %9s\n' "$name" "${executions:-?}" "${edges:-?}" "$findings"
   if [ "$findings" -gt 0 ]; then
     found=1
-    find "$run/findings" -type f | sed 's/^/    /'
+    find "$run/findings" -type f -newer "$run/started" | sed 's/^/    /'
     echo "    (the program's output: $run/log)"
   fi
 done

@@ -120,6 +120,12 @@ void LoadFileList(ActionContext& c) {
         continue;
       }
       addGroup(c.state, *table, name);
+      // A grand mean computed before stays in use for groups of its width; a
+      // group of another width makes it invalid, as "LoadData" does, for no
+      // later action could measure that group against it.
+      if (c.state.hasGrandMean() && table->cols() != c.state.grandmean.size()) {
+        c.state.grandmean = RowVector::Zero(1);
+      }
     }
   }
   c.state.grandmeantype = 0;

@@ -297,6 +297,33 @@ TEST_F(LoadingTest, ChainStopsAtAMalformedFile) {
   EXPECT_TRUE(ui_.takeWrittenTexts().empty());
 }
 
+// A chain that adds groups of the grand mean's width keeps the grand mean in
+// use; one that adds a group of another width makes it invalid, as a load
+// does, so that no later action measures that group against it.
+TEST_F(LoadingTest, ChainOfAnotherWidthEndsTheGrandMean) {
+  write("narrow.txt", "1 2 3 4 5\n2 3 4 5 6\n3 5 4 6 7\n");
+  write("apes.chain", apesFolder() + "gorf.txt\n");
+  write("narrow.chain", "narrow.txt\n");
+  loadApe("gorf.txt");
+  loadApe("gorm.txt");
+  session_.action("ComputeGrand");
+  const RowVector grandmean = state().grandmean;
+
+  ui_.queueAnswer(FileChoice{dir(), "apes.chain"});
+  session_.action("LoadFileList");
+  EXPECT_EQ(state().count, 3);
+  EXPECT_EQ(state().grandmean, grandmean);
+
+  ui_.queueAnswer(FileChoice{dir(), "narrow.chain"});
+  session_.action("LoadFileList");
+  EXPECT_EQ(state().count, 4);
+  EXPECT_FALSE(state().hasGrandMean());
+  events();
+  session_.action("GroupMtoGrandM");
+  EXPECT_EQ(events(),
+            std::vector<std::string>{"msgbox: Cannot Do this calculation until a GrandMean is calculated"});
+}
+
 // ---- the reference grand mean --------------------------------------------------
 
 // Writes "%g " for every value, then a blank, a line end and a blank, as the
