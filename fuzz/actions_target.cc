@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/headless_ui.h"
@@ -283,16 +284,14 @@ void checkState(const AnalysisState& s) {
 }
 
 // Nothing half-written: no temporary file of a write is left anywhere in the
-// folder, and a TPS export reads back.
-void checkWritten(const Workplace& w, bool exported, const AnalysisState& s) {
+// folder, and a TPS export reads back (the file of an earlier export is
+// removed before each export step).
+void checkWritten(const Workplace& w, bool exported) {
   for (const auto& entry : fs::recursive_directory_iterator(w.root)) {
     const std::string name = entry.path().filename().string();
     require(name.find(".morvane-") == std::string::npos, "a temporary file was left: " + name);
   }
   if (!exported || !fs::exists(w.out / "export.tps")) return;
-  for (int g = 1; g < s.count; ++g) {
-    if (s.data[static_cast<std::size_t>(g)].cols() != s.data[0].cols()) return;  // not one shape
-  }
   const std::optional<std::string> text = readTextFile((w.out / "export.tps").string());
   require(text.has_value(), "the exported file cannot be read");
   try {
@@ -436,6 +435,7 @@ void actions(std::string_view bytes) {
           const std::string& rest = choose.pick(kExportTps);
           step.what = "export-tps " + rest;
           step.exported = true;
+          fs::remove(w.out / "export.tps");
           session.call(kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, fromRoot)));
           break;
         }
@@ -476,6 +476,15 @@ void actions(std::string_view bytes) {
           for (std::size_t i = choose.below(3); i > 0; --i) args.push_back(choose.pick(kArguments));
           step.what = "call " + name;
           if (kReplicateActions.contains(name) && std::exchange(replicatesRun, true)) continue;
+          // The comparisons given no count run their defaults (a thousand
+          // permutations, or draws at every size): seconds under the
+          // sanitizers, on the paths that the small counts above take.
+          const bool defaults =
+              args.empty() || std::holds_alternative<Empty>(args[0]) ||
+              (std::holds_alternative<std::string>(args[0]) &&
+               std::get<std::string>(args[0]).empty());
+          if ((name == kCompareDisparityFunction || name == kRarefySpecimensFunction) && defaults)
+            continue;
           session.call(name, args);
           break;
         }
@@ -499,7 +508,7 @@ void actions(std::string_view bytes) {
     };
     try {
       checkState(session.switchyard().state());
-      checkWritten(w, step.exported, session.switchyard().state());
+      checkWritten(w, step.exported);
       if (!step.action.empty()) {
         const AnalysisState& s = session.switchyard().state();
         bool refused = ui.failures() != failuresBefore;

@@ -74,9 +74,22 @@ fuzz_one() {
   if [ "$name" = actions ]; then maxlen=40 timeout=10; fi
   local corpora=("$run/new" "$corpus/$name")
   [ -d "$regressions/$name" ] && corpora+=("$regressions/$name")
-  nice -n 19 "$build/fuzz/fuzz_$name" "${corpora[@]}" -max_total_time="$seconds" \
+  # Not niced: the time limit is one of wall time, and a fuzzer starved by
+  # the rest of the machine would report the inputs it waited on.
+  "$build/fuzz/fuzz_$name" "${corpora[@]}" -max_total_time="$seconds" \
     -max_len="$maxlen" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$run/findings/" >"$run/log" 2>&1 || true
+  # A timeout is a finding only if its input is slow again on its own; one
+  # that runs within the limit now was waiting for a busy machine. It moves
+  # to busy/, and the run it stopped shows as short.
+  local input
+  for input in "$run"/findings/timeout-*; do
+    [ -e "$input" ] && [ "$input" -nt "$run/started" ] || continue
+    if "$build/fuzz/fuzz_$name" -timeout="$timeout" "$input" >/dev/null 2>&1; then
+      mkdir -p "$run/busy"
+      mv "$input" "$run/busy/"
+    fi
+  done
 }
 
 # MORVANE_FUZZ_PARALLEL targets at a time (1 unless given), each on a core.
@@ -100,6 +113,10 @@ for name in $targets; do
   edges="$(grep -o 'cov: [0-9]*' "$run/log" | tail -1 | awk '{print $2}')"
   findings="$(find "$run/findings" -type f -newer "$run/started" | wc -l)"
   printf '%-14s %12s %8s %9s\n' "$name" "${executions:-?}" "${edges:-?}" "$findings"
+  if find "$run/busy" -type f -newer "$run/started" 2>/dev/null | grep -q .; then
+    echo "    stopped early by an input that waited on a busy machine (it runs in time alone):"
+    find "$run/busy" -type f -newer "$run/started" | sed 's/^/    /'
+  fi
   if [ "$findings" -gt 0 ]; then
     found=1
     find "$run/findings" -type f -newer "$run/started" | sed 's/^/    /'

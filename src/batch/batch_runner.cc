@@ -1,5 +1,6 @@
 #include "batch/batch_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -346,12 +347,31 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
   if (drawing.writeFigure) ui.setFigureWriter(drawing.writeFigure);
   setReplicateThreads(options.threads);
   if (options.showProgress) ui.setReplicateProgress(progressLine(err));
+  bool stopped = false;
+  if (record.watch.replicates) {
+    ui.setReplicateProgress([&stopped, &watch = record.watch](int done, int total) {
+      stopped = stopped || !watch.replicates(done, total);
+      return !stopped;
+    });
+  }
   Session session(ui, random);
   session.start();
   ui.takeEvents();
   ui.takeWrittenTexts();
 
+  const auto played = [](const Instruction& ins) {
+    return std::holds_alternative<CallLine>(ins.what) ||
+           std::holds_alternative<ActionLine>(ins.what);
+  };
+  const auto lines = static_cast<std::size_t>(std::count_if(script.begin(), script.end(), played));
+  std::size_t playedLines = 0;
   for (const Instruction& ins : script) {
+    if (stopped) break;
+    if (played(ins) && record.watch.beforeLine &&
+        !record.watch.beforeLine(playedLines++, lines, ins.written)) {
+      stopped = true;
+      break;
+    }
     const bool setting = !std::holds_alternative<CallLine>(ins.what) &&
                          !std::holds_alternative<ActionLine>(ins.what);
     if (setting && report != nullptr) settings.push_back(ins.written);
@@ -427,6 +447,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     }
   }
   out.flush();
+  if (stopped) return kBatchStopped;
   if (report != nullptr) {
     report->script = text;
     report->scriptName = scriptName;

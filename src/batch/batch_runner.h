@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "disparity/bootstrap.h"
 #include "display/plot.h"
 #include "report/methods.h"
 #include "report/session_report.h"
@@ -59,7 +60,14 @@ struct BatchDrawing {
       writeReportPdf;
 };
 
-enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUnusedAnswers = 3 };
+// kBatchStopped: a PlayRecord's watch stopped the play (the window's Cancel).
+enum BatchStatus {
+  kBatchOk = 0,
+  kBatchFailed = 1,
+  kBatchBadScript = 2,
+  kBatchUnusedAnswers = 3,
+  kBatchStopped = 4
+};
 
 // Runs the script. The session's output goes to out, problems with the script
 // itself to err. Changes the working folder to the script's folder. The plots
@@ -67,6 +75,15 @@ enum BatchStatus { kBatchOk = 0, kBatchFailed = 1, kBatchBadScript = 2, kBatchUn
 // and made when missing. Returns one of BatchStatus.
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
              const BatchDrawing& drawing = {});
+
+// Told before each action or call line is played (how many of those lines
+// were played before it, how many there are, the line as the script has it)
+// and during the replicates of the line; either returning false stops the
+// play after the line, with kBatchStopped.
+struct PlayWatch {
+  std::function<bool(std::size_t played, std::size_t lines, const std::string& line)> beforeLine;
+  ReplicateProgress replicates;
+};
 
 // How a script is played besides what options say.
 struct PlayRecord {
@@ -78,6 +95,7 @@ struct PlayRecord {
                                     // script when given
   bool readsWithin = false;         // with a sandbox: nothing is read from
                                     // outside it either
+  PlayWatch watch = {};             // told how far the play is; may stop it
 };
 
 // Reads the script text as playScript does before anything runs, and plays

@@ -141,7 +141,8 @@ Parting firstDifference(const std::string& stored, const std::string& replayed) 
 int playInSandbox(const std::string& script, const std::string& scriptName,
                   const std::string& scriptFolder, std::uint64_t seed,
                   const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
-                  const std::function<void(const fs::path&)>& prepare, bool readsWithin) {
+                  const std::function<void(const fs::path&)>& prepare, bool readsWithin,
+                  const PlayWatch& watch = {}) {
   const KeepWorkingFolder keep;
   const int threads = replicateThreads();
   TemporaryFolder sandbox;
@@ -152,7 +153,7 @@ int playInSandbox(const std::string& script, const std::string& scriptName,
   options.threads = threads;
   const PlayRecord record{
       scriptFolder.empty() ? (sandbox.path() / "script").string() : scriptFolder,
-      sandbox.path().string(), &report, readsWithin};
+      sandbox.path().string(), &report, readsWithin, watch};
   std::ostringstream shown;
   const int status = playScript(script, scriptName, options, shown, problems, drawing, record);
   setReplicateThreads(threads);
@@ -214,9 +215,10 @@ void writeSessionReport(SessionReport& report, const std::string& path,
 
 int replayForReport(const std::string& script, const std::string& scriptName,
                     const std::string& scriptFolder, std::uint64_t seed,
-                    const BatchDrawing& drawing, SessionReport& report, std::ostream& problems) {
+                    const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
+                    const PlayWatch& watch) {
   return playInSandbox(script, scriptName, scriptFolder, seed, drawing, report, problems,
-                       [](const fs::path&) {}, false);
+                       [](const fs::path&) {}, false, watch);
 }
 
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,

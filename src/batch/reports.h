@@ -29,10 +29,12 @@ void writeSessionReport(SessionReport& report, const std::string& path,
 // own: the script's paths are taken from scriptFolder, and nothing it writes
 // reaches the user's folders. Fills report (started by startReport) and
 // returns playScript's status; what the runner says of the script itself goes
-// to problems.
+// to problems. watch is told how far the replay is, and may stop it
+// (kBatchStopped).
 int replayForReport(const std::string& script, const std::string& scriptName,
                     const std::string& scriptFolder, std::uint64_t seed,
-                    const BatchDrawing& drawing, SessionReport& report, std::ostream& problems);
+                    const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
+                    const PlayWatch& watch = {});
 
 // The exit statuses of verifyReport.
 enum VerifyStatus { kVerifyIdentical = 0, kVerifyDiffers = 1, kVerifyCannotReplay = 2 };

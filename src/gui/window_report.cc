@@ -1,9 +1,15 @@
 // File > Export report... and Export report as PDF...: the session so far,
 // replayed from its record with its seed in a folder of its own, written as
-// one HTML page or PDF that morvane --verify-report checks.
+// one HTML page or PDF that morvane --verify-report checks. A replay that
+// takes a while shows how far it is, and can be cancelled.
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QVariant>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "batch/reports.h"
@@ -13,8 +19,80 @@
 #include "platform/error.h"
 
 namespace morvane::gui {
+namespace {
 
-void WindowSteps::exportReport(const std::string& path) {
+// The replay's progress: a dialog shown once the replay has taken a moment,
+// naming the line being replayed and counting its replicates, with a Cancel
+// that stops the replay. A short replay shows nothing and handles no events.
+class ReplayProgress {
+ public:
+  explicit ReplayProgress(QWidget* parent) : parent_(parent) {
+    // The window's property replayProgressAfterMs, when set, says how soon
+    // (the tests show it at once).
+    const QVariant after = parent->property("replayProgressAfterMs");
+    showAfterMs_ = after.isValid() ? after.toLongLong() : kShowAfterMs;
+    started_.start();
+  }
+
+  PlayWatch watch() {
+    return {[this](std::size_t played, std::size_t lines, const std::string& line) {
+              played_ = static_cast<int>(played);
+              lines_ = static_cast<int>(lines);
+              line_ = QString::fromStdString(line);
+              done_ = total_ = 0;
+              return update(true);
+            },
+            [this](int done, int total) {
+              done_ = done;
+              total_ = total;
+              return update(false);
+            }};
+  }
+
+ private:
+  static constexpr qint64 kShowAfterMs = 400;
+  static constexpr qint64 kUpdateEveryMs = 50;
+
+  bool update(bool newLine) {
+    const qint64 now = started_.elapsed();
+    if (!dialog_) {
+      if (now < showAfterMs_) return true;
+      dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, lines_,
+                                                  parent_);
+      dialog_->setObjectName(QStringLiteral("ReportProgress"));
+      dialog_->setWindowTitle(QStringLiteral("Morvane"));
+      dialog_->setWindowModality(Qt::ApplicationModal);
+      dialog_->setMinimumDuration(0);
+      dialog_->setAutoClose(false);
+      dialog_->setAutoReset(false);
+      dialog_->show();
+    }
+    if (newLine || now - updated_ >= kUpdateEveryMs) {
+      updated_ = now;
+      QString text = QStringLiteral("Replaying the session for its report: line %1 of %2\n%3")
+                         .arg(played_ + 1)
+                         .arg(lines_)
+                         .arg(line_);
+      if (total_ > 0) text += QStringLiteral("\nReplicates done: %1 of %2").arg(done_).arg(total_);
+      dialog_->setLabelText(text);
+      dialog_->setValue(played_);
+      QCoreApplication::processEvents();
+    }
+    return !dialog_->wasCanceled();
+  }
+
+  QWidget* parent_;
+  qint64 showAfterMs_;
+  QElapsedTimer started_;
+  qint64 updated_ = 0;
+  std::unique_ptr<QProgressDialog> dialog_;
+  int played_ = 0, lines_ = 0, done_ = 0, total_ = 0;
+  QString line_;
+};
+
+}  // namespace
+
+bool WindowSteps::exportReport(const std::string& path) {
   if (!record_ || record_->empty()) {
     throw Error("There is nothing to report yet: the session has no step");
   }
@@ -27,11 +105,15 @@ void WindowSteps::exportReport(const std::string& path) {
   SessionReport report = startReport(record_->seed());
   std::ostringstream problems;
   const BatchDrawing drawing = inProcessDrawing();
-  if (replayForReport(script, scriptName, p.parent_path().string(), record_->seed(), drawing,
-                      report, problems) == kBatchBadScript) {
+  ReplayProgress progress(window_);
+  const int status = replayForReport(script, scriptName, p.parent_path().string(),
+                                     record_->seed(), drawing, report, problems, progress.watch());
+  if (status == kBatchStopped) return false;
+  if (status == kBatchBadScript) {
     throw Error("The session's record cannot be replayed for a report: " + problems.str());
   }
   writeSessionReport(report, p.string(), drawing);
+  return true;
 }
 
 void WindowSteps::connectReportEntries() {
@@ -47,9 +129,12 @@ void WindowSteps::connectReportEntries() {
       const std::string name = std::filesystem::path(path).filename().string();
       ui_.setPointer(Pointer::Watch);
       try {
-        exportReport(path);
-        ui_.console("Report written to " + name + "; morvane --verify-report " + name +
-                    " replays it and compares every result");
+        if (exportReport(path)) {
+          ui_.console("Report written to " + name + "; morvane --verify-report " + name +
+                      " replays it and compares every result");
+        } else {
+          ui_.console("Cancelled: the report " + name + " was not written");
+        }
       } catch (const std::exception& e) {
         ui_.errordlg(e.what());
       }

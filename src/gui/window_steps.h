@@ -65,7 +65,9 @@ class WindowSteps : private QtUi::Listener {
   void connectRecordEntries(Session& session);
   // File > Export report... and Export report as PDF... (window_report.cc).
   void connectReportEntries();
-  void exportReport(const std::string& path);
+  // False when the replay was cancelled from its progress dialog: nothing is
+  // written then.
+  bool exportReport(const std::string& path);
   SessionRecord::Controls recordedControls();
   // A recorded step: the controls before it, the dialogs it opens (when
   // dialogs is true), then its line; a cancelled step gives a fresh seed.

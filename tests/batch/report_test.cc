@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "batch/batch_runner.h"
 #include "batch/reports.h"
@@ -192,6 +193,58 @@ TEST_F(Report, WhatVerifyingCatches) {
     EXPECT_EQ(out_.str(), "");
   }
   EXPECT_EQ(verify(dir_ / "none.html"), morvane::kVerifyCannotReplay);
+}
+
+// A replay for the window's report tells its watch each line it plays (the
+// settings and answers are not lines of their own) and the replicates of the
+// bootstrap; the watch stops it, either before a line or among replicates.
+TEST_F(Report, AReplaysWatchSeesEveryLineAndCanStopIt) {
+  struct Case {
+    const char* label;
+    std::size_t stopBeforeLine;  // past the last: never
+    bool stopInReplicates;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"played through", 99, false, morvane::kBatchOk,
+       {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup", "3/7 BootMeantoGrandMean",
+        "4/7 SaveResults", "5/7 import data/apes/gorf_missing.tps estimate=spline",
+        "6/7 estimation-report"}},
+      {"stopped before a line", 2, false, morvane::kBatchStopped,
+       {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup"}},
+      {"stopped in the replicates", 99, true, morvane::kBatchStopped,
+       {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup",
+        "3/7 BootMeantoGrandMean"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> seen;
+    int replicates = 0;
+    morvane::PlayWatch watch;
+    watch.beforeLine = [&](std::size_t played, std::size_t lines, const std::string& line) {
+      seen.push_back(std::to_string(played) + "/" + std::to_string(lines) + " " + line);
+      return played < c.stopBeforeLine;
+    };
+    watch.replicates = [&](int done, int total) {
+      EXPECT_EQ(total, 100);
+      EXPECT_LE(done, total);
+      ++replicates;
+      return !c.stopInReplicates;
+    };
+    morvane::SessionReport report = morvane::startReport(7);
+    std::ostringstream problems;
+    const int status = morvane::replayForReport(kScript, "s.morvane", dir_.string(), 7,
+                                                fakeDrawing(), report, problems, watch);
+    EXPECT_EQ(status, c.status) << problems.str();
+    EXPECT_EQ(seen, c.lines);
+    EXPECT_EQ(replicates > 0, c.stopBeforeLine > 3);
+    if (status == morvane::kBatchOk) {
+      EXPECT_EQ(report.steps.size(), 7u);
+    } else {
+      EXPECT_TRUE(report.script.empty());  // no report of a replay cut short
+    }
+  }
 }
 
 TEST_F(Report, UnwritablePlaceStopsTheRunBeforeItStarts) {

@@ -82,15 +82,16 @@ class ModalAnswer {
   bool answered_ = false;
 };
 
-// Cancels the replicates' progress dialog of window as soon as it shows,
-// while a long run waits in its event loop: says whether it showed, and
-// whether it was modal.
+// Cancels the progress dialog of window (the replicates', unless named) as
+// soon as it shows, while a long run waits in its event loop: says whether it
+// showed, and whether it was modal.
 class ProgressCanceller {
  public:
-  explicit ProgressCanceller(QWidget* window) {
+  explicit ProgressCanceller(QWidget* window,
+                             const QString& name = QStringLiteral("ReplicateProgress")) {
     poll_.setInterval(20);
-    QObject::connect(&poll_, &QTimer::timeout, [this, window] {
-      auto* dialog = window->findChild<QProgressDialog*>(QStringLiteral("ReplicateProgress"));
+    QObject::connect(&poll_, &QTimer::timeout, [this, window, name] {
+      auto* dialog = window->findChild<QProgressDialog*>(name);
       if (dialog == nullptr || !dialog->isVisible() || shown_) return;
       shown_ = true;
       modal_ = dialog->windowModality() == Qt::ApplicationModal;

@@ -2,6 +2,9 @@
 // written as a page that verifies, with what the window showed; refused when
 // there is nothing to report or nowhere to write.
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,10 @@ namespace morvane::gui::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Replicates enough for the replay to be cancelled while they run, in
+// hundreds, as Other... in the replicate list takes them.
+constexpr const char* kLongBootBox = "100";
 
 class ReportEntries : public WindowFixture<> {
  protected:
@@ -60,6 +67,43 @@ TEST_F(ReportEntries, WritesWhatTheWindowShowedAndVerifies) {
 
   exportTo(scratch.file("session.pdf"), "actionExportReportPdf");
   EXPECT_EQ(readFile(scratch.path() / "session.pdf").substr(0, 5), "%PDF-");
+}
+
+// A replay that takes a while shows how far it is; cancelled, it writes
+// nothing and leaves the session as it was.
+TEST_F(ReportEntries, ALongReplayShowsItsProgressAndCanBeCancelled) {
+  ScratchDir scratch{"morvane-window-report"};
+  ui_->queueDialogAnswer(apesDir() + "groups.chain");
+  fire("MorvaneSwitch('LoadFileList')");
+  fire("MorvaneSwitch('ComputeGrand')");
+  // A count the list does not hold, chosen as Other... takes it.
+  QComboBox* list = window()->findChild<QComboBox*>(QStringLiteral("BootBox"));
+  ModalAnswer reply([](QWidget* modal) {
+    auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("replicatesEdit"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(kLongBootBox));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_End);
+  ASSERT_TRUE(reply.answered());
+  fire("MorvaneSwitch('BootMeantoGrandMean')");
+  const std::string shown = results();
+  const std::string record = steps_->record()->text(".", "s.morvane");
+  window()->console()->clear();
+  window()->setProperty("replayProgressAfterMs", 0);
+  {
+    ProgressCanceller cancel(window(), QStringLiteral("ReportProgress"));
+    exportTo(scratch.file("long.html"));
+    EXPECT_TRUE(cancel.shown());
+    EXPECT_TRUE(cancel.modal());
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "long.html"));
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("Cancelled: the report long.html was not written")))
+      << consoleText().toStdString();
+  EXPECT_EQ(results(), shown);
+  EXPECT_EQ(steps_->record()->text(".", "s.morvane"), record);
+  EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
 
 TEST_F(ReportEntries, RefusesWithNothingToReportOrNowhereToWrite) {

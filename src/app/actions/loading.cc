@@ -258,6 +258,18 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
     c.ui.errordlg("No group is loaded: there is nothing to export");
     return;
   }
+  // A TPS file holds specimens of one number of landmarks: no reader of the
+  // format (this program's among them) takes one whose count changes.
+  for (int g = 2; g <= s.count; ++g) {
+    const auto landmarks = [&s](int n) { return std::to_string((s.datan[n - 1] - 1) / 2); };
+    if (s.datan[g - 1] != s.datan[0]) {
+      c.ui.errordlg("Group " + std::to_string(g) + " (" + s.name(g) + ") has " + landmarks(g) +
+                    " landmarks and group 1 (" + s.name(1) + ") " + landmarks(1) +
+                    ": one TPS file holds specimens of one number of landmarks, so these groups "
+                    "cannot be exported together");
+      return;
+    }
+  }
   // The groups hold their specimens fitted onto the grand mean once it is
   // computed: centred, of unit size. Exported by default as loaded, so a file
   // read back keeps the specimens' sizes.

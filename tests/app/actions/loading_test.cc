@@ -848,6 +848,17 @@ TEST_F(ImportTest, ExportedGroupsReadBackTheSame) {
                           "errordlg: The groups are not superimposed: compute or load the grand "
                           "mean before exporting superimposed coordinates"});
   EXPECT_FALSE(std::filesystem::exists(dir() + "unfitted.tps"));
+  // Groups of different numbers of landmarks would make a file that no TPS
+  // reader takes back.
+  write("three.txt", "1 2 3 4 5 6 7\n2 3 4 5 6 7 8\n");
+  load(dir(), "three.txt");
+  events();
+  session_.call("exportTps", {dir() + "mixed.tps"});
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "errordlg: Group 2 (three.txt) has 3 landmarks and group 1 (gorf.txt) 8: "
+                          "one TPS file holds specimens of one number of landmarks, so these "
+                          "groups cannot be exported together"});
+  EXPECT_FALSE(std::filesystem::exists(dir() + "mixed.tps"));
 }
 
 // Negative numbers in a later group only: the declaration that makes them
