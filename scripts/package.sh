@@ -70,7 +70,7 @@ chroot "$work/debian" bash -euo pipefail -c "
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq /root/$deb >/dev/null
   examples=/usr/share/morvane/examples
-  mkdir -p /tmp/w && cd /tmp/w
+  mkdir -p /tmp/w/out && cd /tmp/w
   morvane --batch \$examples/apes_disparity.morvane --seed 1 --output-dir out --plots out/plots \\
     --report out/report.html --report out/report.pdf >out.txt
   test -s out/plots/figure1.svg && test -s out/report.pdf
