@@ -207,8 +207,7 @@ std::string filledRest(const ScriptLine& line) {
   return splitWord(text).second;
 }
 
-// parse(rest) == parse(format(parse(rest))) and the request survives its
-// function's arguments, for a line that parses.
+// parse(rest) == parse(format(parse(rest))), for a line that parses.
 template <class Request, class Parse, class Format>
 void roundTrip(const std::string& rest, Parse parse, Format format) {
   Request r;
@@ -221,9 +220,14 @@ void roundTrip(const std::string& rest, Parse parse, Format format) {
   promise(again == r, "a runner's line, written again, parses to another request: " + rest);
 }
 
-template <class Request, class Arguments, class Of>
-void argumentsRoundTrip(const Request& r, Arguments arguments, Of of) {
-  promise(of(arguments(r)) == r, "a request changed through its function's arguments");
+// For a line that parses: the request survives its function's arguments.
+template <class Parse, class Arguments, class Of>
+void argumentsRoundTrip(const std::string& rest, Parse parse, Arguments arguments, Of of) {
+  try {
+    const auto r = parse(rest);
+    promise(of(arguments(r)) == r, "a request changed through its function's arguments");
+  } catch (const Error&) {
+  }
 }
 
 void scriptLineRoundTrip(const std::string& line) {
@@ -235,10 +239,7 @@ void scriptLineRoundTrip(const std::string& line) {
   if (word == kImportLine) {
     const auto parse = [&](const std::string& r) { return parseImportLine(r, asWritten); };
     roundTrip<ImportRequest>(rest, parse, formatImportLine);
-    try {
-      argumentsRoundTrip(parse(rest), importArguments, importRequestOf);
-    } catch (const Error&) {
-    }
+    argumentsRoundTrip(rest, parse, importArguments, importRequestOf);
   } else if (word == kExportTpsLine) {
     const auto parse = [&](const std::string& r) { return parseExportTpsLine(r, asWritten); };
     roundTrip<ExportTpsRequest>(rest, parse, formatExportTpsLine);
@@ -257,31 +258,19 @@ void scriptLineRoundTrip(const std::string& line) {
     roundTrip<ViewOptions>(rest, parseViewLine, formatViewLine);
   } else if (word == kMorphospaceLine) {
     roundTrip<MorphospaceRequest>(rest, parseMorphospaceLine, formatMorphospaceLine);
-    try {
-      argumentsRoundTrip(parseMorphospaceLine(rest), morphospaceArguments, morphospaceRequestOf);
-    } catch (const Error&) {
-    }
+    argumentsRoundTrip(rest, parseMorphospaceLine, morphospaceArguments, morphospaceRequestOf);
   } else if (word == kDeformationGridLine) {
     roundTrip<DeformationGridRequest>(rest, parseDeformationGridLine, formatDeformationGridLine);
-    try {
-      argumentsRoundTrip(parseDeformationGridLine(rest), deformationGridArguments,
-                         deformationGridRequestOf);
-    } catch (const Error&) {
-    }
+    argumentsRoundTrip(rest, parseDeformationGridLine, deformationGridArguments,
+                       deformationGridRequestOf);
   } else if (word == kCompareDisparityLine) {
     roundTrip<CompareDisparityRequest>(rest, parseCompareDisparityLine, formatCompareDisparityLine);
-    try {
-      argumentsRoundTrip(parseCompareDisparityLine(rest), compareDisparityArguments,
-                         compareDisparityRequestOf);
-    } catch (const Error&) {
-    }
+    argumentsRoundTrip(rest, parseCompareDisparityLine, compareDisparityArguments,
+                       compareDisparityRequestOf);
   } else if (word == kRarefySpecimensLine) {
     roundTrip<RarefySpecimensRequest>(rest, parseRarefySpecimensLine, formatRarefySpecimensLine);
-    try {
-      argumentsRoundTrip(parseRarefySpecimensLine(rest), rarefySpecimensArguments,
-                         rarefySpecimensRequestOf);
-    } catch (const Error&) {
-    }
+    argumentsRoundTrip(rest, parseRarefySpecimensLine, rarefySpecimensArguments,
+                       rarefySpecimensRequestOf);
   }
 }
 

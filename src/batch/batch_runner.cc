@@ -372,9 +372,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
       stopped = true;
       break;
     }
-    const bool setting = !std::holds_alternative<CallLine>(ins.what) &&
-                         !std::holds_alternative<ActionLine>(ins.what);
-    if (setting && report != nullptr) settings.push_back(ins.written);
+    if (!played(ins) && report != nullptr) settings.push_back(ins.written);
     if (const SetLine* set = std::get_if<SetLine>(&ins.what)) {
       if (set->isValue) {
         ui.setValue(set->tag, set->value);

@@ -260,8 +260,8 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   }
   // A TPS file holds specimens of one number of landmarks: no reader of the
   // format (this program's among them) takes one whose count changes.
+  const auto landmarks = [&s](int n) { return std::to_string((s.datan[n - 1] - 1) / 2); };
   for (int g = 2; g <= s.count; ++g) {
-    const auto landmarks = [&s](int n) { return std::to_string((s.datan[n - 1] - 1) / 2); };
     if (s.datan[g - 1] != s.datan[0]) {
       c.ui.errordlg("Group " + std::to_string(g) + " (" + s.name(g) + ") has " + landmarks(g) +
                     " landmarks and group 1 (" + s.name(1) + ") " + landmarks(1) +
