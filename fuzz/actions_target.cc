@@ -397,54 +397,50 @@ void actions(std::string_view bytes) {
         case 9: {
           const std::string& rest = choose.pick(kImports);
           step.what = "import " + rest;
-          session.call(kImportFunction, importArguments(parseImportLine(rest, fromRoot)));
+          session.run(parseImportLine(rest, fromRoot));
           break;
         }
         case 10: {
           const std::string& rest = choose.pick(kCompareDisparity);
           step.what = "compare-disparity " + rest;
-          session.call(kCompareDisparityFunction,
-                       compareDisparityArguments(parseCompareDisparityLine(rest)));
+          session.run(parseCompareDisparityLine(rest));
           break;
         }
         case 11: {
           const std::string& rest = choose.pick(kRarefySpecimens);
           step.what = "rarefy-specimens " + rest;
-          session.call(kRarefySpecimensFunction,
-                       rarefySpecimensArguments(parseRarefySpecimensLine(rest)));
+          session.run(parseRarefySpecimensLine(rest));
           break;
         }
         case 12: {
           const std::string& rest = choose.pick(kMorphospace);
           step.what = "morphospace " + rest;
-          session.call(kMorphospaceFunction, morphospaceArguments(parseMorphospaceLine(rest)));
+          session.run(parseMorphospaceLine(rest));
           break;
         }
         case 13: {
           const std::string& rest = choose.pick(kDeformationGrid);
           step.what = "deformation-grid " + rest;
-          session.call(kDeformationGridFunction,
-                       deformationGridArguments(parseDeformationGridLine(rest)));
+          session.run(parseDeformationGridLine(rest));
           break;
         }
         case 14:
           step.what = "estimation-report";
-          session.call(kEstimationReportFunction, {});
+          session.run(EstimationReportRequest{});
           break;
         case 15: {
           const std::string& rest = choose.pick(kExportTps);
           step.what = "export-tps " + rest;
           step.exported = true;
           fs::remove(w.out / "export.tps");
-          session.call(kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, fromRoot)));
+          session.run(parseExportTpsLine(rest, fromRoot));
           break;
         }
         case 16: {
           step.what = "export-morphospace";
           const std::string rest =
               choose.below(2) == 0 ? "out/scores.csv" : "out/scores.csv loadings=folder.txt";
-          session.call(kExportMorphospaceFunction,
-                       exportMorphospaceArguments(parseExportMorphospaceLine(rest, fromRoot)));
+          session.run(parseExportMorphospaceLine(rest, fromRoot));
           break;
         }
         case 17: {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/script_lines.h"
+#include "app/step_table.h"
 #include "batch/batch_runner.h"
 #include "disparity/grand_mean.h"
 #include "files/chain_file.h"
@@ -220,12 +221,14 @@ void roundTrip(const std::string& rest, Parse parse, Format format) {
   promise(again == r, "a runner's line, written again, parses to another request: " + rest);
 }
 
-// For a line that parses: the request survives its function's arguments.
-template <class Parse, class Arguments, class Of>
-void argumentsRoundTrip(const std::string& rest, Parse parse, Arguments arguments, Of of) {
+// For a line that parses: a call of its function with the line's options, as
+// the line is written, asks for the same request.
+template <class Request, class Parse>
+void callRoundTrip(std::string_view word, const std::string& rest, Parse parse) {
   try {
-    const auto r = parse(rest);
-    promise(of(arguments(r)) == r, "a request changed through its function's arguments");
+    const Request r = parse(rest);
+    const Step again = lineRow(word)->fromArguments({filledRest(formatStep(r))});
+    promise(std::get<Request>(again) == r, "a request changed through its function's argument");
   } catch (const Error&) {
   }
 }
@@ -239,7 +242,6 @@ void scriptLineRoundTrip(const std::string& line) {
   if (word == kImportLine) {
     const auto parse = [&](const std::string& r) { return parseImportLine(r, asWritten); };
     roundTrip<ImportRequest>(rest, parse, formatImportLine);
-    argumentsRoundTrip(rest, parse, importArguments, importRequestOf);
   } else if (word == kExportTpsLine) {
     const auto parse = [&](const std::string& r) { return parseExportTpsLine(r, asWritten); };
     roundTrip<ExportTpsRequest>(rest, parse, formatExportTpsLine);
@@ -258,19 +260,16 @@ void scriptLineRoundTrip(const std::string& line) {
     roundTrip<ViewOptions>(rest, parseViewLine, formatViewLine);
   } else if (word == kMorphospaceLine) {
     roundTrip<MorphospaceRequest>(rest, parseMorphospaceLine, formatMorphospaceLine);
-    argumentsRoundTrip(rest, parseMorphospaceLine, morphospaceArguments, morphospaceRequestOf);
+    callRoundTrip<MorphospaceRequest>(word, rest, parseMorphospaceLine);
   } else if (word == kDeformationGridLine) {
     roundTrip<DeformationGridRequest>(rest, parseDeformationGridLine, formatDeformationGridLine);
-    argumentsRoundTrip(rest, parseDeformationGridLine, deformationGridArguments,
-                       deformationGridRequestOf);
+    callRoundTrip<DeformationGridRequest>(word, rest, parseDeformationGridLine);
   } else if (word == kCompareDisparityLine) {
     roundTrip<CompareDisparityRequest>(rest, parseCompareDisparityLine, formatCompareDisparityLine);
-    argumentsRoundTrip(rest, parseCompareDisparityLine, compareDisparityArguments,
-                       compareDisparityRequestOf);
+    callRoundTrip<CompareDisparityRequest>(word, rest, parseCompareDisparityLine);
   } else if (word == kRarefySpecimensLine) {
     roundTrip<RarefySpecimensRequest>(rest, parseRarefySpecimensLine, formatRarefySpecimensLine);
-    argumentsRoundTrip(rest, parseRarefySpecimensLine, rarefySpecimensArguments,
-                       rarefySpecimensRequestOf);
+    callRoundTrip<RarefySpecimensRequest>(word, rest, parseRarefySpecimensLine);
   }
 }
 

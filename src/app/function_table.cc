@@ -10,6 +10,7 @@
 #include "app/figure_commands.h"
 #include "app/rarefaction_plot.h"
 #include "app/script_lines.h"
+#include "app/step_table.h"
 #include "app/session.h"
 #include "app/shape_display.h"
 #include "disparity/resampling.h"
@@ -283,61 +284,16 @@ FunctionTable FunctionTable::standard() {
            }
            return {d.dblock, dcount};
          }});
-  // The field's landmark formats, as the runner's import and export-tps lines
-  // run them (their arguments: app/script_lines.h).
-  t.add({kImportFunction, 7, 0, [](Session& s, const Args& a, int) -> Args {
-           const ImportRequest request = importRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::importLandmarks(c, request);
-           s.ui().plotsChanged();
-           return {};
-         }});
-  t.add({kExportTpsFunction, 3, 0, [](Session& s, const Args& a, int) -> Args {
-           const ExportTpsRequest request = exportTpsRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::exportTps(c, request);
-           return {};
-         }});
-  t.add({kMorphospaceFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const MorphospaceRequest request = morphospaceRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::morphospace(c, request);
-           return {};
-         }});
-  t.add({kExportMorphospaceFunction, 2, 0, [](Session& s, const Args& a, int) -> Args {
-           const ExportMorphospaceRequest request = exportMorphospaceRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::exportMorphospace(c, request);
-           return {};
-         }});
-  t.add({kCompareDisparityFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const CompareDisparityRequest request = compareDisparityRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::compareDisparity(c, request);
-           return {};
-         }});
-  t.add({kRarefySpecimensFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const RarefySpecimensRequest request = rarefySpecimensRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::rarefySpecimens(c, request);
-           return {};
-         }});
-  t.add({kDeformationGridFunction, 1, 0, [](Session& s, const Args& a, int) -> Args {
-           const DeformationGridRequest request = deformationGridRequestOf(a);
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::deformationGrid(c, request);
-           return {};
-         }});
-  t.add({kEstimationReportFunction, 0, 0, [](Session& s, const Args&, int) -> Args {
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::estimationReport(c);
-           return {};
-         }});
-  t.add({"landmarkRarefaction", 0, 0, [](Session& s, const Args&, int) -> Args {
-           ActionContext c{s.switchyard().state(), s.ui(), s.random()};
-           actions::landmarkRarefaction(c);
-           return {};
-         }});
+  // The analyses a call line runs by name: the step table's functions, and
+  // the functions of its lines.
+  for (const StepRow& row : stepTable()) {
+    if (row.function.empty()) continue;
+    t.add({std::string(row.function), row.inputs, 0,
+           [&row](Session& s, const Args& a, int) -> Args {
+             s.runRow(row, row.fromArguments(a));
+             return {};
+           }});
+  }
   // onegrouprarify(data, agroup, nboots): agroup is not read.
   t.add({"onegrouprarify", 3, 0, [](Session& s, const Args& a, int) -> Args {
            const Matrix data = matrixArg(a, 0, "onegrouprarify");

@@ -59,7 +59,7 @@ void HeadlessUi::setValue(const std::string& tag, double value) {
 }
 
 void HeadlessUi::msgbox(const std::string& text) { events_.push_back({Event::Kind::MsgBox, text}); }
-void HeadlessUi::errordlg(const std::string& text) {
+void HeadlessUi::showError(const std::string& text) {
   events_.push_back({Event::Kind::ErrorDlg, text});
 }
 void HeadlessUi::console(const std::string& line) {

@@ -56,7 +56,7 @@ class HeadlessUi : public UserInterface {
 
   // The View options of the plots, as the window's View menu sets them: they
   // apply to the figure files written.
-  void setViewOptions(const ViewOptions& view) { view_ = view; }
+  void setViewOptions(const ViewOptions& view) override { view_ = view; }
   const ViewOptions& viewOptions() const { return view_; }
 
   // What the long actions report their replicates to (empty: nothing).
@@ -68,7 +68,7 @@ class HeadlessUi : public UserInterface {
   double getValue(const std::string& tag) override;
   void setValue(const std::string& tag, double value) override;
   void msgbox(const std::string& text) override;
-  void errordlg(const std::string& text) override;
+  void showError(const std::string& text) override;
   std::optional<FileChoice> uigetfile(const std::vector<std::string>& filters,
                                       const std::string& title) override;
   std::optional<FileChoice> uiputfile(const std::vector<std::string>& filters,

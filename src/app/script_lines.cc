@@ -72,11 +72,6 @@ ScriptLine formatImportLine(const ImportRequest& r) {
   return line;
 }
 
-std::vector<Value> importArguments(const ImportRequest& r) {
-  return {r.path, r.format, r.split, r.classifier,
-          std::string(r.negativeCoordinates ? "coordinates" : ""), r.estimate, r.missingCode};
-}
-
 ImportRequest importRequestOf(const std::vector<Value>& args) {
   const std::string negative = textArgument(args, 4, kImportFunction);
   if (!negative.empty() && negative != "coordinates" && negative != "missing") {
@@ -128,11 +123,6 @@ ScriptLine formatExportTpsLine(const ExportTpsRequest& r) {
               (r.superimposed ? " coordinates=superimposed" : "") +
               (r.markMissing ? " missing=marked" : ""),
           {r.path}};
-}
-
-std::vector<Value> exportTpsArguments(const ExportTpsRequest& r) {
-  return {r.path, std::string(r.superimposed ? "superimposed" : "loaded"),
-          std::string(r.markMissing ? "marked" : "estimated")};
 }
 
 ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args) {
@@ -280,12 +270,6 @@ std::optional<double> finiteNumber(const std::string& text) {
   return v;
 }
 
-// The options of a line, without the line's word: what a function of the
-// table takes as its one argument.
-std::string optionsOf(const ScriptLine& line, std::string_view word) {
-  return line.text.size() > word.size() ? line.text.substr(word.size() + 1) : std::string();
-}
-
 std::string onOffText(bool on) { return on ? "on" : "off"; }
 
 // The shortest text that reads back as the same number.
@@ -337,15 +321,6 @@ ScriptLine formatMorphospaceLine(const MorphospaceRequest& r) {
           {}};
 }
 
-std::vector<Value> morphospaceArguments(const MorphospaceRequest& r) {
-  return {optionsOf(formatMorphospaceLine(r), kMorphospaceLine)};
-}
-
-MorphospaceRequest morphospaceRequestOf(const std::vector<Value>& args) {
-  return parseMorphospaceLine(args.empty() ? std::string()
-                                           : textArgument(args, 0, kMorphospaceFunction));
-}
-
 ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
                                                     const PathResolver& resolve) {
   std::istringstream words(rest);
@@ -368,10 +343,6 @@ ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
 ScriptLine formatExportMorphospaceLine(const ExportMorphospaceRequest& r) {
   if (r.loadings.empty()) return {std::string(kExportMorphospaceLine) + " {}", {r.scores}};
   return {std::string(kExportMorphospaceLine) + " {} loadings={}", {r.scores, r.loadings}};
-}
-
-std::vector<Value> exportMorphospaceArguments(const ExportMorphospaceRequest& r) {
-  return {r.scores, r.loadings};
 }
 
 ExportMorphospaceRequest exportMorphospaceRequestOf(const std::vector<Value>& args) {
@@ -420,15 +391,6 @@ ScriptLine formatDeformationGridLine(const DeformationGridRequest& r) {
   }
   line += " magnification=" + exactText(r.magnification);
   return {line, {}};
-}
-
-std::vector<Value> deformationGridArguments(const DeformationGridRequest& r) {
-  return {optionsOf(formatDeformationGridLine(r), kDeformationGridLine)};
-}
-
-DeformationGridRequest deformationGridRequestOf(const std::vector<Value>& args) {
-  return parseDeformationGridLine(args.empty() ? std::string()
-                                               : textArgument(args, 0, kDeformationGridFunction));
 }
 
 namespace {
@@ -494,15 +456,6 @@ ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& r) {
           {}};
 }
 
-std::vector<Value> compareDisparityArguments(const CompareDisparityRequest& r) {
-  return {optionsOf(formatCompareDisparityLine(r), kCompareDisparityLine)};
-}
-
-CompareDisparityRequest compareDisparityRequestOf(const std::vector<Value>& args) {
-  return parseCompareDisparityLine(
-      args.empty() ? std::string() : textArgument(args, 0, kCompareDisparityFunction));
-}
-
 std::string sizesText(const std::vector<int>& sizes) {
   std::string text;
   for (const int m : sizes) text += (text.empty() ? "" : ",") + std::to_string(m);
@@ -550,15 +503,6 @@ ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& r) {
               std::string(comparedMetricName(r.metric)) + " draws=" + std::to_string(r.draws) +
               " sizes=" + (r.sizes.empty() ? std::string("all") : sizesText(r.sizes)),
           {}};
-}
-
-std::vector<Value> rarefySpecimensArguments(const RarefySpecimensRequest& r) {
-  return {optionsOf(formatRarefySpecimensLine(r), kRarefySpecimensLine)};
-}
-
-RarefySpecimensRequest rarefySpecimensRequestOf(const std::vector<Value>& args) {
-  return parseRarefySpecimensLine(
-      args.empty() ? std::string() : textArgument(args, 0, kRarefySpecimensFunction));
 }
 
 }  // namespace morvane

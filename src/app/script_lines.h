@@ -7,8 +7,11 @@
 // (the text after the line's first word to the request, throwing Error with
 // the message the runner reports for a line it cannot read) and a format
 // function (the request to the line, with "{}" in place of each path, as
-// SessionRecord::step takes it). The lines that a function of the table runs
-// also give that function's arguments, and take the request back from them.
+// SessionRecord::step takes it). A line that a function of the table runs
+// from a call line takes its options as that function's one argument, read
+// as the line reads them; those whose function takes its options one by one
+// (importLandmarks, exportTps, exportMorphospace) take the request back from
+// them. The step table (app/step_table.h) gives each line its row.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +47,6 @@ inline constexpr std::string_view kImportLine = "import";
 inline constexpr const char* kImportFunction = "importLandmarks";
 ImportRequest parseImportLine(const std::string& rest, const PathResolver& resolve);
 ScriptLine formatImportLine(const ImportRequest& request);
-std::vector<Value> importArguments(const ImportRequest& request);
 // Throws Error for an argument that is not a text, a fifth argument other than
 // coordinates or missing, and no file.
 ImportRequest importRequestOf(const std::vector<Value>& args);
@@ -64,7 +66,6 @@ inline constexpr std::string_view kExportTpsLine = "export-tps";
 inline constexpr const char* kExportTpsFunction = "exportTps";
 ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver& resolve);
 ScriptLine formatExportTpsLine(const ExportTpsRequest& request);
-std::vector<Value> exportTpsArguments(const ExportTpsRequest& request);
 ExportTpsRequest exportTpsRequestOf(const std::vector<Value>& args);
 
 // estimation-report: every landmark estimated when the groups were loaded, by
@@ -134,8 +135,6 @@ inline constexpr std::string_view kMorphospaceLine = "morphospace";
 inline constexpr const char* kMorphospaceFunction = "morphospace";
 MorphospaceRequest parseMorphospaceLine(const std::string& rest);
 ScriptLine formatMorphospaceLine(const MorphospaceRequest& request);
-std::vector<Value> morphospaceArguments(const MorphospaceRequest& request);
-MorphospaceRequest morphospaceRequestOf(const std::vector<Value>& args);
 
 // export-morphospace SCORES.csv [loadings=LOADINGS.csv]: the scores and the
 // loadings of the last morphospace as CSV files (the loadings beside the
@@ -151,7 +150,6 @@ inline constexpr const char* kExportMorphospaceFunction = "exportMorphospace";
 ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
                                                     const PathResolver& resolve);
 ScriptLine formatExportMorphospaceLine(const ExportMorphospaceRequest& request);
-std::vector<Value> exportMorphospaceArguments(const ExportMorphospaceRequest& request);
 ExportMorphospaceRequest exportMorphospaceRequestOf(const std::vector<Value>& args);
 
 // deformation-grid [group=N | pc=K score=S] [magnification=M]: in figure 4,
@@ -170,8 +168,6 @@ inline constexpr std::string_view kDeformationGridLine = "deformation-grid";
 inline constexpr const char* kDeformationGridFunction = "deformationGrid";
 DeformationGridRequest parseDeformationGridLine(const std::string& rest);
 ScriptLine formatDeformationGridLine(const DeformationGridRequest& request);
-std::vector<Value> deformationGridArguments(const DeformationGridRequest& request);
-DeformationGridRequest deformationGridRequestOf(const std::vector<Value>& args);
 
 // The measure of a group's disparity that the comparisons take: its line name
 // ("pv", "sv", "mpd").
@@ -192,8 +188,6 @@ inline constexpr std::string_view kCompareDisparityLine = "compare-disparity";
 inline constexpr const char* kCompareDisparityFunction = "compareDisparity";
 CompareDisparityRequest parseCompareDisparityLine(const std::string& rest);
 ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& request);
-std::vector<Value> compareDisparityArguments(const CompareDisparityRequest& request);
-CompareDisparityRequest compareDisparityRequestOf(const std::vector<Value>& args);
 
 // rarefy-specimens [metric=pv|sv|mpd] [draws=R] [sizes=M1,M2,...]: each
 // group's disparity when only M of its specimens are drawn, R times (1000
@@ -209,8 +203,6 @@ inline constexpr std::string_view kRarefySpecimensLine = "rarefy-specimens";
 inline constexpr const char* kRarefySpecimensFunction = "rarefySpecimens";
 RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest);
 ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& request);
-std::vector<Value> rarefySpecimensArguments(const RarefySpecimensRequest& request);
-RarefySpecimensRequest rarefySpecimensRequestOf(const std::vector<Value>& args);
 // A list of sizes as the line writes it ("3,5,10"), and back; throws Error
 // for anything but whole numbers from 2 apart by commas.
 std::string sizesText(const std::vector<int>& sizes);

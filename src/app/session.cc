@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/callback.h"
+#include "app/step_table.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -29,12 +30,17 @@ const std::vector<std::string>& Session::stubNames() {
 // current (figure 2 after the rarefaction plot), figure 1 is current again,
 // unless the step belongs to another figure's window (setNextFigure).
 template <class F>
-void Session::guarded(F&& body) {
+void Session::guarded(F&& body, StepOutcome* outcome) {
   const int target = std::exchange(nextFigure_, 1);
   try {
     ui_.figures().figure(ui_.figures().all().count(target) != 0 ? target : 1);
     body();
   } catch (const std::exception& e) {
+    if (outcome != nullptr) {
+      outcome->status = dynamic_cast<const Cancelled*>(&e) != nullptr ? StepStatus::kCancelled
+                                                                      : StepStatus::kFailed;
+      outcome->failure = e.what();
+    }
     ui_.actionFailed(e.what());
     ui_.setPointer(Pointer::Arrow);
     ui_.plotsChanged();
@@ -88,6 +94,62 @@ void Session::callback(const std::string& text, const std::string& sourceTag) {
 
 void Session::call(const std::string& name, const std::vector<Value>& args) {
   guarded([&] { functions_.call(*this, name, args, 0); });
+}
+
+StepOutcome Session::run(const Step& step) {
+  StepOutcome outcome;
+  if (const SetRequest* set = std::get_if<SetRequest>(&step)) {
+    if (set->isValue) {
+      ui_.setValue(set->tag, set->value);
+    } else {
+      ui_.setString(set->tag, ControlText::text(set->text));
+    }
+    return outcome;
+  }
+  if (const SeedRequest* seed = std::get_if<SeedRequest>(&step)) {
+    random_.seed(seed->seed);
+    return outcome;
+  }
+  if (const FigureRequest* figure = std::get_if<FigureRequest>(&step)) {
+    setNextFigure(figure->figure);
+    return outcome;
+  }
+  if (const ReplicatesRequest* replicates = std::get_if<ReplicatesRequest>(&step)) {
+    ui_.figures().showReplicates(replicates->on);
+    return outcome;
+  }
+  if (const ViewOptions* view = std::get_if<ViewOptions>(&step)) {
+    ui_.setViewOptions(*view);
+    return outcome;
+  }
+  if (std::holds_alternative<AnswerRequest>(step)) return outcome;
+
+  StepOutcome* const outer = switchyard_.outcome();
+  switchyard_.setOutcome(&outcome);
+  const int errorsBefore = ui_.errorsShown();
+  guarded(
+      [&] {
+        if (const ActionStep* a = std::get_if<ActionStep>(&step)) {
+          switchyard_(a->action);
+        } else if (const CallStep* c = std::get_if<CallStep>(&step)) {
+          functions_.call(*this, c->function, c->args, 0);
+        } else {
+          runRow(*rowOf(step), step);
+        }
+      },
+      &outcome);
+  switchyard_.setOutcome(outer);
+  // An error dialog ends the step as an error does (a guard's own dialog is
+  // its refusal).
+  if (outcome.status == StepStatus::kRan && ui_.errorsShown() != errorsBefore) {
+    outcome.status = StepStatus::kFailed;
+  }
+  return outcome;
+}
+
+void Session::runRow(const StepRow& row, const Step& step) {
+  ActionContext c{switchyard_.state(), ui_, random_, switchyard_.outcome()};
+  morvane::runRow(row, c, step);
 }
 
 std::vector<Value> Session::morvane(const std::vector<Value>& args, int nargout) {

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "app/function_table.h"
+#include "app/step.h"
 #include "app/switchyard.h"
 #include "app/user_interface.h"
 #include "app/value.h"
 #include "platform/random.h"
 
 namespace morvane {
+
+struct StepRow;
 
 class Session {
  public:
@@ -35,6 +38,17 @@ class Session {
   // Calls a function of the table with evaluated arguments (a session script's
   // `call` line).
   void call(const std::string& name, const std::vector<Value>& args);
+
+  // Runs one step (an action boundary, except for a setting, which only sets
+  // up the steps after it) and says what came of it: ran, refused by a guard,
+  // failed or cancelled, with the analysis and the counts it ran with. A
+  // setting of the runner's answer queue (answer) is the runner's own: here it
+  // does nothing.
+  StepOutcome run(const Step& step);
+
+  // Runs a row of the step table inside the step under way (a function of
+  // the table that is a step calls it).
+  void runRow(const StepRow& row, const Step& step);
 
   // Morvane(args...): with no argument opens the window; with a text first
   // argument calls the named stub or table function with the other arguments,
@@ -55,8 +69,9 @@ class Session {
   static const std::vector<std::string>& stubNames();
 
  private:
+  // outcome, when given, says how the body ended.
   template <class F>
-  void guarded(F&& body);
+  void guarded(F&& body, StepOutcome* outcome = nullptr);
 
   UserInterface& ui_;
   Random& random_;

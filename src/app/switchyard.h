@@ -3,7 +3,7 @@
 // MorvaneSwitch owns the analysis state, which lives from program start to
 // exit and is changed only by actions. Each call runs exactly one action,
 // chosen by its action string with exact, case-sensitive comparison against
-// the cases in a fixed order; a string that matches none gets the message box
+// the action rows of the step table in their order; a string that matches none gets the message box
 // "Fell through Case statement in Switchyard". The actions themselves live in
 // app/actions/, one file per family.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/analysis_state.h"
+#include "app/step.h"
 #include "app/user_interface.h"
 #include "platform/random.h"
 
@@ -28,6 +29,11 @@ class MorvaneSwitch {
   // The action strings, in case order.
   static const std::vector<std::string>& actions();
 
+  // The outcome of the step under way, which the actions note what they did
+  // in (nullptr: none, as at program start).
+  void setOutcome(StepOutcome* outcome) { outcome_ = outcome; }
+  StepOutcome* outcome() const { return outcome_; }
+
   AnalysisState& state() { return s_; }
   const AnalysisState& state() const { return s_; }
 
@@ -39,6 +45,7 @@ class MorvaneSwitch {
   UserInterface& ui_;
   Random& random_;
   AnalysisState s_;
+  StepOutcome* outcome_ = nullptr;
 };
 
 }  // namespace morvane

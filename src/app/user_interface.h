@@ -9,6 +9,7 @@
 
 #include "disparity/bootstrap.h"
 #include "display/plot.h"
+#include "display/view_options.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -46,9 +47,14 @@ class UserInterface {
   virtual double getValue(const std::string& tag) = 0;
   virtual void setValue(const std::string& tag, double value) = 0;
 
-  // Not modal: they return at once.
+  // Not modal: they return at once. An error dialog is counted: a step that
+  // shows one has failed.
   virtual void msgbox(const std::string& text) = 0;
-  virtual void errordlg(const std::string& text) = 0;
+  void errordlg(const std::string& text) {
+    ++errorsShown_;
+    showError(text);
+  }
+  int errorsShown() const { return errorsShown_; }
 
   // File dialogs; no value when cancelled. filters are patterns such as
   // "*.*" or "*.txt", in the order offered.
@@ -95,6 +101,17 @@ class UserInterface {
     if (format != FigureFormat::kEps) throw Error("SVG and PNG files cannot be written here.");
     writeEps(axes, path);
   }
+
+  // The View options the figure files written after it show (a session
+  // script's view line); a window keeps those of its View menu instead.
+  virtual void setViewOptions(const ViewOptions&) {}
+
+ protected:
+  // Shows an error dialog.
+  virtual void showError(const std::string& text) = 0;
+
+ private:
+  int errorsShown_ = 0;
 };
 
 }  // namespace morvane

@@ -14,6 +14,7 @@
 #include "app/actions/context.h"
 #include "app/headless_ui.h"
 #include "app/script_lines.h"
+#include "app/step_table.h"
 #include "app/session.h"
 #include "batch/reports.h"
 #include "batch/session_files.h"
@@ -29,40 +30,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct SetLine {
-  std::string tag;
-  std::string text;   // for text controls
-  double value = 0;   // for value controls
-  bool isValue = false;
-};
-struct AnswerLine {
-  std::optional<FileChoice> toOpen, toSave;
-};
-struct CallLine {
-  std::string name;
-  std::vector<Value> args;
-};
-struct ActionLine {
-  std::string action;
-};
 struct Instruction {
   int lineNumber = 0;
   std::string written;  // the line as written (trimmed)
-  std::variant<SetLine, AnswerLine, CallLine, ActionLine, SeedRequest, ViewOptions, FigureRequest,
-               ReplicatesRequest>
-      what;
+  Step step;
 };
 
 // A line or a set value without the blanks, tabs and line ends around it.
 std::string trim(std::string_view s) { return std::string(landmark_text::trim(s, " \t\r\n")); }
-
-// Splits off the first word: {word, rest with leading blanks dropped}.
-std::pair<std::string, std::string> firstWord(const std::string& s) {
-  std::size_t end = s.find_first_of(" \t");
-  if (end == std::string::npos) return {s, ""};
-  std::size_t rest = s.find_first_not_of(" \t", end);
-  return {s.substr(0, end), rest == std::string::npos ? "" : s.substr(rest)};
-}
 
 FileChoice choiceFor(const fs::path& scriptFolder, const std::string& written) {
   fs::path p(written);
@@ -77,93 +52,10 @@ FileChoice choiceFor(const fs::path& scriptFolder, const std::string& written) {
 // paths to write are (the script's folder unless --output-dir says otherwise).
 Instruction parseLine(const std::string& line, int number, const fs::path& scriptFolder,
                       const fs::path& outputFolder) {
-  Instruction ins;
-  ins.lineNumber = number;
-  ins.written = line;
-  auto [word, rest] = firstWord(line);
-  const PathResolver resolve = [&scriptFolder](const std::string& written) {
-    return choiceFor(scriptFolder, written).path();
-  };
-  const PathResolver resolveOutput = [&outputFolder](const std::string& written) {
-    return choiceFor(outputFolder, written).path();
-  };
-  if (word == "set") {
-    auto [tag, value] = firstWord(rest);
-    SetLine set{tag, value, 0, false};
-    if (tag == "Active1Box" || tag == "Active2Box") {
-      // The String is the text after the tag, as written.
-      const std::size_t at = line.find(tag, 3) + tag.size();
-      set.text = trim(line.substr(at));
-    } else if (tag == "BootBox" || tag == "SadlerButton" || tag == "GaussianButton") {
-      std::optional<double> v = parseNumber(value);
-      if (!v) throw Error("set " + tag + " needs a number, not \"" + value + "\"");
-      set.value = *v;
-      set.isValue = true;
-    } else {
-      throw Error("set takes Active1Box, Active2Box, BootBox, SadlerButton or GaussianButton, not \"" +
-                  tag + "\"");
-    }
-    ins.what = set;
-  } else if (word == "answer") {
-    if (rest.empty()) throw Error("answer needs a file path or the word cancel");
-    if (rest == "cancel") {
-      ins.what = AnswerLine{std::nullopt, std::nullopt};
-    } else {
-      ins.what = AnswerLine{choiceFor(scriptFolder, rest), choiceFor(outputFolder, rest)};
-    }
-  } else if (word == "call") {
-    auto [name, args] = firstWord(rest);
-    if (name.empty()) throw Error("call needs a function name");
-    CallLine call{name, {}};
-    std::istringstream words(args);
-    std::string a;
-    while (words >> a) {
-      if (a == "gca") {
-        call.args.emplace_back(Handle{Handle::Kind::Axes, {}});
-      } else if (a == "gcf") {
-        call.args.emplace_back(Handle{Handle::Kind::Figure, {}});
-      } else if (a == "[]") {
-        call.args.emplace_back(Empty{});
-      } else if (std::optional<double> v = parseNumber(a)) {
-        call.args.emplace_back(*v);
-      } else {
-        call.args.emplace_back(a);
-      }
-    }
-    ins.what = call;
-  } else if (word == kImportLine) {
-    ins.what = CallLine{kImportFunction, importArguments(parseImportLine(rest, resolve))};
-  } else if (word == kSeedLine) {
-    ins.what = parseSeedLine(rest);
-  } else if (word == kFigureLine) {
-    ins.what = parseFigureLine(rest);
-  } else if (word == kViewLine) {
-    ins.what = parseViewLine(rest);
-  } else if (word == kReplicatesLine) {
-    ins.what = parseReplicatesLine(rest);
-  } else if (word == kMorphospaceLine) {
-    ins.what = CallLine{kMorphospaceFunction, morphospaceArguments(parseMorphospaceLine(rest))};
-  } else if (word == kExportMorphospaceLine) {
-    ins.what = CallLine{kExportMorphospaceFunction,
-                        exportMorphospaceArguments(parseExportMorphospaceLine(rest, resolveOutput))};
-  } else if (word == kCompareDisparityLine) {
-    ins.what = CallLine{kCompareDisparityFunction,
-                        compareDisparityArguments(parseCompareDisparityLine(rest))};
-  } else if (word == kRarefySpecimensLine) {
-    ins.what = CallLine{kRarefySpecimensFunction,
-                        rarefySpecimensArguments(parseRarefySpecimensLine(rest))};
-  } else if (word == kDeformationGridLine) {
-    ins.what =
-        CallLine{kDeformationGridFunction, deformationGridArguments(parseDeformationGridLine(rest))};
-  } else if (word == kEstimationReportLine) {
-    if (!rest.empty()) throw Error("estimation-report takes nothing after it");
-    ins.what = CallLine{kEstimationReportFunction, {}};
-  } else if (word == kExportTpsLine) {
-    ins.what = CallLine{kExportTpsFunction, exportTpsArguments(parseExportTpsLine(rest, resolveOutput))};
-  } else {
-    ins.what = ActionLine{line};
-  }
-  return ins;
+  const LinePaths paths{
+      [&scriptFolder](const std::string& written) { return choiceFor(scriptFolder, written); },
+      [&outputFolder](const std::string& written) { return choiceFor(outputFolder, written); }};
+  return {number, line, parseStep(line, paths)};
 }
 
 // Every line of a script, blank and comment lines passed over. Throws Error
@@ -359,10 +251,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
   ui.takeEvents();
   ui.takeWrittenTexts();
 
-  const auto played = [](const Instruction& ins) {
-    return std::holds_alternative<CallLine>(ins.what) ||
-           std::holds_alternative<ActionLine>(ins.what);
-  };
+  const auto played = [](const Instruction& ins) { return !isSetting(ins.step); };
   const auto lines = static_cast<std::size_t>(std::count_if(script.begin(), script.end(), played));
   std::size_t playedLines = 0;
   for (const Instruction& ins : script) {
@@ -372,34 +261,15 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
       stopped = true;
       break;
     }
-    if (!played(ins) && report != nullptr) settings.push_back(ins.written);
-    if (const SetLine* set = std::get_if<SetLine>(&ins.what)) {
-      if (set->isValue) {
-        ui.setValue(set->tag, set->value);
+    if (!played(ins)) {
+      if (report != nullptr) settings.push_back(ins.written);
+      if (const AnswerRequest* answer = std::get_if<AnswerRequest>(&ins.step)) {
+        ui.queueAnswer(answer->toOpen, answer->toSave);
       } else {
-        ui.setString(set->tag, ControlText::text(set->text));
-        ui.takeWrittenTexts();
+        session.run(ins.step);
+        const SetRequest* set = std::get_if<SetRequest>(&ins.step);
+        if (set != nullptr && !set->isValue) ui.takeWrittenTexts();
       }
-      continue;
-    }
-    if (const AnswerLine* answer = std::get_if<AnswerLine>(&ins.what)) {
-      ui.queueAnswer(answer->toOpen, answer->toSave);
-      continue;
-    }
-    if (const SeedRequest* seed = std::get_if<SeedRequest>(&ins.what)) {
-      random.seed(seed->seed);
-      continue;
-    }
-    if (const ViewOptions* view = std::get_if<ViewOptions>(&ins.what)) {
-      ui.setViewOptions(*view);
-      continue;
-    }
-    if (const FigureRequest* figure = std::get_if<FigureRequest>(&ins.what)) {
-      session.setNextFigure(figure->figure);
-      continue;
-    }
-    if (const ReplicatesRequest* replicates = std::get_if<ReplicatesRequest>(&ins.what)) {
-      ui.figures().showReplicates(replicates->on);
       continue;
     }
     // A control's block is printed when the instruction changed its text, not
@@ -412,11 +282,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     const int failuresBefore = ui.failures();
     const int groupsBefore = session.switchyard().state().count;
     const std::size_t inputsBefore = files.inputs().size();
-    if (const CallLine* call = std::get_if<CallLine>(&ins.what)) {
-      session.call(call->name, call->args);
-    } else {
-      session.action(std::get<ActionLine>(ins.what).action);
-    }
+    StepOutcome outcome = session.run(ins.step);
     std::ostringstream shown;
     bool failed = ui.failures() != failuresBefore;
     for (const HeadlessUi::Event& e : ui.takeEvents()) {
@@ -441,7 +307,8 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
                       loadedFrom);
       report->steps.push_back(ReportStep{ins.written, std::exchange(settings, {}), controls,
                                          shown.str(), failed,
-                                         changedFigures(ui.figures(), ui.viewOptions(), seenFigures)});
+                                         changedFigures(ui.figures(), ui.viewOptions(), seenFigures),
+                                         std::move(outcome)});
     }
   }
   out.flush();

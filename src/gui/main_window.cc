@@ -21,7 +21,7 @@
 
 #include <utility>
 
-#include "app/actions/context.h"
+#include "app/step.h"
 #include "disparity/bootstrap.h"
 #include "gui/guide_window.h"
 #include "gui/replicates_dialog.h"
@@ -136,8 +136,8 @@ void MainWindow::connectReplicateList() {
   for (int i = 0; i < list->count(); ++i) {
     bool isCount = false;
     const int count = list->itemText(i).toInt(&isCount);
-    if (isCount && count > 0 && count % ActionContext::kReplicatesPerValue == 0) {
-      list->setItemData(i, count / ActionContext::kReplicatesPerValue, valueRole());
+    if (isCount && count > 0 && count % ReplicateCounts::kPerBootBoxValue == 0) {
+      list->setItemData(i, count / ReplicateCounts::kPerBootBoxValue, valueRole());
     }
   }
   replicateEntry_ = list->currentIndex();
@@ -166,7 +166,7 @@ void MainWindow::askReplicates() {
     while (entry < list->count() && list->itemData(entry, valueRole()).isValid()) ++entry;
     list->insertItem(entry,
                      QString::number(static_cast<qlonglong>(value) *
-                                     ActionContext::kReplicatesPerValue),
+                                     ReplicateCounts::kPerBootBoxValue),
                      value);
     list->setItemData(entry, true, kAskedRole);
   }

@@ -243,7 +243,7 @@ void QtUi::showMessage(const std::string& text, bool error) {
 
 void QtUi::msgbox(const std::string& text) { showMessage(text, false); }
 
-void QtUi::errordlg(const std::string& text) { showMessage(text, true); }
+void QtUi::showError(const std::string& text) { showMessage(text, true); }
 
 void QtUi::queueDialogAnswer(std::optional<std::string> path) {
   answers_.push_back(std::move(path));

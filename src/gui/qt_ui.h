@@ -74,7 +74,7 @@ class QtUi : public UserInterface {
   void setValue(const std::string& tag, double value) override;
 
   void msgbox(const std::string& text) override;
-  void errordlg(const std::string& text) override;
+  void showError(const std::string& text) override;
 
   std::optional<FileChoice> uigetfile(const std::vector<std::string>& filters,
                                       const std::string& title) override;

@@ -7,14 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/actions/context.h"
+#include "app/step.h"
 #include "gui/guide_window.h"
 
 namespace morvane::gui {
 namespace {
 
-constexpr int kMost = ActionContext::kMostBootBoxValue;
-constexpr int kPerValue = ActionContext::kReplicatesPerValue;
+constexpr int kMost = ReplicateCounts::kMostBootBoxValue;
+constexpr int kPerValue = ReplicateCounts::kPerBootBoxValue;
 
 // A whole number with its thousands marked, as a person reads it.
 QString grouped(qlonglong n) { return QLocale(QLocale::English).toString(n); }

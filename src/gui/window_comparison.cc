@@ -41,9 +41,7 @@ void WindowSteps::connectComparison(Session& session) {
     if (ask.exec() != QDialog::Accepted || !ask.tests()) return;
     const CompareDisparityRequest request = *ask.tests();
     w->runGuarded([&] {
-      runExplorerStep(session, formatCompareDisparityLine(request), kCompareDisparityFunction,
-                      compareDisparityArguments(request),
-                      QStringLiteral("Pairwise permutation tests"));
+      runExplorerStep(session, request, QStringLiteral("Pairwise permutation tests"));
     });
   });
   QObject::connect(rarefy, &QAction::triggered, &context_, [this, &session, w] {
@@ -51,9 +49,7 @@ void WindowSteps::connectComparison(Session& session) {
     if (ask.exec() != QDialog::Accepted || !ask.rarefaction()) return;
     const RarefySpecimensRequest request = *ask.rarefaction();
     w->runGuarded([&] {
-      runExplorerStep(session, formatRarefySpecimensLine(request), kRarefySpecimensFunction,
-                      rarefySpecimensArguments(request),
-                      QStringLiteral("Rarefaction of specimens"));
+      runExplorerStep(session, request, QStringLiteral("Rarefaction of specimens"));
     });
   });
 }

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "app/session.h"
+#include "app/step_table.h"
 #include "gui/explorer_panel.h"
 #include "gui/figure_window.h"
 #include "gui/guide_window.h"
@@ -80,13 +81,21 @@ QAction* WindowSteps::addEntry(QMenu* menu, const QString& text, const QString& 
   return action;
 }
 
-void WindowSteps::runExplorerStep(Session& session, const ScriptLine& line, const char* function,
-                                  const std::vector<Value>& args, const QString& done) {
+StepOutcome WindowSteps::runStep(Session& session, const Step& step) {
+  StepOutcome outcome;
+  recordStep(
+      session, false, [&] { outcome = session.run(step); },
+      [&] {
+        const ScriptLine line = formatStep(step);
+        return std::make_pair(line.text, line.paths);
+      });
+  return outcome;
+}
+
+void WindowSteps::runExplorerStep(Session& session, const Step& step, const QString& done) {
   const int messagesBefore = ui_.messagesShown();
   const int failuresBefore = ui_.failures();
-  recordStep(
-      session, false, [&] { session.call(function, args); },
-      [&] { return std::make_pair(line.text, line.paths); });
+  runStep(session, step);
   ui_.plotsChanged();
   QString message = done;
   if (ui_.failures() != failuresBefore) {
@@ -100,8 +109,7 @@ void WindowSteps::runExplorerStep(Session& session, const ScriptLine& line, cons
 
 void WindowSteps::runMorphospace(Session& session, const MorphospaceRequest& request) {
   const int failuresBefore = ui_.failures();
-  runExplorerStep(session, formatMorphospaceLine(request), kMorphospaceFunction,
-                  morphospaceArguments(request), QStringLiteral("Morphospace"));
+  runExplorerStep(session, request, QStringLiteral("Morphospace"));
   const auto& shown = session.switchyard().state().morphospace;
   FigureWindow* figure = ui_.figureWindow(3);
   if (ui_.failures() != failuresBefore || !shown || figure == nullptr) return;
@@ -126,15 +134,13 @@ void WindowSteps::runMorphospace(Session& session, const MorphospaceRequest& req
 }
 
 void WindowSteps::runExportMorphospace(Session& session, const ExportMorphospaceRequest& request) {
-  runExplorerStep(session, formatExportMorphospaceLine(request), kExportMorphospaceFunction,
-                  exportMorphospaceArguments(request),
+  runExplorerStep(session, request,
                   QStringLiteral("Morphospace scores saved to %1")
                       .arg(QFileInfo(QString::fromStdString(request.scores)).fileName()));
 }
 
 void WindowSteps::runDeformationGrid(Session& session, const DeformationGridRequest& request) {
-  runExplorerStep(session, formatDeformationGridLine(request), kDeformationGridFunction,
-                  deformationGridArguments(request), QStringLiteral("Deformation grid"));
+  runExplorerStep(session, request, QStringLiteral("Deformation grid"));
 }
 
 }  // namespace morvane::gui

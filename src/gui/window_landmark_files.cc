@@ -172,9 +172,7 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
                    [exportWith] { exportWith(true); });
   QObject::connect(w->estimationReportAction(), &QAction::triggered, &context_, [this, &session, w] {
     w->runGuarded([&] {
-      recordStep(
-          session, false, [&] { session.call(kEstimationReportFunction, {}); },
-          [] { return std::make_pair(std::string(kEstimationReportLine), std::vector<std::string>()); });
+      runStep(session, EstimationReportRequest{});
     });
   });
 }
@@ -182,12 +180,7 @@ void WindowSteps::connectLandmarkFiles(Session& session) {
 void WindowSteps::runImport(Session& session, const ImportRequest& request) {
   const int countBefore = session.switchyard().state().count;
   const int linesBefore = ui_.consoleLines();
-  recordStep(
-      session, false, [&] { session.call(kImportFunction, importArguments(request)); },
-      [&] {
-        const ScriptLine line = formatImportLine(request);
-        return std::make_pair(line.text, line.paths);
-      });
+  runStep(session, request);
   ui_.plotsChanged();
   const AnalysisState& s = session.switchyard().state();
   const int added = s.count - countBefore;
@@ -210,12 +203,7 @@ void WindowSteps::runImport(Session& session, const ImportRequest& request) {
 void WindowSteps::runExportTps(Session& session, const ExportTpsRequest& request) {
   const int messagesBefore = ui_.messagesShown();
   const int failuresBefore = ui_.failures();
-  recordStep(
-      session, false, [&] { session.call(kExportTpsFunction, exportTpsArguments(request)); },
-      [&] {
-        const ScriptLine line = formatExportTpsLine(request);
-        return std::make_pair(line.text, line.paths);
-      });
+  runStep(session, request);
   // A refusal is an error dialog; a coordinate that cannot be written ends
   // the step with an error.
   const bool written = ui_.messagesShown() == messagesBefore && ui_.failures() == failuresBefore;

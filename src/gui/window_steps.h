@@ -22,6 +22,7 @@
 
 #include "app/script_lines.h"
 #include "app/session_record.h"
+#include "app/step.h"
 #include "app/user_interface.h"
 #include "gui/qt_ui.h"
 
@@ -96,9 +97,11 @@ class WindowSteps : private QtUi::Listener {
   // Which groups differ (window_comparison.cc): the Compare menu's entries,
   // each asking its questions, then a step recorded as its script line.
   void connectComparison(Session& session);
-  // A step of the explorer: recorded as line, then said in the status bar.
-  void runExplorerStep(Session& session, const ScriptLine& line, const char* function,
-                       const std::vector<Value>& args, const QString& done);
+  // A typed step, recorded as its script line (formatStep), then run.
+  StepOutcome runStep(Session& session, const Step& step);
+  // A step of the explorer or the comparisons: runStep, then said in the
+  // status bar (done names it).
+  void runExplorerStep(Session& session, const Step& step, const QString& done);
   void showTitle(Session& session);
   // Before an EPS export: a view line when the View options differ from what
   // the record last said (a replay starts with all off).

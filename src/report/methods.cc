@@ -22,7 +22,6 @@ namespace {
 
 using methods::addOnce;
 using methods::Again;
-using methods::Analysis;
 using methods::Gathered;
 using methods::NNModel;
 

@@ -1,7 +1,8 @@
 // What a session's steps ran, read for the methods paragraph: each analysis
 // once with the distinct replicate counts it ran with, the models, metrics
 // and options of the others, and the kinds of grand mean they measured
-// against. A step that failed or was refused ran nothing.
+// against, read from the steps' outcomes. A step that failed, was refused or
+// was cancelled ran nothing.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/script_lines.h"
+#include "app/step.h"
 #include "report/session_report.h"
 
 namespace morvane::methods {
@@ -20,40 +22,10 @@ void addOnce(std::vector<T>& list, const T& value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
-enum class Analysis {
-  GroupToGrandMean,
-  WithinGroupPairs,
-  BetweenGroupPairs,
-  SizeCorrectedMeans,
-  BootMeans,
-  BootPartialMeans,
-  BootSizeMeans,
-  BootSizePartial,
-  BootOneGroup,
-  BootOneGroupSize,
-  LandmarkRarefaction,
-  NNMeans,
-  NNWithin,
-  NNSize,
-  Hierarchical,
-  BootHierarchical,
-  TradGroup,
-  CompareTrad,
-  BootTrad,
-  BootSizeTrad,
-  BootDualTrad,
-  Bending,
-  BootBending,
-};
-
 // Where the estimates of missing landmarks were made again.
 enum class Again { Bootstrap, Permutation, RarefactionDraw };
 
-struct NNModel {
-  bool gaussian = true;
-  bool sadler = false;
-  bool operator==(const NNModel&) const = default;
-};
+using NNModel = NearestNeighbourModel;
 
 struct Gathered {
   std::map<Analysis, std::vector<int>> ran;  // with the distinct replicate counts

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/step.h"
 #include "display/plot.h"
 #include "display/view_options.h"
 
@@ -52,6 +53,7 @@ struct ReportStep {
   std::string result;
   bool failed = false;                // it showed an error message
   std::vector<ReportFigure> figures;  // the figures it changed
+  StepOutcome outcome;                // what came of it
 };
 
 struct SessionReport {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/step_table.h"
 #include "platform/error.h"
 #include "test_support.h"
 
@@ -38,6 +39,15 @@ std::string rest(const std::string& text, std::string_view word) {
 
 std::string asWritten(const std::string& path) { return path; }
 
+// The request the line's function of the table gets from the line's options
+// as its one argument.
+template <class Request>
+Request viaCall(const Request& r) {
+  const StepRow* row = rowOf(r);
+  const std::string options = rest(written(row->format(r)), row->name);
+  return std::get<Request>(row->fromArguments({Value(options)}));
+}
+
 TEST(ScriptLines, ImportRoundTripsEveryOptionCombination) {
   for (const std::string format : {"", "nts"}) {
     for (int grouping = 0; grouping < 3; ++grouping) {
@@ -55,7 +65,10 @@ TEST(ScriptLines, ImportRoundTripsEveryOptionCombination) {
         const ScriptLine line = formatImportLine(r);
         SCOPED_TRACE(line.text);
         EXPECT_EQ(parseImportLine(rest(written(line), kImportLine), asWritten), r);
-        EXPECT_EQ(importRequestOf(importArguments(r)), r);
+        EXPECT_EQ(importRequestOf({r.path, r.format, r.split, r.classifier,
+                                   std::string(r.negativeCoordinates ? "coordinates" : ""),
+                                   r.estimate, r.missingCode}),
+                  r);
       }
     }
   }
@@ -135,7 +148,9 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
     SCOPED_TRACE(r.superimposed);
     EXPECT_EQ(parseExportTpsLine(rest(written(formatExportTpsLine(r)), kExportTpsLine), asWritten),
               r);
-    EXPECT_EQ(exportTpsRequestOf(exportTpsArguments(r)), r);
+    EXPECT_EQ(exportTpsRequestOf({r.path, std::string(r.superimposed ? "superimposed" : "loaded"),
+                                  std::string(r.markMissing ? "marked" : "estimated")}),
+              r);
   }
   EXPECT_EQ(parseExportTpsLine("a.tps coordinates=loaded", asWritten), (ExportTpsRequest{"a.tps"}));
   const std::vector<std::pair<std::string, std::string>> bad = {
@@ -220,10 +235,11 @@ TEST(ScriptLines, MorphospaceRoundTrips) {
             "morphospace pcs=3,1 hulls=off ellipses=on flip-x=off flip-y=on");
   for (const MorphospaceRequest& r : {MorphospaceRequest{}, some}) {
     EXPECT_EQ(parseMorphospaceLine(rest(formatMorphospaceLine(r).text, kMorphospaceLine)), r);
-    EXPECT_EQ(morphospaceRequestOf(morphospaceArguments(r)), r);
+    EXPECT_EQ(viaCall(r), r);
   }
   EXPECT_EQ(parseMorphospaceLine(""), MorphospaceRequest{});
-  EXPECT_EQ(morphospaceRequestOf({}), MorphospaceRequest{});
+  EXPECT_EQ(std::get<MorphospaceRequest>(lineRow(kMorphospaceLine)->fromArguments({})),
+            MorphospaceRequest{});
   for (const std::string bad : {"pcs=1", "pcs=2,2", "pcs=0,1", "pcs=1,x", "hulls=yes", "colour=on",
                                 "hulls", "hulls=on hulls=off"}) {
     SCOPED_TRACE(bad);
@@ -238,7 +254,7 @@ TEST(ScriptLines, ExportMorphospaceRoundTrips) {
     const ScriptLine line = formatExportMorphospaceLine(r);
     EXPECT_EQ(parseExportMorphospaceLine(rest(written(line), kExportMorphospaceLine), asWritten),
               r);
-    EXPECT_EQ(exportMorphospaceRequestOf(exportMorphospaceArguments(r)), r);
+    EXPECT_EQ(exportMorphospaceRequestOf({r.scores, r.loadings}), r);
   }
   for (const std::string bad : {"", "loadings=a.csv", "a.csv b.csv", "a.csv loadings=",
                                 "a.csv loadings=b.csv c"}) {
@@ -260,7 +276,7 @@ TEST(ScriptLines, DeformationGridRoundTrips) {
     EXPECT_EQ(parseDeformationGridLine(rest(formatDeformationGridLine(r).text,
                                             kDeformationGridLine)),
               r);
-    EXPECT_EQ(deformationGridRequestOf(deformationGridArguments(r)), r);
+    EXPECT_EQ(viaCall(r), r);
   }
   for (const std::string bad : {"group=0", "group=1 pc=1 score=2", "pc=1", "score=1",
                                 "magnification=0", "magnification=-2", "score=inf pc=1",
@@ -280,7 +296,7 @@ TEST(ScriptLines, ComparisonLinesRoundTrip) {
     EXPECT_EQ(parseCompareDisparityLine(rest(formatCompareDisparityLine(r).text,
                                              kCompareDisparityLine)),
               r);
-    EXPECT_EQ(compareDisparityRequestOf(compareDisparityArguments(r)), r);
+    EXPECT_EQ(viaCall(r), r);
   }
   const RarefySpecimensRequest rarefy{ComparedMetric::kSumOfVariances, 40, {3, 5, 12}};
   EXPECT_EQ(formatRarefySpecimensLine(rarefy).text, "rarefy-specimens metric=sv draws=40 sizes=3,5,12");
@@ -288,7 +304,7 @@ TEST(ScriptLines, ComparisonLinesRoundTrip) {
     EXPECT_EQ(parseRarefySpecimensLine(rest(formatRarefySpecimensLine(r).text,
                                             kRarefySpecimensLine)),
               r);
-    EXPECT_EQ(rarefySpecimensRequestOf(rarefySpecimensArguments(r)), r);
+    EXPECT_EQ(viaCall(r), r);
   }
   EXPECT_EQ(parseCompareDisparityLine(""), CompareDisparityRequest{});
   for (const std::string bad : {"permutations=0", "permutations=10000001", "permutations=1.5",

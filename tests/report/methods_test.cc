@@ -2,6 +2,8 @@
 // the numbers it ran with, and every work it cites in its references.
 #include "report/methods.h"
 
+#include "app/step_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,13 +15,42 @@
 namespace morvane {
 namespace {
 
-ReportStep step(const std::string& line, double boot = 1, std::string result = {},
-                bool failed = false) {
+// How a step came out, as its outcome says.
+enum class Came { kRan, kRefused, kFailed, kEstimated, kAgain };
+
+// A step as the runner leaves it: its line read through the step table, and
+// its outcome as its row notes it, with the replicates an action reads from
+// BootBox (boot) and what came of it. result: what it showed, which the
+// paragraph never reads.
+ReportStep step(const std::string& line, double boot = 1, Came came = Came::kRan,
+                std::string result = {}) {
   ReportStep s;
   s.line = line;
   s.controls.boot = boot;
   s.result = std::move(result);
-  s.failed = failed;
+  s.failed = came == Came::kFailed;
+  const LinePaths asWritten{[](const std::string& w) { return FileChoice{"", w}; },
+                            [](const std::string& w) { return FileChoice{"", w}; }};
+  Step asked = parseStep(line, asWritten);
+  if (const CallStep* call = std::get_if<CallStep>(&asked); call && call->function == "MorvaneSwitch") {
+    asked = ActionStep{std::get<std::string>(call->args.at(0))};
+  } else if (call != nullptr && functionRow(call->function) != nullptr &&
+             functionRow(call->function)->form == StepForm::kLine) {
+    asked = functionRow(call->function)->fromArguments(call->args);
+  }
+  if (const StepRow* row = rowOf(asked); row != nullptr && row->form != StepForm::kSetting) {
+    s.outcome = outcomeOf(*row, asked);
+    const int b = static_cast<int>(boot);
+    if (row->replicates == ReplicateRule::kBootBox) s.outcome.replicates = 100 * b;
+    if (row->replicates == ReplicateRule::kBootBoxSquared) s.outcome.replicates = 100 * b * b;
+  }
+  switch (came) {
+    case Came::kRan: break;
+    case Came::kRefused: s.outcome.status = StepStatus::kRefused; break;
+    case Came::kFailed: s.outcome.status = StepStatus::kFailed; break;
+    case Came::kEstimated: s.outcome.estimatedAtLoad = true; break;
+    case Came::kAgain: s.outcome.reestimated = true; break;
+  }
   return s;
 }
 
@@ -27,17 +58,11 @@ ReportStep nearestNeighbours(const std::string& line, double gaussian, double sa
   ReportStep s = step(line);
   s.controls.gaussian = gaussian;
   s.controls.sadler = sadler;
+  s.outcome.model = NearestNeighbourModel{gaussian != 0.0, sadler != 0.0};
   return s;
 }
 
 const char* const kGuard = "msgbox: Cannot Do this calculation until a GrandMean is calculated";
-const char* const kEstimated =
-    "1- File:     gorf_missing.tps   30 Specimens\n\nNo grand mean currently active\n\n7 landmarks "
-    "of 4 specimens were estimated (thin-plate spline) when the groups were loaded; these "
-    "results use the estimates";
-const char* const kAgain =
-    "-- ResultsBox\nWorking with all Loaded Groups\n7 landmarks of 4 specimens were estimated "
-    "(thin-plate spline), again in every replicate\n-- end";
 
 struct Case {
   const char* name;
@@ -86,29 +111,40 @@ std::vector<Case> cases() {
        {"99,999 permutations", "Procrustes variance", "(Zelditch et al. 2004)"},
        {"bootstrap"}},
       {"ImportEstimatedBySpline",
-       {step("import data/apes/gorf_missing.tps estimate=spline", 1, kEstimated)},
+       {step("import data/apes/gorf_missing.tps estimate=spline", 1, Came::kEstimated)},
        {"Missing landmarks were estimated", "thin-plate spline (Bookstein 1989; Gunz et al. 2009)"},
        {"regression", "again in every"}},
       {"ImportEstimatedByRegression",
-       {step("import data/apes/gorf_missing.tps format=tps estimate=regression")},
+       {step("import data/apes/gorf_missing.tps format=tps estimate=regression", 1,
+             Came::kEstimated)},
        {"multivariate regression (Gunz et al. 2009)"},
        {"thin-plate"}},
       {"ImportWithNothingToEstimate",
-       {step("import data/apes/gorf.tps estimate=spline", 1, "1- File: gorf.tps 30 Specimens")},
+       {step("import data/apes/gorf.tps estimate=spline", 1, Came::kRan,
+             "1- File: gorf.tps 30 Specimens estimated")},
        {},
        {"Missing landmarks", "Gunz"}},
       {"EstimatedAgainInEveryReplicate",
-       {step("import data/apes/gorf_missing.tps estimate=spline", 1, kEstimated),
-        step("ComputeGrand"), step("BootMeantoGrandMean", 10, kAgain)},
+       {step("import data/apes/gorf_missing.tps estimate=spline", 1, Came::kEstimated),
+        step("ComputeGrand"), step("BootMeantoGrandMean", 10, Came::kAgain)},
        {"The estimates were made again in every bootstrap replicate", "1000 replicates"},
        {}},
       {"FailedAndRefusedStepsLeftOut",
-       {step("BootMeantoGrandMean", 10, kGuard), step("ComputeGrand"),
-        step("BootPartialMean", 10, "console: BootBox holds 0.5", true),
-        step("compare-disparity permutations=999", 1, "console: no groups", true),
-        step("FooteNNModel", 1, {}, true)},
+       {step("BootMeantoGrandMean", 10, Came::kRefused, kGuard), step("ComputeGrand"),
+        step("BootPartialMean", 10, Came::kFailed, "console: BootBox holds 0.5"),
+        step("compare-disparity permutations=999", 1, Came::kFailed, "console: no groups"),
+        step("FooteNNModel", 1, Came::kFailed)},
        {"generalised Procrustes analysis"},
        {"bootstrap", "1000", "permutation", "nearest-neighbour"}},
+      // What a step showed is never read: a guard's words in a report that
+      // ran (a results box saved with them, say) refuse nothing, and a
+      // refusal in other words is one all the same.
+      {"OutcomesNotResultText",
+       {step("ComputeGrand"), step("BootMeantoGrandMean", 10, Came::kRan, kGuard),
+        step("BootPartialMean", 10, Came::kRefused, "msgbox: reworded"),
+        step("import a.tps estimate=spline", 1, Came::kRan, "specimens estimated")},
+       {"generalised Procrustes analysis", "with 1000 replicates"},
+       {"contribution to the total", "Missing landmarks"}},
       {"GaussianNearestNeighbourModel",
        {nearestNeighbours("FooteNNModel", 1, 0)},
        {"nearest-neighbour model (Foote 1990)", "100 Monte Carlo simulations",

@@ -32,11 +32,11 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request);
 // the groups were loaded, by group, specimen and number, with the method.
 void estimationReport(ActionContext& c);
 
-// The window's landmark rarefaction: "RarifyOne", with its numbers in the
-// results box too.
+// The window's landmark rarefaction (one_group.cc): "RarifyOne", with its
+// numbers in the results box too.
 void landmarkRarefaction(ActionContext& c);
 
-// explorer.cc: the morphospace explorer. The principal components of shape
+// morphospace_explorer.cc: the morphospace explorer. The principal components of shape
 // of every loaded specimen, on the grand mean in force (or, when none is, on
 // the grand mean of all specimens, computed for it and not kept): the report
 // in the results box and the scores in figure 3. Throws Error for no groups,
@@ -67,7 +67,9 @@ inline constexpr const char* kSuperimposedTpsComment =
     "superimposed coordinates: fitted onto the grand mean, centred and of unit size; the "
     "specimens' sizes are not kept";
 
-// group_list.cc: the group list, the active groups and their display.
+// group_list.cc: the group list, the active groups and their display, and
+// "init".
+void init(ActionContext& c);
 void ListLoad(ActionContext& c);
 void Active1Up(ActionContext& c);
 void Active2Up(ActionContext& c);
@@ -111,13 +113,17 @@ void BootTradMean(ActionContext& c);
 void BootSizeMeanTrad(ActionContext& c);
 void BootDualSizeTrad(ActionContext& c);
 
-// morphospace.cc: nearest-neighbour models, subclades, one-group bootstraps.
+// nearest_neighbour.cc: the nearest-neighbour models.
 void FooteNNModel(ActionContext& c);
 void FooteNNModelWithin(ActionContext& c);
 void FooteNNSize(ActionContext& c);
+
+// subclades.cc: subclades and hierarchical disparity.
 void LoadSubClade(ActionContext& c);
 void CalcHD(ActionContext& c);
 void BootCalcHD(ActionContext& c);
+
+// one_group.cc: the landmark rarefaction and bootstraps of one group.
 void RarifyOne(ActionContext& c);
 void BootRMSMean(ActionContext& c);
 void BootPartialOne(ActionContext& c);

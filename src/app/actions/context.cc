@@ -16,9 +16,16 @@ bool AnalysisState::hasGrandMean() const {
   return grandmean.size() > 0 && (grandmean.array() != 0.0).any();
 }
 
+void ActionContext::refused(Guard guard) {
+  if (outcome == nullptr || outcome->status != StepStatus::kRan) return;
+  outcome->status = StepStatus::kRefused;
+  outcome->refusedBy = guard;
+}
+
 bool ActionContext::grandMeanGuard() {
   if (state.hasGrandMean()) return true;
   ui.msgbox("Cannot Do this calculation until a GrandMean is calculated");
+  refused(Guard::kGrandMean);
   return false;
 }
 
@@ -27,6 +34,7 @@ bool ActionContext::protocolGuard() {
   ui.errordlg(
       "Sorry, no traditional length protocol is currently loaded.  Load a set of length "
       "protocols");
+  refused(Guard::kProtocol);
   return false;
 }
 
@@ -35,6 +43,7 @@ bool ActionContext::targetGuard() {
   ui.errordlg(
       "Sorry, no target sizes currently loaded.  Please use the File menu to load a set of "
       "target sizes");
+  refused(Guard::kTargets);
   return false;
 }
 
@@ -74,12 +83,27 @@ int ActionContext::bootBoxValue(double most, const char* rule) {
 // The window's list offers 1 to 20 and asks for any other; the bounds only
 // keep the counts whole numbers that the program can hold.
 int ActionContext::replicates() {
-  return kReplicatesPerValue * bootBoxValue(kMostBootBoxValue, "100 times");
+  return counted(ReplicateCounts::kPerBootBoxValue *
+                 bootBoxValue(ReplicateCounts::kMostBootBoxValue, "100 times"));
 }
 
 int ActionContext::squaredReplicates() {
-  const int v = bootBoxValue(1000, "100 times the square of");
-  return 100 * v * v;
+  const int v =
+      bootBoxValue(ReplicateCounts::kMostSquaredBootBoxValue, "100 times the square of");
+  return counted(ReplicateCounts::kPerBootBoxValue * v * v);
+}
+
+int ActionContext::counted(int replicates) {
+  if (outcome != nullptr) outcome->replicates = replicates;
+  return replicates;
+}
+
+NearestNeighbourModel ActionContext::nearestNeighbourModel() {
+  NearestNeighbourModel model;
+  model.sadler = ui.getValue("SadlerButton") != 0.0;
+  model.gaussian = ui.getValue("GaussianButton") != 0.0;
+  if (outcome != nullptr) outcome->model = model;
+  return model;
 }
 
 namespace {
@@ -129,6 +153,7 @@ void ActionContext::report(const std::string& text) {
 void ActionContext::reportReestimated(const std::string& text, int first, int last) {
   const std::string again = estimatedCount(state, first, last);
   if (again.empty()) return report(text);
+  if (outcome != nullptr) outcome->reestimated = true;
   ui.setString("ResultsBox",
                ControlText::text(withNote(text, again + ", again in every replicate")));
 }

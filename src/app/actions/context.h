@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/analysis_state.h"
+#include "app/step.h"
 #include "app/user_interface.h"
 #include "disparity/bootstrap.h"
 #include "disparity/replicate_panels.h"
@@ -27,8 +28,12 @@ struct ActionContext {
   AnalysisState& state;
   UserInterface& ui;
   Random& random;
+  // What the step running the action has come to (nothing outside a step):
+  // the guards note a refusal there, the replicate counts what they read.
+  StepOutcome* outcome = nullptr;
 
-  // The guards: each shows its message and returns false when it fails.
+  // The guards: each shows its message, notes the refusal and returns false
+  // when it fails.
   // Grand mean (message box), length protocol and target sizes (error dialogs).
   bool grandMeanGuard();
   bool protocolGuard();
@@ -42,18 +47,17 @@ struct ActionContext {
   // r" (what names the analysis).
   int activeGroupWithMean(const std::string& tag, std::string_view what);
 
-  // The Values of "BootBox" a run takes: whole numbers from 1 to
-  // kMostBootBoxValue, each kReplicatesPerValue replicates.
-  static constexpr int kReplicatesPerValue = 100;
-  static constexpr int kMostBootBoxValue = 10'000'000;
-
-  // The number of bootstrap replicates: 100 times the Value of "BootBox".
-  // Throws Error unless that Value is a whole number from 1 to
-  // kMostBootBoxValue (a script can set any number).
+  // The number of bootstrap replicates: 100 times the Value of "BootBox"
+  // (ReplicateRule::kBootBox). Throws Error unless that Value is a whole
+  // number from 1 to ReplicateCounts::kMostBootBoxValue (a script can set any
+  // number).
   int replicates();
   // 100 times the square of that Value (the hierarchical bootstrap's count:
-  // 1 gives 100 sets, 3 gives 900), with the same checks.
+  // 1 gives 100 sets, 3 gives 900), from 1 to kMostSquaredBootBoxValue.
   int squaredReplicates();
+  // The model of a nearest-neighbour simulation, from SadlerButton and
+  // GaussianButton.
+  NearestNeighbourModel nearestNeighbourModel();
 
   // A seed for one bootstrap run, drawn from the random source, and the
   // progress callback of its replicates.
@@ -90,6 +94,9 @@ struct ActionContext {
   void done();
 
  private:
+  void refused(Guard guard);
+  // replicates, noted in the outcome.
+  int counted(int replicates);
   // The Value of "BootBox", a whole number from 1 to most, else Error
   // saying how the count follows from it (rule).
   int bootBoxValue(double most, const char* rule);

@@ -8,6 +8,16 @@
 #include "platform/text.h"
 
 namespace morvane::actions {
+
+// "init": no groups, the axes' decorations hidden, no length protocol and no
+// kind of grand mean. Everything else is kept.
+void init(ActionContext& c) {
+  c.state.count = 0;
+  c.ui.gca().axisOff();
+  c.state.tradmorphactive = false;
+  c.state.grandmeantype = 0;
+  c.ui.plotsChanged();
+}
 namespace {
 
 // With no group loaded, or a box that holds no whole number, stepping does

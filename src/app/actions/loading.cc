@@ -204,6 +204,7 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
     CompletedGroup& done = completed[g];
     const bool any = done.estimatedCount > 0;
     if (any) c.ui.console(importEstimationNote(groups.names[g], done, method));
+    if (any && c.outcome != nullptr) c.outcome->estimatedAtLoad = true;
     addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)),
              groups.names[g], any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
              any ? estimationMethodName(method) : std::string());

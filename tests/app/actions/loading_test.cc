@@ -735,9 +735,9 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
       session_.action("ComputeGrand");
     }
     if (step == "compare-disparity") {
-      session_.call(kCompareDisparityFunction, compareDisparityArguments({{}, 99}));
+      session_.run(CompareDisparityRequest{{}, 99});
     } else if (step == "rarefy-specimens") {
-      session_.call(kRarefySpecimensFunction, rarefySpecimensArguments({{}, 40, {3, 5}}));
+      session_.run(RarefySpecimensRequest{{}, 40, {3, 5}});
     } else {
       session_.action(action);
     }

@@ -117,10 +117,9 @@ std::vector<std::string> runEveryStep(
     if (!step.function) {
       session.action(step.run);
     } else if (std::string(step.run) == kCompareDisparityFunction) {
-      session.call(step.run, compareDisparityArguments({ComparedMetric::kProcrustesVariance, 99}));
+      session.run(CompareDisparityRequest{ComparedMetric::kProcrustesVariance, 99});
     } else {
-      session.call(step.run,
-                   rarefySpecimensArguments({ComparedMetric::kProcrustesVariance, 40, {}}));
+      session.run(RarefySpecimensRequest{ComparedMetric::kProcrustesVariance, 40, {}});
     }
     for (const HeadlessUi::Event& e : ui.takeEvents()) ADD_FAILURE() << describeEvent(e);
     reports.push_back(ui.getString("ResultsBox").first());
