@@ -32,6 +32,23 @@ const QuitCase kQuitCases[] = {
 
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
+// Whether the application was asked to end (its Quit event) while this lives.
+class QuitSeen : public QObject {
+ public:
+  QuitSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  ~QuitSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) seen_ = true;
+    return false;
+  }
+
+ private:
+  bool seen_ = false;
+};
+
 class Quitting : public WindowFixture<>, public ::testing::WithParamInterface<QuitCase> {};
 
 TEST_P(Quitting, EndsTheProgramWithItsFigureWindows) {
@@ -47,12 +64,14 @@ TEST_P(Quitting, EndsTheProgramWithItsFigureWindows) {
   QSettings().remove(QStringLiteral("geometry"));
 
   // Quit from inside the application's event loop, which ends when the
-  // program would; a program that stays alive ends it only at the deadline.
-  QTimer::singleShot(0, window(), [this] { GetParam().quit(window()); });
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-  deadline.start(10000);
+  // program would. The events the quit posted are handled at once: a program
+  // that stays alive has asked for no end by then, and the loop ends with 1.
+  QuitSeen quitSeen;
+  QTimer::singleShot(0, window(), [this, &quitSeen] {
+    GetParam().quit(window());
+    QCoreApplication::sendPostedEvents();
+    if (!quitSeen.seen()) QCoreApplication::exit(1);
+  });
   EXPECT_EQ(QCoreApplication::exec(), 0) << "the program was still running";
 
   for (QWidget* w : QApplication::topLevelWidgets()) {

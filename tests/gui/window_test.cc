@@ -446,8 +446,8 @@ TEST_F(Window, ASecondFigureOpensItsOwnWindow) {
 TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   ScratchDir scratch{"morvane-progress"};
   // 300 specimens: the nearest-neighbour model within the group fits
-  // 300 x 299 pairs per simulation, many seconds for 2000 simulations even on
-  // many cores; the test cancels it as soon as the dialog shows.
+  // 300 x 299 pairs per simulation, 2000 simulations. On one thread the
+  // dialog shows at the first count, and is cancelled there.
   const std::string path = (scratch.path() / "many.txt").string();
   {
     std::ofstream out(path);
@@ -466,12 +466,15 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   const ControlText before = ui_->getString("ResultsBox");
   window()->console()->clear();
   {
+    ReplicateThreads one(1);
     ProgressCanceller cancel(window());
     fire("MorvaneSwitch('FooteNNModelWithin')");
     EXPECT_TRUE(cancel.shown());
     EXPECT_TRUE(cancel.modal());
   }
-  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after 1 of 2000 replicates: "
+                                                      "no report, nothing changed")))
+      << consoleText().toStdString();
   EXPECT_EQ(ui_->getString("ResultsBox"), before);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
