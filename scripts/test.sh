@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+# chromium: the test that opens a report in a browser, which fails under CI
+# when it is missing.
+scripts/install-deps.sh chromium
 jobs="$(nproc)"
 
 # Line tables only (-g1): stack traces keep their files and lines, and the

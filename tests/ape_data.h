@@ -1,10 +1,7 @@
-// The ape data of the examples and the cross-check fixtures in tests/data,
-// as the tests that compare with independent computations read them.
+// The ape data of the examples, as the tests that compare with independent
+// computations read them (their fixtures: crosscheck_fixture.h).
 #pragma once
 
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,21 +30,6 @@ inline const std::vector<Matrix>& apeGroups() {
     return g;
   }();
   return groups;
-}
-
-// Every line of a fixture in tests/data that is neither blank nor a comment
-// (#): its first word, and the rest to read from.
-inline void forEachFixtureLine(
-    const std::string& fileName,
-    const std::function<void(const std::string& key, std::istringstream& rest)>& each) {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/" + fileName);
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
-    each(key, in);
-  }
 }
 
 }  // namespace morvane::test_data

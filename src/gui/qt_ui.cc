@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <filesystem>
@@ -448,20 +449,26 @@ void QtUi::openMainWindow() {
 
 ReplicateProgress QtUi::replicateProgress() {
   // Shown after this long; a shorter run shows nothing and handles no events.
+  // The window's property replicateProgressAfterMs, when set, says how soon
+  // (the tests show it at once).
   constexpr qint64 kShowAfterMs = 400;
   constexpr qint64 kUpdateEveryMs = 50;
   struct State {
     QElapsedTimer started;
+    qint64 showAfterMs = kShowAfterMs;
     qint64 updated = 0;
     std::unique_ptr<QProgressDialog> dialog;
   };
   auto state = std::make_shared<State>();
-  state->started.start();
   QWidget* parent = window_.get();
+  const QVariant after = parent->property("replicateProgressAfterMs");
+  if (after.isValid()) state->showAfterMs = after.toLongLong();
+  state->started.start();
   return [this, state, parent](int done, int total) {
     const qint64 now = state->started.elapsed();
-    if (!state->dialog) {
-      if (now < kShowAfterMs || done >= total) return true;
+    const bool shown = !state->dialog;
+    if (shown) {
+      if (now < state->showAfterMs || done >= total) return true;
       state->dialog = std::make_unique<QProgressDialog>(
           QStringLiteral("Running the replicates..."), QStringLiteral("Cancel"), 0, total, parent);
       state->dialog->setObjectName(QStringLiteral("ReplicateProgress"));
@@ -472,7 +479,8 @@ ReplicateProgress QtUi::replicateProgress() {
       state->dialog->setAutoReset(false);
       state->dialog->show();
     }
-    if (done >= total || now - state->updated >= kUpdateEveryMs) {
+    // Just shown, its first count and Cancel are handled at once.
+    if (shown || done >= total || now - state->updated >= kUpdateEveryMs) {
       state->updated = now;
       state->dialog->setLabelText(
           QStringLiteral("Replicates done: %1 of %2").arg(done).arg(total));

@@ -55,7 +55,8 @@ class ReplayProgress {
 
   bool update(bool newLine) {
     const qint64 now = started_.elapsed();
-    if (!dialog_) {
+    const bool shown = !dialog_;
+    if (shown) {
       if (now < showAfterMs_) return true;
       dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, lines_,
                                                   parent_);
@@ -67,7 +68,8 @@ class ReplayProgress {
       dialog_->setAutoReset(false);
       dialog_->show();
     }
-    if (newLine || now - updated_ >= kUpdateEveryMs) {
+    // Just shown, its first line and Cancel are handled at once.
+    if (shown || newLine || now - updated_ >= kUpdateEveryMs) {
       updated_ = now;
       QString text = QStringLiteral("Replaying the session for its report: line %1 of %2\n%3")
                          .arg(played_ + 1)

@@ -16,11 +16,11 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "disparity/distance_reports.h"
 #include "disparity/grand_mean.h"
 #include "disparity/mean_disparity.h"
@@ -79,15 +79,13 @@ struct Fixture {
 
 Fixture readFixture() {
   Fixture f;
-  const auto line = [&f](const std::string& key, std::istringstream& in) {
-    if (key == "groups") {
-      for (std::string name; in >> name;) f.groups.push_back(name);
-      return;
+  for (const test_data::FixtureLine& line : test_data::fixtureLines("distance_crosscheck.txt")) {
+    if (line.key == "groups") {
+      f.groups = line.words;
+    } else {
+      f.values[line.key] = line.numbers;
     }
-    std::vector<double>& v = f.values[key];
-    for (double d; in >> d;) v.push_back(d);
-  };
-  test_data::forEachFixtureLine("distance_crosscheck.txt", line);
+  }
   return f;
 }
 

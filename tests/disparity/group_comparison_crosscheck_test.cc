@@ -14,11 +14,11 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "disparity/group_comparison.h"
 #include "platform/types.h"
 
@@ -34,51 +34,42 @@ struct Set {
   std::map<std::string, double> total, statistic, exactP;
 };
 
-std::vector<double> numbers(std::istringstream& in) {
-  std::vector<double> v;
-  for (double d; in >> d;) v.push_back(d);
-  return v;
-}
-
 std::map<std::string, Set> readFixture() {
   std::map<std::string, Set> sets;
   Set* current = nullptr;
-  test_data::forEachFixtureLine(
-      "group_comparison_crosscheck.txt", [&](const std::string& key, std::istringstream& in) {
-        if (key == "set") {
-          std::string name;
-          in >> name;
-          current = &sets[name];
-          return;
-        }
-        if (current == nullptr) return;
-        if (key == "files") {
-          for (std::string f; in >> f;) current->files.push_back(f);
-        } else if (key == "sizes") {
-          for (int n; in >> n;) current->sizes.push_back(n);
-        } else if (key == "rows") {
-          int g = 0;
-          in >> g;
-          current->rows.resize(static_cast<std::size_t>(g));
-          for (int r; in >> r;) current->rows.back().push_back(r);
-        } else if (key == "mean") {
-          const std::vector<double> v = numbers(in);
-          current->mean.resize(static_cast<Eigen::Index>(v.size()) + 1);
-          for (std::size_t j = 0; j < v.size(); ++j) {
-            current->mean(static_cast<Eigen::Index>(j)) = v[j];
-          }
-          current->mean(current->mean.size() - 1) = 999.0;  // the trailing number
-        } else {
-          std::string metric;
-          in >> metric;
-          const std::vector<double> v = numbers(in);
-          if (key == "disparity") current->disparity[metric] = v;
-          if (key == "partial") current->partial[metric] = v;
-          if (key == "total") current->total[metric] = v.at(0);
-          if (key == "statistic") current->statistic[metric] = v.at(0);
-          if (key == "exact") current->exactP[metric] = v.at(2);
-        }
-      });
+  for (const test_data::FixtureLine& line :
+       test_data::fixtureLines("group_comparison_crosscheck.txt")) {
+    const std::string& key = line.key;
+    if (key == "set") {
+      current = &sets[line.words.at(0)];
+      continue;
+    }
+    if (current == nullptr) continue;
+    if (key == "files") {
+      current->files = line.words;
+    } else if (key == "sizes") {
+      current->sizes = line.wholeNumbers();
+    } else if (key == "rows") {
+      const std::vector<int> v = line.wholeNumbers();
+      current->rows.resize(static_cast<std::size_t>(v.at(0)));
+      current->rows.back().assign(v.begin() + 1, v.end());
+    } else if (key == "mean") {
+      const std::vector<double>& v = line.numbers;
+      current->mean.resize(static_cast<Eigen::Index>(v.size()) + 1);
+      for (std::size_t j = 0; j < v.size(); ++j) {
+        current->mean(static_cast<Eigen::Index>(j)) = v[j];
+      }
+      current->mean(current->mean.size() - 1) = 999.0;  // the trailing number
+    } else {
+      const std::string& metric = line.words.at(0);
+      const std::vector<double>& v = line.numbers;
+      if (key == "disparity") current->disparity[metric] = v;
+      if (key == "partial") current->partial[metric] = v;
+      if (key == "total") current->total[metric] = v.at(0);
+      if (key == "statistic") current->statistic[metric] = v.at(0);
+      if (key == "exact") current->exactP[metric] = v.at(2);
+    }
+  }
   return sets;
 }
 

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "crosscheck_fixture.h"
 #include "files/dload.h"
 #include "platform/numeric.h"
 #include "geometry/configuration.h"
@@ -37,36 +37,26 @@ RowVector rowVector(const std::vector<double>& v) {
   return Eigen::Map<const RowVector>(v.data(), static_cast<Eigen::Index>(v.size()));
 }
 
-std::vector<double> numbersAfterKey(std::istringstream& in) {
-  std::vector<double> v;
-  for (double d; in >> d;) v.push_back(d);
-  return v;
-}
-
 std::map<std::string, Reference> readFixture() {
-  std::ifstream file(std::string(MORVANE_TEST_DATA_DIR) + "/shapes_crosscheck.txt");
   std::map<std::string, Reference> groups;
   Reference* current = nullptr;
-  for (std::string line; std::getline(file, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream in(line);
-    std::string key;
-    in >> key;
+  for (const test_data::FixtureLine& line : test_data::fixtureLines("shapes_crosscheck.txt")) {
+    const std::string& key = line.key;
     if (key == "group") {
-      std::string name;
-      in >> name;
-      current = &groups[name];
-      in >> current->specimens >> current->landmarks;
+      current = &groups[line.words.at(0)];
+      const std::vector<int> shape = line.wholeNumbers();
+      current->specimens = shape.at(0);
+      current->landmarks = shape.at(1);
     } else if (current != nullptr && key == "specimen") {
-      current->rows.push_back(numbersAfterKey(in));
+      current->rows.push_back(line.numbers);
     } else if (current != nullptr && key == "consensus") {
-      current->consensus = rowVector(numbersAfterKey(in));
+      current->consensus = line.row();
     } else if (current != nullptr && key == "iterated") {
-      current->iterated = rowVector(numbersAfterKey(in));
+      current->iterated = line.row();
     } else if (current != nullptr && key == "full") {
-      current->full = numbersAfterKey(in);
+      current->full = line.numbers;
     } else if (current != nullptr && key == "partial") {
-      current->partial = numbersAfterKey(in);
+      current->partial = line.numbers;
     }
   }
   return groups;

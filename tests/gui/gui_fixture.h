@@ -26,6 +26,7 @@
 
 #include "app/session.h"
 #include "batch/batch_runner.h"
+#include "disparity/bootstrap.h"
 #include "gui/figure_export.h"
 #include "gui/in_process_drawing.h"
 #include "gui/main_window.h"
@@ -82,30 +83,53 @@ class ModalAnswer {
   bool answered_ = false;
 };
 
-// Cancels the progress dialog of window (the replicates', unless named) as
-// soon as it shows, while a long run waits in its event loop: says whether it
-// showed, and whether it was modal.
-class ProgressCanceller {
+// Cancels the progress dialog of window (the replicates', unless named) the
+// moment it shows, with no wait: the cancel is posted as it shows, and the
+// run handles it in the events it handles on showing its dialog. The window
+// is told to show its progress dialogs at once, so the run is cancelled at
+// its first count however fast it goes. Says whether the dialog showed, and
+// whether it was modal.
+class ProgressCanceller : public QObject {
  public:
   explicit ProgressCanceller(QWidget* window,
-                             const QString& name = QStringLiteral("ReplicateProgress")) {
-    poll_.setInterval(20);
-    QObject::connect(&poll_, &QTimer::timeout, [this, window, name] {
-      auto* dialog = window->findChild<QProgressDialog*>(name);
-      if (dialog == nullptr || !dialog->isVisible() || shown_) return;
-      shown_ = true;
-      modal_ = dialog->windowModality() == Qt::ApplicationModal;
-      dialog->cancel();
-    });
-    poll_.start();
+                             const QString& name = QStringLiteral("ReplicateProgress"))
+      : window_(window), name_(name) {
+    window->setProperty("replicateProgressAfterMs", 0);
+    window->setProperty("replayProgressAfterMs", 0);
+    QApplication::instance()->installEventFilter(this);
   }
+  ~ProgressCanceller() override { QApplication::instance()->removeEventFilter(this); }
   bool shown() const { return shown_; }
   bool modal() const { return modal_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QProgressDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog != nullptr && !shown_ &&
+        dialog->objectName() == name_ && dialog->parentWidget() == window_) {
+      shown_ = true;
+      modal_ = dialog->windowModality() == Qt::ApplicationModal;
+      QMetaObject::invokeMethod(dialog, &QProgressDialog::cancel, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
  private:
-  QTimer poll_;
+  QWidget* window_;
+  QString name_;
   bool shown_ = false;
   bool modal_ = false;
+};
+
+// Replicates run on n threads while this lives, on every core again after:
+// on one thread, progress comes after every replicate, so a cancel at the
+// first count stops a run after exactly one.
+class ReplicateThreads {
+ public:
+  explicit ReplicateThreads(int n) { setReplicateThreads(n); }
+  ~ReplicateThreads() { setReplicateThreads(0); }
+  ReplicateThreads(const ReplicateThreads&) = delete;
+  ReplicateThreads& operator=(const ReplicateThreads&) = delete;
 };
 
 template <class Ui = QtUi>

@@ -111,18 +111,22 @@ TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
   EXPECT_EQ(ui_->figureWindow(5), nullptr);
 }
 
-// Ten million permutations take long enough to be cancelled from their
-// progress dialog: nothing is reported, and the record says so.
+// Ten million permutations, cancelled from their progress dialog at its
+// first count (on one thread, after one permutation): nothing is reported,
+// and the record says so.
 TEST_F(CompareMenu, ALongRunCanBeCancelled) {
   loadApes();
   const std::string before = results();
   window()->console()->clear();
   {
+    ReplicateThreads one(1);
     ProgressCanceller cancel(window());
     choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
     EXPECT_TRUE(cancel.shown());
   }
-  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().startsWith(QStringLiteral(
+      "Cancelled after 1 of 10000000 permutations: no report, nothing changed")))
+      << consoleText().toStdString();
   EXPECT_EQ(results(), before);
   EXPECT_NE(record().find("# cancelled in the window: compare-disparity metric=pv "
                           "permutations=10000000\n"),

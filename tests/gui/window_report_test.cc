@@ -22,8 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Replicates enough for the replay to be cancelled while they run, in
-// hundreds, as Other... in the replicate list takes them.
+// The replicates of the session's bootstrap, in hundreds, as Other... in the
+// replicate list takes them: a replay long enough to want its progress. The
+// test shows the dialog at once and cancels it as it shows, so how long the
+// replay would take does not matter.
 constexpr const char* kLongBootBox = "100";
 
 class ReportEntries : public WindowFixture<> {
@@ -91,7 +93,6 @@ TEST_F(ReportEntries, ALongReplayShowsItsProgressAndCanBeCancelled) {
   const std::string shown = results();
   const std::string record = steps_->record()->text(".", "s.morvane");
   window()->console()->clear();
-  window()->setProperty("replayProgressAfterMs", 0);
   {
     ProgressCanceller cancel(window(), QStringLiteral("ReportProgress"));
     exportTo(scratch.file("long.html"));

@@ -16,11 +16,11 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "disparity/mean_disparity.h"
 #include "morphospace/one_group.h"
 #include "morphospace/subclades.h"
@@ -87,31 +87,28 @@ struct Fixture {
 
 Fixture readFixture() {
   Fixture f;
-  const auto line = [&f](const std::string& key, std::istringstream& in) {
-    if (key == "groups") {
-      for (std::string name; in >> name;) f.groups.push_back(name);
-    } else if (key == "one_group") {
-      for (double d; in >> d;) f.oneGroup.push_back(d);
-    } else if (key == "partition") {
-      std::string name;
-      in >> name;
-      Partition& p = f.partitions[name];
-      in >> p.count;
-      for (int i; in >> i;) p.list.push_back(i);
-    } else if (key == "subclade") {
-      std::string name;
-      int i = 0;
-      in >> name >> i;
+  for (const test_data::FixtureLine& line :
+       test_data::fixtureLines("hierarchical_crosscheck.txt")) {
+    if (line.key == "groups") {
+      f.groups = line.words;
+    } else if (line.key == "one_group") {
+      f.oneGroup = line.numbers;
+    } else if (line.key == "partition") {
+      Partition& p = f.partitions[line.words.at(0)];
+      const std::vector<int> v = line.wholeNumbers();
+      p.count = v.at(0);
+      p.list.assign(v.begin() + 1, v.end());
+    } else if (line.key == "subclade") {
+      const std::string& name = line.words.at(0);
+      const int i = static_cast<int>(line.numbers.at(0));
       Partition& p = f.partitions[name];
       if (i != static_cast<int>(p.block.size()) + 1) {
         ADD_FAILURE() << "subclade " << i << " of partition " << name << " is out of order";
-        return;
+        continue;
       }
-      std::vector<double>& row = p.block.emplace_back();
-      for (double d; in >> d;) row.push_back(d);
+      p.block.emplace_back(line.numbers.begin() + 1, line.numbers.end());
     }
-  };
-  test_data::forEachFixtureLine("hierarchical_crosscheck.txt", line);
+  }
   return f;
 }
 

@@ -16,11 +16,11 @@
 
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "disparity/mean_disparity.h"
 #include "geometry/consensus.h"
 #include "morphospace/nearest_neighbour.h"
@@ -74,19 +74,16 @@ struct Fixture {
 
 Fixture readFixture() {
   Fixture f;
-  const auto line = [&f](const std::string& key, std::istringstream& in) {
-    if (key == "groups") {
-      for (std::string name; in >> name;) f.groups.push_back(name);
-    } else if (key == "means") {
-      for (double d; in >> d;) f.means.push_back(d);
-    } else if (key == "within") {
-      std::string name;
-      in >> name;
-      std::vector<double>& row = f.within[name];
-      for (double d; in >> d;) row.push_back(d);
+  for (const test_data::FixtureLine& line :
+       test_data::fixtureLines("nearest_neighbour_crosscheck.txt")) {
+    if (line.key == "groups") {
+      f.groups = line.words;
+    } else if (line.key == "means") {
+      f.means = line.numbers;
+    } else if (line.key == "within") {
+      f.within[line.words.at(0)] = line.numbers;
     }
-  };
-  test_data::forEachFixtureLine("nearest_neighbour_crosscheck.txt", line);
+  }
   return f;
 }
 

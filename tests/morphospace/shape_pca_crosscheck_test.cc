@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "disparity/grand_mean.h"
 #include "geometry/configuration.h"
 #include "morphospace/shape_pca.h"
@@ -41,44 +41,38 @@ struct Set {
   std::vector<std::vector<double>> tangent;  // per specimen (apes only)
 };
 
-std::vector<double> numbers(std::istringstream& in) {
-  std::vector<double> v;
-  for (double d; in >> d;) v.push_back(d);
-  return v;
-}
-
 std::map<std::string, Set> readPcaFixture() {
   std::map<std::string, Set> sets;
   Set* current = nullptr;
-  test_data::forEachFixtureLine("morphospace_crosscheck.txt", [&](const std::string& key,
-                                                                  std::istringstream& in) {
+  for (const test_data::FixtureLine& line :
+       test_data::fixtureLines("morphospace_crosscheck.txt")) {
+    const std::string& key = line.key;
     if (key == "set") {
-      std::string name;
-      in >> name;
-      current = &sets[name];
-      in >> current->n >> current->k >> current->m;
-      return;
+      current = &sets[line.words.at(0)];
+      const std::vector<int> shape = line.wholeNumbers();
+      current->n = shape.at(0);
+      current->k = shape.at(1);
+      current->m = shape.at(2);
+      continue;
     }
-    if (current == nullptr) return;
+    if (current == nullptr) continue;
     if (key == "files") {
-      for (std::string f; in >> f;) current->files.push_back(f);
+      current->files = line.words;
     } else if (key == "specimen") {
-      current->rows.push_back(numbers(in));
+      current->rows.push_back(line.numbers);
     } else if (key == "mean") {
-      const std::vector<double> v = numbers(in);
-      current->mean = Eigen::Map<const RowVector>(v.data(), static_cast<Eigen::Index>(v.size()));
+      current->mean = line.row();
     } else if (key == "eigenvalues") {
-      current->eigenvalues = numbers(in);
+      current->eigenvalues = line.numbers;
     } else if (key == "percent") {
-      current->percent = numbers(in);
+      current->percent = line.numbers;
     } else if (key == "scores" || key == "tangent") {
-      int i = 0;
-      in >> i;
+      const int i = static_cast<int>(line.numbers.at(0));
       auto& table = key == "scores" ? current->scores : current->tangent;
       if (i != static_cast<int>(table.size()) + 1) ADD_FAILURE() << key << " line " << i;
-      table.push_back(numbers(in));
+      table.emplace_back(line.numbers.begin() + 1, line.numbers.end());
     }
-  });
+  }
   return sets;
 }
 

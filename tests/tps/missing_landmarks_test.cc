@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "geometry/consensus.h"
 #include "test_support.h"
 
@@ -208,14 +209,15 @@ TEST(MissingLandmarksCrosscheck, BothMethodsAgreeWithTheIndependentImplementatio
     auto operator<=>(const Key&) const = default;
   };
   std::map<Key, std::pair<double, double>> expected;
-  test_data::forEachFixtureLine("missing_landmarks_crosscheck.txt",
-                                [&](const std::string& key, std::istringstream& in) {
-                                  if (key != "estimate") return;
-                                  Key k;
-                                  double x = 0, y = 0;
-                                  in >> k.method >> k.group >> k.specimen >> k.landmark >> x >> y;
-                                  expected[k] = {x, y};
-                                });
+  for (const test_data::FixtureLine& line :
+       test_data::fixtureLines("missing_landmarks_crosscheck.txt")) {
+    if (line.key != "estimate") continue;
+    const std::vector<double>& v = line.numbers;
+    ASSERT_EQ(line.words.size(), 2u) << "line " << line.lineNumber;
+    ASSERT_EQ(v.size(), 4u) << "line " << line.lineNumber;
+    Key k{line.words[0], line.words[1], static_cast<int>(v[0]), static_cast<int>(v[1])};
+    expected[k] = {v[2], v[3]};
+  }
   ASSERT_EQ(expected.size(), 72u);
   for (const std::string& name : test_data::apeGroupNames()) {
     const Matrix group = incompleteApes(name);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ape_data.h"
+#include "crosscheck_fixture.h"
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
 #include "platform/error.h"
@@ -385,22 +386,11 @@ TEST(Scores, RowsOutsideTheDomainAreRefused) {
 // gorf", "pair gorf gorm").
 std::map<std::string, std::vector<double>> readFixture() {
   std::map<std::string, std::vector<double>> lines;
-  const auto line = [&lines](std::string key, std::istringstream& in) {
-    std::vector<double> values;
-    for (std::string word; in >> word;) {
-      std::istringstream number(word);
-      double v;
-      if (number >> v && number.eof()) {
-        values.push_back(v);
-      } else if (values.empty()) {
-        key += " " + word;
-      } else {
-        ADD_FAILURE() << "a word after the numbers in the line of " << key << ": " << word;
-      }
-    }
-    lines[key] = values;
-  };
-  test_data::forEachFixtureLine("tps_crosscheck.txt", line);
+  for (const test_data::FixtureLine& line : test_data::fixtureLines("tps_crosscheck.txt")) {
+    std::string key = line.key;
+    for (const std::string& word : line.words) key += " " + word;
+    lines[key] = line.numbers;
+  }
   return lines;
 }
 

@@ -1,10 +1,10 @@
 // The report of the ape example in a real browser: Debian's Chromium, headless,
 // parses every figure as an inline SVG (and finds no image to break), and
 // prints pages on which the figures are drawn in their colours. Chromium is no
-// build dependency: without it the test skips itself (scripts/screenshot.sh
-// installs it and runs this test). With MORVANE_REPORT_SCREENSHOT set to a
-// PNG path, the first printed page with a figure is saved there for the
-// README.
+// build dependency: the test job (scripts/test.sh) and scripts/screenshot.sh
+// install it; without it the test fails under CI and skips itself elsewhere.
+// With MORVANE_REPORT_SCREENSHOT set to a PNG path, the first printed page
+// with a figure is saved there for the README.
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -20,6 +20,7 @@
 #include "files/text_file.h"
 #include "gui_fixture.h"
 #include "scratch_dir.h"
+#include "test_support.h"
 
 namespace morvane::gui::testing {
 namespace {
@@ -63,9 +64,11 @@ int colouredPixels(const QImage& image) {
 
 TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
   const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-  if (chromium.isEmpty()) GTEST_SKIP() << "Debian's chromium is not installed";
+  if (chromium.isEmpty()) {
+    MORVANE_SKIP_UNLESS_CI("Debian's chromium is not installed (scripts/install-deps.sh chromium)");
+  }
   if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) {
-    GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    MORVANE_SKIP_UNLESS_CI("pdftoppm is not installed (poppler-utils; scripts/install-deps.sh)");
   }
   ScratchDir scratch{"morvane-browser"};
   const std::string examples = MORVANE_EXAMPLES_DIR;

@@ -1,5 +1,8 @@
 // The window driven as a person would: menus and buttons, dialogs answered in
-// advance, with the switchyard behind it.
+// advance, with the switchyard behind it. Quitting ends the program whatever
+// figure windows are open: they close with the main window, the settings are
+// written and the application's event loop ends.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -7,7 +10,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -20,16 +25,17 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <qcustomplot.h>
 
+#include "batch/batch_runner.h"
 #include "gui/axes_view.h"
 #include "gui/figure_window.h"
 #include "gui/fish_cursor.h"
-#include "batch/batch_runner.h"
 #include "gui_fixture.h"
 #include "platform/error.h"
 
@@ -446,8 +452,8 @@ TEST_F(Window, ASecondFigureOpensItsOwnWindow) {
 TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   ScratchDir scratch{"morvane-progress"};
   // 300 specimens: the nearest-neighbour model within the group fits
-  // 300 x 299 pairs per simulation, many seconds for 2000 simulations even on
-  // many cores; the test cancels it as soon as the dialog shows.
+  // 300 x 299 pairs per simulation, 2000 simulations. On one thread the
+  // dialog shows at the first count, and is cancelled there.
   const std::string path = (scratch.path() / "many.txt").string();
   {
     std::ofstream out(path);
@@ -466,12 +472,15 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
   const ControlText before = ui_->getString("ResultsBox");
   window()->console()->clear();
   {
+    ReplicateThreads one(1);
     ProgressCanceller cancel(window());
     fire("MorvaneSwitch('FooteNNModelWithin')");
     EXPECT_TRUE(cancel.shown());
     EXPECT_TRUE(cancel.modal());
   }
-  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after "))) << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after 1 of 2000 replicates: "
+                                                      "no report, nothing changed")))
+      << consoleText().toStdString();
   EXPECT_EQ(ui_->getString("ResultsBox"), before);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
 }
@@ -556,6 +565,73 @@ TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
   EXPECT_EQ(read(there / "results.txt"), read(here / "results.txt"));
   EXPECT_NE(read(here / "results.txt").find("95 percent"), std::string::npos);
 }
+
+struct QuitCase {
+  const char* name;
+  void (*quit)(MainWindow* window);
+};
+
+const QuitCase kQuitCases[] = {
+    {"FileQuit",
+     [](MainWindow* w) { w->findChild<QAction*>(QStringLiteral("actionQuit"))->trigger(); }},
+    {"TheCloseButton", [](MainWindow* w) { w->close(); }},
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
+
+// Whether the application was asked to end (its Quit event) while this lives.
+class QuitSeen : public QObject {
+ public:
+  QuitSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  ~QuitSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool seen() const { return seen_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) seen_ = true;
+    return false;
+  }
+
+ private:
+  bool seen_ = false;
+};
+
+class Quitting : public WindowFixture<>, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(Quitting, EndsTheProgramWithItsFigureWindows) {
+  // The rarefaction plot opens figure 2 in a window of its own.
+  loadGroup("gorf.txt");
+  fire("MorvaneSwitch('ComputeGrand')");
+  ui_->setValue("BootBox", 1);
+  fire("MorvaneSwitch('RarifyOne')");
+  QPointer<FigureWindow> figure = ui_->figureWindow(2);
+  ASSERT_FALSE(figure.isNull());
+  ASSERT_TRUE(figure->isVisible());
+  window()->setConfirm([](const QString&) { return true; });
+  QSettings().remove(QStringLiteral("geometry"));
+
+  // Quit from inside the application's event loop, which ends when the
+  // program would. The events the quit posted are handled at once: a program
+  // that stays alive has asked for no end by then, and the loop ends with 1.
+  QuitSeen quitSeen;
+  QTimer::singleShot(0, window(), [this, &quitSeen] {
+    GetParam().quit(window());
+    QCoreApplication::sendPostedEvents();
+    if (!quitSeen.seen()) QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the program was still running";
+
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString() << " is still open";
+  }
+  EXPECT_TRUE(figure.isNull() || !figure->isVisible());
+  EXPECT_FALSE(QSettings().value(QStringLiteral("geometry")).toByteArray().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, Quitting, ::testing::ValuesIn(kQuitCases),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace morvane::gui::testing
