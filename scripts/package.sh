@@ -31,7 +31,8 @@ deb=$(basename "$deb")
 echo "$deb written"
 dpkg-deb --field "$deb" Package Version Architecture Depends
 
-# Errors fail the script; the warnings left are explained in the README.
+# Errors fail the script; the warnings left are explained in
+# packaging/lintian-explained.
 lintian --fail-on error --suppress-tags-from-file packaging/lintian-explained "$deb" || {
   echo "lintian found errors in $deb" >&2
   exit 1

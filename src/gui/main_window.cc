@@ -288,7 +288,7 @@ void MainWindow::addFigureExports() {
 
 // Help > User guide: the guide's contents; Help > What is this analysis?
 // (F1): the page of the menu entry last highlighted. Help > About: the
-// version, and where the README is.
+// version, the licence, and where the README is.
 void MainWindow::addHelpMenu() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("menuHelp"));
@@ -318,7 +318,11 @@ void MainWindow::addHelpMenu() {
     auto* box = new QMessageBox(
         QMessageBox::Information, QStringLiteral("About Morvane"),
         QStringLiteral("Morvane %1\nMorphological disparity of two-dimensional landmark data.\n\n"
-                       "The README (how to run, the session scripts, the file formats):\n%2")
+                       "Free software under the GNU General Public License, version 3 or (at "
+                       "your option) any later version (GPL-3.0-or-later). It comes with no "
+                       "warranty.\n\n"
+                       "The README (how to run; links to the session scripts and the file "
+                       "formats):\n%2")
             .arg(QStringLiteral(MORVANE_VERSION), QStringLiteral(MORVANE_README)),
         QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("aboutBox"));

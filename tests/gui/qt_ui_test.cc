@@ -352,8 +352,9 @@ TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
   EXPECT_EQ(box->text(), QStringLiteral("25"));
 }
 
-// Help > About names the version and where the README is, without blocking.
-TEST_F(Window, HelpAboutShowsTheVersionAndTheReadme) {
+// Help > About names the version, the licence and where the README is,
+// without blocking.
+TEST_F(Window, HelpAboutShowsTheVersionTheLicenceAndTheReadme) {
   auto* about = window()->findChild<QAction*>(QStringLiteral("actionAbout"));
   ASSERT_NE(about, nullptr);
   about->trigger();
@@ -362,6 +363,7 @@ TEST_F(Window, HelpAboutShowsTheVersionAndTheReadme) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_FALSE(box->isModal());
   EXPECT_TRUE(box->text().contains(QStringLiteral(MORVANE_VERSION_FOR_TESTS)));
+  EXPECT_TRUE(box->text().contains(QStringLiteral("GPL-3.0-or-later")));
   EXPECT_TRUE(box->text().contains(QStringLiteral("README.md")));
   box->close();
 }
