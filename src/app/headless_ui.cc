@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/control_tags.h"
 #include "files/file_trail.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -12,14 +13,14 @@ namespace morvane {
 
 HeadlessUi::HeadlessUi() {
   for (const std::string& tag : textTags()) texts_[tag] = ControlText::text("");
-  texts_["Active1Box"] = ControlText::text("1");
-  texts_["Active2Box"] = ControlText::text("2");
-  values_ = {{"BootBox", 1.0}, {"SadlerButton", 0.0}, {"GaussianButton", 1.0}};
+  texts_[tags::kActive1Box] = ControlText::text("1");
+  texts_[tags::kActive2Box] = ControlText::text("2");
+  values_ = {{tags::kBootBox, 1.0}, {tags::kSadlerButton, 0.0}, {tags::kGaussianButton, 1.0}};
 }
 
 const std::vector<std::string>& HeadlessUi::textTags() {
-  static const std::vector<std::string> kTags = {"ResultsBox", "NameBox1", "NameBox2",
-                                                 "Active1Box", "Active2Box"};
+  static const std::vector<std::string> kTags = {tags::kResultsBox, tags::kNameBox1, tags::kNameBox2,
+                                                 tags::kActive1Box, tags::kActive2Box};
   return kTags;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/control_tags.h"
 #include "app/script_lines.h"
 #include "platform/text.h"
 
@@ -9,8 +10,8 @@ namespace morvane {
 
 SessionRecord::Controls SessionRecord::startingControls() {
   Controls c;
-  c.texts = {{"Active1Box", "1"}, {"Active2Box", "2"}};
-  c.values = {{"BootBox", 1.0}, {"SadlerButton", 0.0}, {"GaussianButton", 1.0}};
+  c.texts = {{tags::kActive1Box, "1"}, {tags::kActive2Box, "2"}};
+  c.values = {{tags::kBootBox, 1.0}, {tags::kSadlerButton, 0.0}, {tags::kGaussianButton, 1.0}};
   return c;
 }
 
@@ -20,7 +21,7 @@ void SessionRecord::beginStep(const Controls& now) {
   editNoted_ = false;
   pendingAnswers_.clear();
   // In the runner's order of the controls: the group boxes, then the values.
-  for (const char* tag : {"Active1Box", "Active2Box"}) {
+  for (const char* tag : tags::kActiveGroupBoxes) {
     auto is = now.texts.find(tag);
     if (is == now.texts.end()) continue;
     auto was = known_.texts.find(tag);
@@ -28,7 +29,7 @@ void SessionRecord::beginStep(const Controls& now) {
       lines_.push_back({std::string("set ") + tag + " " + is->second, {}});
     }
   }
-  for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
+  for (const char* tag : tags::kValueControls) {
     auto is = now.values.find(tag);
     if (is == now.values.end()) continue;
     auto was = known_.values.find(tag);

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -223,10 +224,6 @@ StepRow callLine() {
   return row;
 }
 
-bool isTextControl(const std::string& tag) { return tag == "Active1Box" || tag == "Active2Box"; }
-bool isValueControl(const std::string& tag) {
-  return tag == "BootBox" || tag == "SadlerButton" || tag == "GaussianButton";
-}
 
 StepRow setLine() {
   StepRow row;
@@ -235,10 +232,10 @@ StepRow setLine() {
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [tag, value] = firstWord(rest);
     SetRequest set{tag, value, 0, false};
-    if (isTextControl(tag)) {
+    if (tags::isActiveGroupBox(tag)) {
       // The String is the text after the tag, as written.
       set.text = trimmed(std::string_view(rest).substr(tag.size()));
-    } else if (isValueControl(tag)) {
+    } else if (tags::isValueControl(tag)) {
       std::optional<double> v = parseNumber(value);
       if (!v) throw Error("set " + tag + " needs a number, not \"" + value + "\"");
       set.value = *v;

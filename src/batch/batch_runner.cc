@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/control_tags.h"
 #include "app/actions/context.h"
 #include "app/headless_ui.h"
 #include "app/script_lines.h"
@@ -276,9 +277,9 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     // merely wrote it again.
     std::vector<ControlText> before;
     for (const std::string& tag : HeadlessUi::textTags()) before.push_back(ui.getString(tag));
-    ReportControls controls{ui.getString("Active1Box").first(), ui.getString("Active2Box").first(),
-                            ui.getValue("BootBox"), ui.getValue("SadlerButton"),
-                            ui.getValue("GaussianButton")};
+    ReportControls controls{ui.getString(tags::kActive1Box).first(), ui.getString(tags::kActive2Box).first(),
+                            ui.getValue(tags::kBootBox), ui.getValue(tags::kSadlerButton),
+                            ui.getValue(tags::kGaussianButton)};
     const int failuresBefore = ui.failures();
     const int groupsBefore = session.switchyard().state().count;
     const std::size_t inputsBefore = files.inputs().size();

@@ -26,6 +26,7 @@
 
 #include <qcustomplot.h>
 
+#include "app/control_tags.h"
 #include "app/figure_commands.h"
 #include "gui/axes_view.h"
 #include "gui/figure_export.h"
@@ -97,7 +98,7 @@ QtUi::QtUi() : window_(std::make_unique<MainWindow>()) {
     QObject::connect(box, &QPlainTextEdit::textChanged, box, [this, tag] {
       if (settingText_) return;
       lastSet_.erase(tag);
-      if (tag == "ResultsBox" && listener_ != nullptr) listener_->resultsEdited();
+      if (tag == tags::kResultsBox && listener_ != nullptr) listener_->resultsEdited();
     });
   }
   // A click in the main plot makes it the figure the Figure menu acts on.

@@ -19,6 +19,7 @@
 
 #include <iostream>
 
+#include "app/control_tags.h"
 #include "app/session.h"
 #include "gui/figure_window.h"
 #include "gui/main_window.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
   if (!saveShot(window, output)) return 1;
   if (figure2.isEmpty()) return 0;
 
-  ui.setValue("BootBox", 1);
+  ui.setValue(morvane::tags::kBootBox, 1);
   window->findChild<QAction*>(QStringLiteral("actionRarifyOne"))->trigger();
   morvane::gui::FigureWindow* rarefaction = ui.figureWindow(2);
   if (rarefaction == nullptr) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/control_tags.h"
 #include "app/session.h"
 #include "app/step_table.h"
 #include "gui/explorer_panel.h"
@@ -55,7 +56,7 @@ void WindowSteps::connectExplorer(Session& session) {
   QObject::connect(grid, &QAction::triggered, &context_, [this, &session, w] {
     w->runGuarded([&] {
       DeformationGridRequest request;
-      std::optional<double> n = parseNumber(ui_.getString("Active1Box").first());
+      std::optional<double> n = parseNumber(ui_.getString(tags::kActive1Box).first());
       request.group = n && *n >= 1 && *n <= 1e6 ? static_cast<int>(*n) : 1;
       runDeformationGrid(session, request);
     });

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "app/control_tags.h"
 #include "app/callback.h"
 #include "app/script_lines.h"
 #include "app/session.h"
@@ -92,7 +93,7 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
   connectComparison(session);
   // The entries on the active groups name them as the boxes change, whoever
   // changes them, and after every step (groups load and go).
-  for (const char* tag : {"Active1Box", "Active2Box"}) {
+  for (const char* tag : tags::kActiveGroupBoxes) {
     if (auto* box = window_->findChild<QLineEdit*>(QString::fromLatin1(tag))) {
       QObject::connect(box, &QLineEdit::textChanged, &context_,
                        [this, &session] { showActiveGroups(session); });
@@ -205,7 +206,7 @@ void WindowSteps::runWindowStep(Session& session, std::string callback,
 // Groups are loaded, or the results box holds something.
 bool WindowSteps::wouldLoseWork(Session& session) {
   if (session.switchyard().state().count > 0) return true;
-  for (const std::string& row : ui_.getString("ResultsBox").rows) {
+  for (const std::string& row : ui_.getString(tags::kResultsBox).rows) {
     if (row.find_first_not_of(" \t\r\n") != std::string::npos) return true;
   }
   return false;
@@ -415,8 +416,8 @@ void WindowSteps::showSeed(std::uint64_t seed) {
 
 SessionRecord::Controls WindowSteps::recordedControls() {
   SessionRecord::Controls c;
-  for (const char* tag : {"Active1Box", "Active2Box"}) c.texts[tag] = ui_.getString(tag).first();
-  for (const char* tag : {"BootBox", "SadlerButton", "GaussianButton"}) {
+  for (const char* tag : tags::kActiveGroupBoxes) c.texts[tag] = ui_.getString(tag).first();
+  for (const char* tag : tags::kValueControls) {
     c.values[tag] = ui_.getValue(tag);
   }
   return c;

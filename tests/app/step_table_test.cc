@@ -173,7 +173,9 @@ TEST(StepTable, EveryRowIsFoundByItsStep) {
       actions.emplace_back(row.name);
       EXPECT_EQ(rowOf(ActionStep{std::string(row.name)}), &row);
     }
-    if (!row.function.empty()) EXPECT_EQ(functionRow(row.function), &row) << row.name;
+    if (!row.function.empty()) {
+      EXPECT_EQ(functionRow(row.function), &row) << row.name;
+    }
     if (row.form == StepForm::kLine || row.form == StepForm::kSetting) {
       EXPECT_EQ(lineRow(row.name), &row) << row.name;
       EXPECT_TRUE(row.parse && row.format) << row.name;

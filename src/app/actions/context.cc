@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_tags.h"
 #include "app/replicates_plot.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -72,7 +73,7 @@ int ActionContext::activeGroupWithMean(const std::string& tag, std::string_view 
 }
 
 int ActionContext::bootBoxValue(double most, const char* rule) {
-  const double v = ui.getValue("BootBox");
+  const double v = ui.getValue(tags::kBootBox);
   if (!(v >= 1) || v > most || v != std::floor(v)) {
     throw Error("BootBox holds " + num2str(v) + ": the number of bootstrap replicates is " + rule +
                 " a whole number from 1 to " + num2str(most));
@@ -100,8 +101,8 @@ int ActionContext::counted(int replicates) {
 
 NearestNeighbourModel ActionContext::nearestNeighbourModel() {
   NearestNeighbourModel model;
-  model.sadler = ui.getValue("SadlerButton") != 0.0;
-  model.gaussian = ui.getValue("GaussianButton") != 0.0;
+  model.sadler = ui.getValue(tags::kSadlerButton) != 0.0;
+  model.gaussian = ui.getValue(tags::kGaussianButton) != 0.0;
   if (outcome != nullptr) outcome->model = model;
   return model;
 }
@@ -147,14 +148,14 @@ std::string withNote(const std::string& text, const std::string& note) {
 }  // namespace
 
 void ActionContext::report(const std::string& text) {
-  ui.setString("ResultsBox", ControlText::text(withNote(text, estimationNote(state))));
+  ui.setString(tags::kResultsBox, ControlText::text(withNote(text, estimationNote(state))));
 }
 
 void ActionContext::reportReestimated(const std::string& text, int first, int last) {
   const std::string again = estimatedCount(state, first, last);
   if (again.empty()) return report(text);
   if (outcome != nullptr) outcome->reestimated = true;
-  ui.setString("ResultsBox",
+  ui.setString(tags::kResultsBox,
                ControlText::text(withNote(text, again + ", again in every replicate")));
 }
 

@@ -1,6 +1,7 @@
 // Distance reports without resampling: one group against the grand mean,
 // pairwise distances within a group and between two, and the size-corrected
 // disparity of the group means.
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "disparity/distance_reports.h"
 #include "disparity/mean_disparity.h"
@@ -10,7 +11,7 @@ namespace morvane::actions {
 void GroupMtoGrandM(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
   c.busy();
-  const int n = c.activeGroupWithMean("Active1Box", "The distances to the group's mean");
+  const int n = c.activeGroupWithMean(tags::kActive1Box, "The distances to the group's mean");
   const GroupToGrandMean d = groupToGrandMean(c.state.group(n), c.state.grandmean);
   c.report(groupToGrandMeanReport(n, c.state.name(n), d));
   c.done();
@@ -19,15 +20,15 @@ void GroupMtoGrandM(ActionContext& c) {
 void DistanceWGroup(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
   c.busy();
-  const int n = c.activeGroupWithMean("Active1Box", "The distances within a group");
+  const int n = c.activeGroupWithMean(tags::kActive1Box, "The distances within a group");
   c.report(withinGroupReport(n, c.state.name(n), withinGroupDistances(c.state.group(n))));
   c.done();
 }
 
 void PairDistBet(ActionContext& c) {
   c.busy();
-  const int n1 = c.activeGroupWithMean("Active1Box", "The distances between two groups");
-  const int n2 = c.activeGroup("Active2Box");
+  const int n1 = c.activeGroupWithMean(tags::kActive1Box, "The distances between two groups");
+  const int n2 = c.activeGroup(tags::kActive2Box);
   const AnalysisState& s = c.state;
   if (s.group(n1).cols() != s.group(n2).cols()) {
     throw Error("Groups " + std::to_string(n1) + " and " + std::to_string(n2) +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "app/shape_display.h"
 #include "platform/text.h"
@@ -87,12 +88,12 @@ void ListLoad(ActionContext& c) {
   c.report(strcat({s, sprintf(kStatus[type])}));
 }
 
-void Active1Up(ActionContext& c) { step(c, "Active1Box", +1, "NameBox1"); }
-void Active1Down(ActionContext& c) { step(c, "Active1Box", -1, "NameBox1"); }
-void Active2Up(ActionContext& c) { step(c, "Active2Box", +1, "NameBox2"); }
-void Active2Down(ActionContext& c) { step(c, "Active2Box", -1, "NameBox2"); }
+void Active1Up(ActionContext& c) { step(c, tags::kActive1Box, +1, "NameBox1"); }
+void Active1Down(ActionContext& c) { step(c, tags::kActive1Box, -1, "NameBox1"); }
+void Active2Up(ActionContext& c) { step(c, tags::kActive2Box, +1, "NameBox2"); }
+void Active2Down(ActionContext& c) { step(c, tags::kActive2Box, -1, "NameBox2"); }
 
-void ShowData1(ActionContext& c) { showActive(c, "Active1Box", "bo"); }
-void ShowData2(ActionContext& c) { showActive(c, "Active2Box", "ro"); }
+void ShowData1(ActionContext& c) { showActive(c, tags::kActive1Box, "bo"); }
+void ShowData2(ActionContext& c) { showActive(c, tags::kActive2Box, "ro"); }
 
 }  // namespace morvane::actions

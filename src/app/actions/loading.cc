@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "app/shape_display.h"
@@ -250,7 +251,7 @@ void estimationReport(ActionContext& c) {
                 (s.count == 1 ? " group" : " groups") +
                 ", estimated when the groups were loaded; the bootstraps, permutation tests and "
                 "rarefactions estimate them again in every replicate";
-  c.ui.setString("ResultsBox", ControlText::text(head + "\n" + lines));
+  c.ui.setString(tags::kResultsBox, ControlText::text(head + "\n" + lines));
 }
 
 void exportTps(ActionContext& c, const ExportTpsRequest& request) {

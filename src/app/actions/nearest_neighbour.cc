@@ -1,6 +1,7 @@
 // The nearest-neighbour models of how the groups fill morphospace: among the
 // group means, among the specimens of one group, and among the size-corrected
 // group means, each against its simulated model.
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "disparity/mean_disparity.h"
 #include "morphospace/nearest_neighbour.h"
@@ -34,7 +35,7 @@ void FooteNNModel(ActionContext& c) {
 
 void FooteNNModelWithin(ActionContext& c) {
   const int n =
-      c.activeGroupWithMean("Active1Box", "The nearest-neighbour model within a group");
+      c.activeGroupWithMean(tags::kActive1Box, "The nearest-neighbour model within a group");
   const Consensus fitted = getconsensuspcafull(c.state.group(n));
   const NNOptions options = nnOptions(c);
   const int nboots = c.replicates();

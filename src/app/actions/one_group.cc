@@ -1,5 +1,6 @@
 // One group alone: its landmark rarefaction and the bootstraps of its
 // disparity, raw and size-corrected.
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "app/rarefaction_plot.h"
 #include "disparity/mean_disparity.h"
@@ -11,7 +12,7 @@ namespace {
 
 void rarefy(ActionContext& c, bool report) {
   if (!c.grandMeanGuard()) return;
-  const int n = c.activeGroupWithMean("Active1Box", "Landmark rarefaction");
+  const int n = c.activeGroupWithMean(tags::kActive1Box, "Landmark rarefaction");
   const int nboots = c.replicates();
   c.busy();
   const Rarefaction r =
@@ -32,7 +33,7 @@ void RarifyOne(ActionContext& c) { rarefy(c, false); }
 void landmarkRarefaction(ActionContext& c) { rarefy(c, true); }
 
 void BootRMSMean(ActionContext& c) {
-  const int n = c.activeGroupWithMean("Active1Box", "The disparity of a group");
+  const int n = c.activeGroupWithMean(tags::kActive1Box, "The disparity of a group");
   const int nboots = c.replicates();
   c.busy();
   const OneGroupBootstrap r =
@@ -44,7 +45,7 @@ void BootRMSMean(ActionContext& c) {
 
 void BootPartialOne(ActionContext& c) {
   if (!c.grandMeanGuard()) return;
-  const int n = c.activeGroupWithMean("Active1Box", "The size-corrected disparity of a group");
+  const int n = c.activeGroupWithMean(tags::kActive1Box, "The size-corrected disparity of a group");
   const Matrix& group = c.state.group(n);
   const int nboots = c.replicates();
   checkSizesForRegression(group, n);

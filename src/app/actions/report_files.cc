@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "files/text_file.h"
@@ -20,7 +21,7 @@ void Clear(ActionContext& c) {
   s.data.clear();
   c.ui.gca().cla();
   const ControlText blank = ControlText::text(sprintf("\n \n \n"));
-  c.ui.setString("ResultsBox", blank);
+  c.ui.setString(tags::kResultsBox, blank);
   c.ui.setString("NameBox1", blank);
   c.ui.setString("NameBox2", blank);
   s.tradmorphactive = false;
@@ -39,8 +40,8 @@ void MorvaneSaveBox(ActionContext& c, const std::string& boxtag, bool append) {
   writeTextFile(*path, content, append);
 }
 
-void SaveResults(ActionContext& c) { MorvaneSaveBox(c, "ResultsBox", false); }
-void AppendResults(ActionContext& c) { MorvaneSaveBox(c, "ResultsBox", true); }
+void SaveResults(ActionContext& c) { MorvaneSaveBox(c, tags::kResultsBox, false); }
+void AppendResults(ActionContext& c) { MorvaneSaveBox(c, tags::kResultsBox, true); }
 
 void SaveAllGroups(ActionContext& c) {
   const GroupsRef groups = c.state.groups();

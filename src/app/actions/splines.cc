@@ -1,5 +1,6 @@
 // Bending energy between the means of the two active groups, once and with
 // bootstrap ranges. Neither needs a grand mean or target sizes.
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "platform/error.h"
 #include "tps/bending_energy.h"
@@ -16,8 +17,8 @@ struct ActivePair {
 // energy per unit distance made of rounding alone.
 ActivePair activePair(ActionContext& c) {
   const char* const what = "The bending energy between two group means";
-  const int n1 = c.activeGroupWithMean("Active1Box", what);
-  const int n2 = c.activeGroupWithMean("Active2Box", what);
+  const int n1 = c.activeGroupWithMean(tags::kActive1Box, what);
+  const int n2 = c.activeGroupWithMean(tags::kActive2Box, what);
   if (n1 == n2) {
     throw Error("Active1Box and Active2Box both hold group " + std::to_string(n1) +
                 ": the bending energy compares the means of two different groups");

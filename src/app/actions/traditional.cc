@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "app/dialogs.h"
 #include "platform/error.h"
@@ -57,7 +58,7 @@ void LoadProtocol(ActionContext& c) {
   }
 
   const Eigen::Index L = tlengths.rows();
-  c.ui.setString("ResultsBox",
+  c.ui.setString(tags::kResultsBox,
                  ControlText::list({loaded->name, sprintf("%3.0f Lengths requested", {L})}));
   // The first line is drawn as the figure stands (without hold it replaces
   // the axes, as any plot does), the others under hold, so that all of them
@@ -124,7 +125,7 @@ Matrix protocolLandmarks(const AnalysisState& s) { return s.tlengths.middleCols(
 
 void TradGroup(ActionContext& c) {
   if (!c.protocolGuard()) return;
-  const int n = c.activeGroup("Active1Box");
+  const int n = c.activeGroup(tags::kActive1Box);
   const Matrix& agroup = lengthsOfGroup(c.state, n);
   c.busy();
   const GroupTraces t = tradGroupTraces(agroup);
