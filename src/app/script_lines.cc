@@ -406,9 +406,7 @@ constexpr MetricName kMetricNames[] = {
 };
 
 ComparedMetric metricNamed(const std::string& value, const std::string& usage) {
-  for (const MetricName& m : kMetricNames) {
-    if (m.name == value) return m.metric;
-  }
+  if (const std::optional<ComparedMetric> m = comparedMetricNamed(value)) return *m;
   throw Error(usage + "; metric= is pv (Procrustes variance), sv (sum of variances) or mpd "
                       "(mean pairwise distance), not \"" + value + "\"");
 }
@@ -427,6 +425,23 @@ int countIn(const std::string& key, const std::string& value, int low, int high)
 
 }  // namespace
 
+std::optional<ComparedMetric> comparedMetricNamed(std::string_view name) {
+  for (const MetricName& m : kMetricNames) {
+    if (m.name == name) return m.metric;
+  }
+  return std::nullopt;
+}
+
+int permutationsOption(const std::string& value) {
+  return countIn("permutations", value, 1, 10'000'000);
+}
+
+int drawsOption(const std::string& value) { return countIn("draws", value, 40, 100'000); }
+
+std::vector<int> sizesOption(const std::string& value) {
+  return value == "all" ? std::vector<int>{} : parseSizes(value);
+}
+
 std::string_view comparedMetricName(ComparedMetric metric) {
   for (const MetricName& m : kMetricNames) {
     if (m.metric == metric) return m.name;
@@ -441,7 +456,7 @@ CompareDisparityRequest parseCompareDisparityLine(const std::string& rest) {
     if (key == "metric") {
       r.metric = metricNamed(value, usage);
     } else if (key == "permutations") {
-      r.permutations = countIn(key, value, 1, 10'000'000);
+      r.permutations = permutationsOption(value);
     } else {
       throw Error(usage + ", not \"" + key + "=" + value + "\"");
     }
@@ -488,9 +503,9 @@ RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest) {
     if (key == "metric") {
       r.metric = metricNamed(value, usage);
     } else if (key == "draws") {
-      r.draws = countIn(key, value, 40, 100'000);
+      r.draws = drawsOption(value);
     } else if (key == "sizes") {
-      r.sizes = value == "all" ? std::vector<int>{} : parseSizes(value);
+      r.sizes = sizesOption(value);
     } else {
       throw Error(usage + ", not \"" + key + "=" + value + "\"");
     }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,6 +174,15 @@ ScriptLine formatDeformationGridLine(const DeformationGridRequest& request);
 // ("pv", "sv", "mpd").
 enum class ComparedMetric { kProcrustesVariance, kSumOfVariances, kMeanPairwiseDistance };
 std::string_view comparedMetricName(ComparedMetric metric);
+// The measure of a line name; nothing for another word.
+std::optional<ComparedMetric> comparedMetricNamed(std::string_view name);
+// The comparisons' options one at a time, as their lines read them: the
+// permutations (1 to 10,000,000), the draws (40 to 100,000) and the sizes
+// ("all", or M1,M2,...). Each throws Error, with the line's message, for a
+// value the line refuses.
+int permutationsOption(const std::string& value);
+int drawsOption(const std::string& value);
+std::vector<int> sizesOption(const std::string& value);
 
 // compare-disparity [metric=pv|sv|mpd] [permutations=N]: the disparity of
 // each loaded group, fitted onto the grand mean (Procrustes variance unless

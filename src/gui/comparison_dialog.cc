@@ -84,15 +84,17 @@ ComparisonDialog::ComparisonDialog(Kind kind, QWidget* parent)
 }
 
 void ComparisonDialog::accept() {
-  const std::string metric = "metric=" + metric_->currentData().toString().toStdString();
+  const ComparedMetric metric =
+      comparedMetricNamed(metric_->currentData().toString().toStdString())
+          .value_or(ComparedMetric::kProcrustesVariance);
   const std::string count = count_->text().trimmed().remove(QLatin1Char(',')).toStdString();
   try {
     if (kind_ == Kind::kPermutationTests) {
-      tests_ = parseCompareDisparityLine(metric + " permutations=" + count);
+      step_ = CompareDisparityRequest{metric, permutationsOption(count)};
     } else {
       std::string sizes = sizes_->text().simplified().remove(QLatin1Char(' ')).toStdString();
       if (sizes.empty()) sizes = "all";
-      rarefaction_ = parseRarefySpecimensLine(metric + " draws=" + count + " sizes=" + sizes);
+      step_ = RarefySpecimensRequest{metric, drawsOption(count), sizesOption(sizes)};
     }
   } catch (const Error& e) {
     note_->setText(QString::fromStdString(e.what()));

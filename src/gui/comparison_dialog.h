@@ -1,8 +1,8 @@
 // The questions before a comparison of the groups' disparity: which measure,
 // and how many permutations; or, before a rarefaction of specimens, which
-// measure, how many draws and at which sizes. The answers are read as the
-// script line reads them, so the window takes exactly what a session script
-// takes; for anything else the dialog says why and stays open. The last
+// measure, how many draws and at which sizes. Each answer is read as the
+// script line reads that option, so the window takes exactly what a session
+// script takes; for anything else the dialog says why and stays open. The last
 // answers are kept for the next time.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "app/script_lines.h"
+#include "app/step.h"
 
 class QComboBox;
 class QLabel;
@@ -23,9 +23,9 @@ class ComparisonDialog : public QDialog {
   enum class Kind { kPermutationTests, kRarefaction };
   ComparisonDialog(Kind kind, QWidget* parent);
 
-  // What was asked for, once accepted.
-  const std::optional<CompareDisparityRequest>& tests() const { return tests_; }
-  const std::optional<RarefySpecimensRequest>& rarefaction() const { return rarefaction_; }
+  // What was asked for, once accepted: the permutation tests or the
+  // rarefaction, as the step to run.
+  const std::optional<Step>& step() const { return step_; }
 
   void accept() override;
 
@@ -35,8 +35,7 @@ class ComparisonDialog : public QDialog {
   QLineEdit* count_;
   QLineEdit* sizes_ = nullptr;
   QLabel* note_;
-  std::optional<CompareDisparityRequest> tests_;
-  std::optional<RarefySpecimensRequest> rarefaction_;
+  std::optional<Step> step_;
 };
 
 }  // namespace morvane::gui

@@ -38,18 +38,18 @@ void WindowSteps::connectComparison(Session& session) {
   watchMenuForGuide(menu, w);
   QObject::connect(tests, &QAction::triggered, &context_, [this, &session, w] {
     ComparisonDialog ask(ComparisonDialog::Kind::kPermutationTests, w);
-    if (ask.exec() != QDialog::Accepted || !ask.tests()) return;
-    const CompareDisparityRequest request = *ask.tests();
+    if (ask.exec() != QDialog::Accepted || !ask.step()) return;
+    const Step step = *ask.step();
     w->runGuarded([&] {
-      runExplorerStep(session, request, QStringLiteral("Pairwise permutation tests"));
+      runExplorerStep(session, step, QStringLiteral("Pairwise permutation tests"));
     });
   });
   QObject::connect(rarefy, &QAction::triggered, &context_, [this, &session, w] {
     ComparisonDialog ask(ComparisonDialog::Kind::kRarefaction, w);
-    if (ask.exec() != QDialog::Accepted || !ask.rarefaction()) return;
-    const RarefySpecimensRequest request = *ask.rarefaction();
+    if (ask.exec() != QDialog::Accepted || !ask.step()) return;
+    const Step step = *ask.step();
     w->runGuarded([&] {
-      runExplorerStep(session, request, QStringLiteral("Rarefaction of specimens"));
+      runExplorerStep(session, step, QStringLiteral("Rarefaction of specimens"));
     });
   });
 }
