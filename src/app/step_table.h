@@ -39,6 +39,10 @@ struct LinePaths {
 struct StepRow {
   std::string_view name;
   StepForm form = StepForm::kAction;
+  // For the script reference: the line as a script writes it, with its
+  // options, and what it does.
+  std::string_view syntax;
+  std::string_view meaning;
   Analysis analysis = Analysis::None;
   ReplicateRule replicates = ReplicateRule::kNone;
   GrandMeanEffect grandMean = GrandMeanEffect::kKeeps;
