@@ -51,7 +51,7 @@
 #include "disparity/group_comparison.h"
 #include "disparity/mean_disparity.h"
 #include "morphospace/one_group.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane {
 namespace {

@@ -2,7 +2,7 @@
 // bootstrap ranges. Neither needs a grand mean or target sizes.
 #include "app/actions/actions.h"
 #include "platform/error.h"
-#include "tps/bending_energy.h"
+#include "splines/bending_energy.h"
 
 namespace morvane::actions {
 namespace {
