@@ -18,8 +18,9 @@
 #include "threads.h"
 #include "disparity/bootstrap.h"
 #include "disparity/grand_mean.h"
-#include "disparity/group_comparison.h"
 #include "disparity/mean_disparity.h"
+#include "disparity/permutation_tests.h"
+#include "disparity/specimen_rarefaction.h"
 #include "geometry/consensus.h"
 
 namespace morvane {

@@ -42,7 +42,7 @@
 #include "geometry/distance.h"
 #include "geometry/superimposition.h"
 #include "platform/error.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane {
 namespace {

@@ -48,10 +48,11 @@
 #include "bench_support.h"
 #include "disparity/bootstrap.h"
 #include "disparity/grand_mean.h"
-#include "disparity/group_comparison.h"
 #include "disparity/mean_disparity.h"
+#include "disparity/permutation_tests.h"
+#include "disparity/specimen_rarefaction.h"
 #include "morphospace/one_group.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane {
 namespace {

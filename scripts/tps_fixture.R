@@ -1,11 +1,12 @@
 # Regenerates tests/data/tps_crosscheck.txt, the independent reference values
-# that tests/tps/thin_plate_spline_test.cc and tests/tps/bending_energy_test.cc
-# compare Morvane's thin-plate splines with: the bending-energy matrix of a
-# configuration, its eigenvalues and principal warps, and the bending energy
-# and distance between two ape group means. The matrices are inverted with
-# R's solve() and decomposed with its eigen(); the means come from the R
-# package `shapes` (Dryden: procGPA) and the distances from its procdist. None
-# of it goes through Morvane's own algorithms.
+# that tests/splines/thin_plate_spline_test.cc and
+# tests/splines/bending_energy_test.cc compare Morvane's thin-plate splines
+# with: the bending-energy matrix of a configuration, its eigenvalues and
+# principal warps, and the bending energy and distance between two ape group
+# means. The matrices are inverted with R's solve() and decomposed with its
+# eigen(); the means come from the R package `shapes` (Dryden: procGPA) and
+# the distances from its procdist. None of it goes through Morvane's own
+# algorithms.
 #
 # Rerun from the top of the source tree, with R and the package installed
 # (Debian: r-base-core and r-cran-shapes; a warning about rgl and the X11

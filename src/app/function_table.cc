@@ -25,7 +25,7 @@
 #include "morphospace/subclades.h"
 #include "platform/error.h"
 #include "platform/text.h"
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/plot.h"
-#include "tps/deformation_grid.h"
+#include "splines/deformation_grid.h"
 
 namespace morvane {
 

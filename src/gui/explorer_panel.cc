@@ -17,7 +17,7 @@
 #include "app/grid_plot.h"
 #include "gui/guide_window.h"
 #include "gui/axes_view.h"
-#include "tps/deformation_grid.h"
+#include "splines/deformation_grid.h"
 
 namespace morvane::gui {
 ExplorerPanel::ExplorerPanel(QWidget* parent)

@@ -13,7 +13,6 @@
 
 #include "app/script_lines.h"
 #include "disparity/bootstrap.h"
-#include "disparity/group_comparison.h"
 #include "morphospace/nearest_neighbour.h"
 #include "report/methods_gathered.h"
 

@@ -8,7 +8,7 @@
 #include "platform/error.h"
 #include "platform/numeric.h"
 #include "platform/text.h"
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane {

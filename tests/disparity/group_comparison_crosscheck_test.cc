@@ -19,7 +19,8 @@
 
 #include "ape_data.h"
 #include "crosscheck_fixture.h"
-#include "disparity/group_comparison.h"
+#include "disparity/group_disparity.h"
+#include "disparity/permutation_tests.h"
 #include "platform/types.h"
 
 namespace morvane {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/actions/actions.h"
-#include "disparity/group_comparison.h"
+#include "disparity/permutation_tests.h"
+#include "disparity/specimen_rarefaction.h"
 #include "display/palette.h"
 #include "platform/error.h"
 

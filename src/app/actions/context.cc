@@ -9,7 +9,7 @@
 #include "app/replicates_plot.h"
 #include "platform/error.h"
 #include "platform/text.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane {
 

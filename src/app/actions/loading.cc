@@ -18,7 +18,7 @@
 #include "platform/error.h"
 #include "platform/numeric.h"
 #include "platform/text.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane::actions {
 namespace {

@@ -17,7 +17,7 @@
 #include "morphospace/shape_pca.h"
 #include "platform/error.h"
 #include "platform/text.h"
-#include "tps/deformation_grid.h"
+#include "splines/deformation_grid.h"
 
 namespace morvane::actions {
 namespace {

@@ -3,7 +3,7 @@
 #include "app/control_tags.h"
 #include "app/actions/actions.h"
 #include "platform/error.h"
-#include "tps/bending_energy.h"
+#include "splines/bending_energy.h"
 
 namespace morvane::actions {
 namespace {

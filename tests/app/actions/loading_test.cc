@@ -22,7 +22,7 @@
 #include "files/tps_file.h"
 #include "geometry/configuration.h"
 #include "geometry/superimposition.h"
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane::test {
 namespace {

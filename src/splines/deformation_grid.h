@@ -7,7 +7,7 @@
 
 #include <Eigen/Core>
 
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 namespace morvane {
 

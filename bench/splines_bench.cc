@@ -4,7 +4,7 @@
 // deformation grid from the grand mean of the apes onto a group's mean: the
 // spline solved, and the grid's points mapped through it.
 //
-// Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run tps_bench. Each
+// Build in Release with -DMORVANE_BUILD_BENCHMARKS=ON and run splines_bench. Each
 // benchmark reports allocs_per_call (heap allocations of one whole run,
 // counted at malloc).
 #include <benchmark/benchmark.h>
@@ -19,9 +19,9 @@
 #include "threads.h"
 #include "disparity/grand_mean.h"
 #include "geometry/superimposition.h"
-#include "tps/bending_energy.h"
-#include "tps/deformation_grid.h"
-#include "tps/missing_landmarks.h"
+#include "splines/bending_energy.h"
+#include "splines/deformation_grid.h"
+#include "splines/missing_landmarks.h"
 
 namespace morvane {
 namespace {

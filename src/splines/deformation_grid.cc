@@ -1,4 +1,4 @@
-#include "tps/deformation_grid.h"
+#include "splines/deformation_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,7 @@
 #include <Eigen/QR>
 
 #include "platform/error.h"
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 namespace morvane {
 namespace {

@@ -1,6 +1,6 @@
 // The bending energy between two group means, its bootstrap and the texts
-// that report them. (Against R: tests/tps/thin_plate_spline_test.cc.)
-#include "tps/bending_energy.h"
+// that report them. (Against R: tests/splines/thin_plate_spline_test.cc.)
+#include "splines/bending_energy.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "geometry/distance.h"
 #include "platform/error.h"
 #include "platform/numeric.h"
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 namespace morvane {
 namespace {

@@ -4,7 +4,7 @@
 // spline of a hand-chosen configuration and of the mean of the gorilla
 // females, tests/data/tps_crosscheck.txt, written by scripts/tps_fixture.R,
 // which describes every line and says how to rerun it).
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@
 #include "geometry/consensus.h"
 #include "platform/error.h"
 #include "platform/numeric.h"
-#include "tps/bending_energy.h"
+#include "splines/bending_energy.h"
 
 namespace morvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "tps/bending_energy.h"
+#include "splines/bending_energy.h"
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 #include "platform/error.h"
 #include "platform/numeric.h"
 #include "platform/text.h"
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 namespace morvane {
 namespace {

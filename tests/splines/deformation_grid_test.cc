@@ -2,7 +2,7 @@
 // with it: landmarks go exactly onto their targets, affine targets give
 // affine maps, and a target equal to the reference leaves the grid as it was
 // laid out.
-#include "tps/deformation_grid.h"
+#include "splines/deformation_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // on the order of the specimens, the refusals, and both methods against an
 // independent implementation in R (tests/data/missing_landmarks_crosscheck.txt,
 // written by scripts/missing_landmarks_fixture.R).
-#include "tps/missing_landmarks.h"
+#include "splines/missing_landmarks.h"
 
 #include <gtest/gtest.h>
 

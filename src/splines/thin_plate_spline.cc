@@ -1,4 +1,4 @@
-#include "tps/thin_plate_spline.h"
+#include "splines/thin_plate_spline.h"
 
 #include <cmath>
 #include <limits>
