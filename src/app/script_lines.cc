@@ -222,10 +222,7 @@ ScriptLine formatViewLine(const ViewOptions& view) {
 }  // namespace morvane
 
 namespace morvane {
-namespace {
 
-// "key=value" words of a line, each key once; throws Error(usage) for a word
-// without '=' or a key given twice.
 std::vector<std::pair<std::string, std::string>> keyValues(const std::string& rest,
                                                            const std::string& usage) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -244,6 +241,8 @@ std::vector<std::pair<std::string, std::string>> keyValues(const std::string& re
   }
   return out;
 }
+
+namespace {
 
 bool onOff(const std::string& key, const std::string& value, const std::string& usage) {
   if (value == "on") return true;
@@ -393,24 +392,6 @@ ScriptLine formatDeformationGridLine(const DeformationGridRequest& r) {
   return {line, {}};
 }
 
-namespace {
-
-struct MetricName {
-  ComparedMetric metric;
-  std::string_view name;
-};
-constexpr MetricName kMetricNames[] = {
-    {ComparedMetric::kProcrustesVariance, "pv"},
-    {ComparedMetric::kSumOfVariances, "sv"},
-    {ComparedMetric::kMeanPairwiseDistance, "mpd"},
-};
-
-ComparedMetric metricNamed(const std::string& value, const std::string& usage) {
-  if (const std::optional<ComparedMetric> m = comparedMetricNamed(value)) return *m;
-  throw Error(usage + "; metric= is pv (Procrustes variance), sv (sum of variances) or mpd "
-                      "(mean pairwise distance), not \"" + value + "\"");
-}
-
 // A whole number from low to high, as written.
 int countIn(const std::string& key, const std::string& value, int low, int high) {
   const bool digits = !value.empty() && value.size() <= 9 &&
@@ -421,103 +402,6 @@ int countIn(const std::string& key, const std::string& value, int low, int high)
                 std::to_string(high) + ", not \"" + value + "\"");
   }
   return static_cast<int>(n);
-}
-
-}  // namespace
-
-std::optional<ComparedMetric> comparedMetricNamed(std::string_view name) {
-  for (const MetricName& m : kMetricNames) {
-    if (m.name == name) return m.metric;
-  }
-  return std::nullopt;
-}
-
-int permutationsOption(const std::string& value) {
-  return countIn("permutations", value, 1, 10'000'000);
-}
-
-int drawsOption(const std::string& value) { return countIn("draws", value, 40, 100'000); }
-
-std::vector<int> sizesOption(const std::string& value) {
-  return value == "all" ? std::vector<int>{} : parseSizes(value);
-}
-
-std::string_view comparedMetricName(ComparedMetric metric) {
-  for (const MetricName& m : kMetricNames) {
-    if (m.metric == metric) return m.name;
-  }
-  return "pv";
-}
-
-CompareDisparityRequest parseCompareDisparityLine(const std::string& rest) {
-  const std::string usage = "compare-disparity takes metric=pv|sv|mpd and permutations=N";
-  CompareDisparityRequest r;
-  for (const auto& [key, value] : keyValues(rest, usage)) {
-    if (key == "metric") {
-      r.metric = metricNamed(value, usage);
-    } else if (key == "permutations") {
-      r.permutations = permutationsOption(value);
-    } else {
-      throw Error(usage + ", not \"" + key + "=" + value + "\"");
-    }
-  }
-  return r;
-}
-
-ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& r) {
-  return {std::string(kCompareDisparityLine) + " metric=" +
-              std::string(comparedMetricName(r.metric)) +
-              " permutations=" + std::to_string(r.permutations),
-          {}};
-}
-
-std::string sizesText(const std::vector<int>& sizes) {
-  std::string text;
-  for (const int m : sizes) text += (text.empty() ? "" : ",") + std::to_string(m);
-  return text;
-}
-
-std::vector<int> parseSizes(const std::string& text) {
-  std::vector<int> sizes;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    const std::size_t comma = std::min(text.find(',', from), text.size());
-    const std::string word = text.substr(from, comma - from);
-    const bool digits = !word.empty() && word.size() <= 9 &&
-                        word.find_first_not_of("0123456789") == std::string::npos;
-    const long long m = digits ? std::stoll(word) : -1;
-    if (m < 2 || m > 100'000'000) {
-      throw Error("sizes= needs whole numbers of specimens from 2, apart by commas (such as "
-                  "sizes=3,5,10), not \"" + text + "\"");
-    }
-    sizes.push_back(static_cast<int>(m));
-    from = comma + 1;
-  }
-  return sizes;
-}
-
-RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest) {
-  const std::string usage = "rarefy-specimens takes metric=pv|sv|mpd, draws=R and sizes=M1,M2,...";
-  RarefySpecimensRequest r;
-  for (const auto& [key, value] : keyValues(rest, usage)) {
-    if (key == "metric") {
-      r.metric = metricNamed(value, usage);
-    } else if (key == "draws") {
-      r.draws = drawsOption(value);
-    } else if (key == "sizes") {
-      r.sizes = sizesOption(value);
-    } else {
-      throw Error(usage + ", not \"" + key + "=" + value + "\"");
-    }
-  }
-  return r;
-}
-
-ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& r) {
-  return {std::string(kRarefySpecimensLine) + " metric=" +
-              std::string(comparedMetricName(r.metric)) + " draws=" + std::to_string(r.draws) +
-              " sizes=" + (r.sizes.empty() ? std::string("all") : sizesText(r.sizes)),
-          {}};
 }
 
 }  // namespace morvane

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/value.h"
@@ -170,52 +171,12 @@ inline constexpr const char* kDeformationGridFunction = "deformationGrid";
 DeformationGridRequest parseDeformationGridLine(const std::string& rest);
 ScriptLine formatDeformationGridLine(const DeformationGridRequest& request);
 
-// The measure of a group's disparity that the comparisons take: its line name
-// ("pv", "sv", "mpd").
-enum class ComparedMetric { kProcrustesVariance, kSumOfVariances, kMeanPairwiseDistance };
-std::string_view comparedMetricName(ComparedMetric metric);
-// The measure of a line name; nothing for another word.
-std::optional<ComparedMetric> comparedMetricNamed(std::string_view name);
-// The comparisons' options one at a time, as their lines read them: the
-// permutations (1 to 10,000,000), the draws (40 to 100,000) and the sizes
-// ("all", or M1,M2,...). Each throws Error, with the line's message, for a
-// value the line refuses.
-int permutationsOption(const std::string& value);
-int drawsOption(const std::string& value);
-std::vector<int> sizesOption(const std::string& value);
-
-// compare-disparity [metric=pv|sv|mpd] [permutations=N]: the disparity of
-// each loaded group, fitted onto the grand mean (Procrustes variance unless
-// said), and a permutation test of every pair of groups with N permutations
-// (999 unless said; 1 to 10,000,000), in the results box. Runs
-// compareDisparity(options).
-struct CompareDisparityRequest {
-  ComparedMetric metric = ComparedMetric::kProcrustesVariance;
-  int permutations = 999;
-  bool operator==(const CompareDisparityRequest&) const = default;
-};
-inline constexpr std::string_view kCompareDisparityLine = "compare-disparity";
-inline constexpr const char* kCompareDisparityFunction = "compareDisparity";
-CompareDisparityRequest parseCompareDisparityLine(const std::string& rest);
-ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& request);
-
-// rarefy-specimens [metric=pv|sv|mpd] [draws=R] [sizes=M1,M2,...]: each
-// group's disparity when only M of its specimens are drawn, R times (1000
-// unless said) at every M from 3 to the group's size unless sizes are given,
-// in the results box and in figure 5. Runs rarefySpecimens(options).
-struct RarefySpecimensRequest {
-  ComparedMetric metric = ComparedMetric::kProcrustesVariance;
-  int draws = 1000;
-  std::vector<int> sizes;  // none: every size from 3
-  bool operator==(const RarefySpecimensRequest&) const = default;
-};
-inline constexpr std::string_view kRarefySpecimensLine = "rarefy-specimens";
-inline constexpr const char* kRarefySpecimensFunction = "rarefySpecimens";
-RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest);
-ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& request);
-// A list of sizes as the line writes it ("3,5,10"), and back; throws Error
-// for anything but whole numbers from 2 apart by commas.
-std::string sizesText(const std::vector<int>& sizes);
-std::vector<int> parseSizes(const std::string& text);
+// The words of a line of options: "key=value" words, each key once; throws
+// Error(usage) for a word without '=' or a key given twice.
+std::vector<std::pair<std::string, std::string>> keyValues(const std::string& rest,
+                                                           const std::string& usage);
+// A whole number from low to high as written (digits only), for the option
+// key; throws Error "key= needs a whole number from low to high, not ...".
+int countIn(const std::string& key, const std::string& value, int low, int high);
 
 }  // namespace morvane

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/actions/permutation_tests.h"
+#include "app/actions/specimen_rarefaction.h"
 #include "app/script_lines.h"
 #include "app/user_interface.h"
 #include "app/value.h"

@@ -44,7 +44,7 @@ RowVector holmAdjusted(const RowRef& p) {
   return out;
 }
 
-DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
+DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
                                   DisparityMetric metric, int permutations,
                                   std::uint64_t runSeed, const ReplicateProgress& progress,
                                   const Reestimate& again) {

@@ -55,7 +55,7 @@ constexpr int kMostPermutations = 10'000'000;
 // through all groups in order, 0-based), each permuted group's from its own
 // complete specimens, before they are fitted and measured (empty: the load's
 // estimates stand in every permutation).
-DisparityTests compareDisparities(GroupsRef groups, const RowRef& grandmean,
+DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
                                   DisparityMetric metric, int permutations,
                                   std::uint64_t runSeed, const ReplicateProgress& progress = {},
                                   const Reestimate& again = {});

@@ -68,7 +68,7 @@ TEST(CompareDisparities, MatricesHoldEveryPair) {
   const RowVector gm = grandMeanOf(groups);
   for (const DisparityMetric metric : kComparedMetrics) {
     SCOPED_TRACE(disparityMetricName(metric));
-    const DisparityTests r = compareDisparities(groups, gm, metric, 199, 3);
+    const DisparityTests r = pairwiseDisparityTests(groups, gm, metric, 199, 3);
     EXPECT_EQ(r.permutations, 199);
     const GroupDisparities o = groupDisparities(groups, gm, metric);
     EXPECT_EQ(r.observed.disparity, o.disparity);
@@ -102,7 +102,7 @@ TEST(CompareDisparities, ClearAndNoDifferences) {
   const Matrix tight = variedSpecimens(20, 7, 31, 0.005);
   const Matrix loose = variedSpecimens(20, 7, 32, 0.08);
   const std::vector<Matrix> clear = {tight, loose};
-  const DisparityTests a = compareDisparities(clear, grandMeanOf(clear),
+  const DisparityTests a = pairwiseDisparityTests(clear, grandMeanOf(clear),
                                               DisparityMetric::ProcrustesVariance, 999, 1);
   EXPECT_DOUBLE_EQ(a.p(0, 1), 1.0 / 1000.0);
   // The copy: every permutation's difference is at least the observed 0,
@@ -110,7 +110,7 @@ TEST(CompareDisparities, ClearAndNoDifferences) {
   const std::vector<Matrix> same = {loose, loose};
   for (const DisparityMetric metric : kComparedMetrics) {
     SCOPED_TRACE(disparityMetricName(metric));
-    const DisparityTests b = compareDisparities(same, grandMeanOf(same), metric, 99, 1);
+    const DisparityTests b = pairwiseDisparityTests(same, grandMeanOf(same), metric, 99, 1);
     EXPECT_EQ(b.p(0, 1), 1.0);
   }
 }
@@ -127,10 +127,10 @@ TEST(CompareDisparities, SameOnOneAndTwoThreadsWithProgress) {
     DisparityTests one, two;
     std::vector<int> seen;
     withThreads(1, [&] {
-      one = compareDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7);
+      one = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7);
     });
     withThreads(2, [&] {
-      two = compareDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7,
+      two = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7,
                                [&](int done, int total) {
                                  EXPECT_EQ(total, permutations);
                                  seen.push_back(done);
@@ -146,8 +146,8 @@ TEST(CompareDisparities, SameOnOneAndTwoThreadsWithProgress) {
   }
   // Another seed, other permutations.
   const auto pv = DisparityMetric::ProcrustesVariance;
-  const DisparityTests a = compareDisparities(groups, gm, pv, 999, 7);
-  const DisparityTests b = compareDisparities(groups, gm, pv, 999, 8);
+  const DisparityTests a = pairwiseDisparityTests(groups, gm, pv, 999, 7);
+  const DisparityTests b = pairwiseDisparityTests(groups, gm, pv, 999, 8);
   EXPECT_FALSE(sameNumbers(a.p, b.p));
 }
 
@@ -158,7 +158,7 @@ TEST(CompareDisparities, ProgressCancels) {
     withThreads(threads, [&] {
       expectError(
           [&] {
-            compareDisparities(groups, grandMeanOf(groups), DisparityMetric::ProcrustesVariance,
+            pairwiseDisparityTests(groups, grandMeanOf(groups), DisparityMetric::ProcrustesVariance,
                                999, 1, [](int done, int) { return done < 30; });
           },
           "of 999 permutations: no report, nothing changed");
@@ -192,12 +192,12 @@ TEST(CompareDisparities, ReestimationSeesEachSetAndIsMeasured) {
   for (const DisparityMetric metric : kComparedMetrics) {
     SCOPED_TRACE(disparityMetricName(metric));
     calls = 0;
-    const DisparityTests plain = compareDisparities(groups, gm, metric, 50, 7);
-    const DisparityTests looked = compareDisparities(groups, gm, metric, 50, 7, {}, looks);
+    const DisparityTests plain = pairwiseDisparityTests(groups, gm, metric, 50, 7);
+    const DisparityTests looked = pairwiseDisparityTests(groups, gm, metric, 50, 7, {}, looks);
     EXPECT_EQ(calls, 150);
     EXPECT_TRUE(sameNumbers(looked.permuted, plain.permuted));
     EXPECT_TRUE(sameNumbers(looked.p, plain.p));
-    EXPECT_LT(compareDisparities(groups, gm, metric, 50, 7, {}, flattens).permuted.cwiseAbs().maxCoeff(),
+    EXPECT_LT(pairwiseDisparityTests(groups, gm, metric, 50, 7, {}, flattens).permuted.cwiseAbs().maxCoeff(),
               1e-20);
 
   }
@@ -210,7 +210,7 @@ TEST(CompareDisparities, ReplicatePanelsGiveBackThePValues) {
   const Groups groups = threeGroups();
   const RowVector gm = grandMeanOf(groups);
   const DisparityTests tests =
-      compareDisparities(groups, gm, DisparityMetric::ProcrustesVariance, 199, 3);
+      pairwiseDisparityTests(groups, gm, DisparityMetric::ProcrustesVariance, 199, 3);
   const ReplicatePanels pairs = disparityTestsReplicates(tests, {"a", "b", "c"});
   ASSERT_EQ(pairs.panels.size(), 3u);
   const std::pair<int, int> order[] = {{0, 1}, {0, 2}, {1, 2}};
@@ -241,14 +241,14 @@ TEST(CompareDisparities, Refusals) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"one group", [&] { compareDisparities(Groups{groups[0]}, gm, pv, 99, 1); },
+      {"one group", [&] { pairwiseDisparityTests(Groups{groups[0]}, gm, pv, 99, 1); },
        "The comparison of disparity among groups needs at least two groups; 1 loaded"},
       {"other landmarks",
-       [&] { compareDisparities(Groups{groups[0], variedSpecimens(5, 6, 9)}, gm, pv, 99, 1); },
+       [&] { pairwiseDisparityTests(Groups{groups[0], variedSpecimens(5, 6, 9)}, gm, pv, 99, 1); },
        "Group 2 has 13 columns where group 1 has 15; all groups need the same landmarks"},
-      {"no permutation", [&] { compareDisparities(groups, gm, pv, 0, 1); },
+      {"no permutation", [&] { pairwiseDisparityTests(groups, gm, pv, 0, 1); },
        "The number of permutations must be from 1 to 10000000; got 0"},
-      {"too many permutations", [&] { compareDisparities(groups, gm, pv, 10'000'001, 1); },
+      {"too many permutations", [&] { pairwiseDisparityTests(groups, gm, pv, 10'000'001, 1); },
        "The number of permutations must be from 1 to 10000000; got 10000001"},
   };
   for (const Case& c : cases) {

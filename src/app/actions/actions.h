@@ -53,14 +53,8 @@ void deformationGrid(ActionContext& c, const DeformationGridRequest& request);
 // in the words of the reports.
 RowVector grandMeanFor(const AnalysisState& s, std::string& used);
 
-// comparison.cc: which groups differ in disparity, and is it sample size.
-// Both fit every specimen onto the grand mean as the morphospace does.
-// The disparity of each group and the pairwise permutation tests, in the
-// results box.
-void compareDisparity(ActionContext& c, const CompareDisparityRequest& request);
-// The rarefaction of each group's specimens: the report, and the curves with
-// their 95 percent bands in figure 5.
-void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request);
+// permutation_tests.h and specimen_rarefaction.h: which groups differ in
+// disparity, and is it sample size (each with its script line).
 
 // The comment line that opens a TPS file of superimposed coordinates.
 inline constexpr const char* kSuperimposedTpsComment =

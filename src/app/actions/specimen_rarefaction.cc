@@ -1,29 +1,72 @@
-// Which groups differ in disparity, and is it sample size: the pairwise
-// permutation tests and the rarefaction of specimens, both on the specimens
-// fitted onto the grand mean in force (or on that of all specimens, computed
-// for the run and not kept). Neither changes the groups or the grand mean.
+#include "app/actions/specimen_rarefaction.h"
+
 #include <algorithm>
 #include <limits>
-#include <string>
-#include <vector>
 
 #include "app/actions/actions.h"
-#include "disparity/permutation_tests.h"
 #include "disparity/specimen_rarefaction.h"
 #include "display/palette.h"
 #include "platform/error.h"
 
-namespace morvane::actions {
-namespace {
+namespace morvane {
 
-DisparityMetric metricOf(ComparedMetric metric) {
-  switch (metric) {
-    case ComparedMetric::kSumOfVariances: return DisparityMetric::SumOfVariances;
-    case ComparedMetric::kMeanPairwiseDistance: return DisparityMetric::MeanPairwiseDistance;
-    case ComparedMetric::kProcrustesVariance: break;
-  }
-  return DisparityMetric::ProcrustesVariance;
+int drawsOption(const std::string& value) { return countIn("draws", value, 40, 100'000); }
+
+std::vector<int> sizesOption(const std::string& value) {
+  return value == "all" ? std::vector<int>{} : parseSizes(value);
 }
+
+std::string sizesText(const std::vector<int>& sizes) {
+  std::string text;
+  for (const int m : sizes) text += (text.empty() ? "" : ",") + std::to_string(m);
+  return text;
+}
+
+std::vector<int> parseSizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string word = text.substr(from, comma - from);
+    const bool digits = !word.empty() && word.size() <= 9 &&
+                        word.find_first_not_of("0123456789") == std::string::npos;
+    const long long m = digits ? std::stoll(word) : -1;
+    if (m < 2 || m > 100'000'000) {
+      throw Error("sizes= needs whole numbers of specimens from 2, apart by commas (such as "
+                  "sizes=3,5,10), not \"" + text + "\"");
+    }
+    sizes.push_back(static_cast<int>(m));
+    from = comma + 1;
+  }
+  return sizes;
+}
+
+RarefySpecimensRequest parseRarefySpecimensLine(const std::string& rest) {
+  const std::string usage = "rarefy-specimens takes metric=pv|sv|mpd, draws=R and sizes=M1,M2,...";
+  RarefySpecimensRequest r;
+  for (const auto& [key, value] : keyValues(rest, usage)) {
+    if (key == "metric") {
+      r.metric = comparedMetricOption(value, usage);
+    } else if (key == "draws") {
+      r.draws = drawsOption(value);
+    } else if (key == "sizes") {
+      r.sizes = sizesOption(value);
+    } else {
+      throw Error(usage + ", not \"" + key + "=" + value + "\"");
+    }
+  }
+  return r;
+}
+
+ScriptLine formatRarefySpecimensLine(const RarefySpecimensRequest& r) {
+  return {std::string(kRarefySpecimensLine) + " metric=" +
+              std::string(comparedMetricName(r.metric)) + " draws=" + std::to_string(r.draws) +
+              " sizes=" + (r.sizes.empty() ? std::string("all") : sizesText(r.sizes)),
+          {}};
+}
+
+namespace actions {
+namespace {
 
 std::string capitalised(std::string text) {
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
@@ -68,20 +111,6 @@ void drawSpecimenRarefaction(PlotAxes& axes, const SpecimenRarefaction& r,
 
 }  // namespace
 
-void compareDisparity(ActionContext& c, const CompareDisparityRequest& request) {
-  const AnalysisState& s = c.state;
-  if (s.count == 0) throw Error("The comparison of disparity needs loaded groups; none is loaded");
-  std::string used;
-  const RowVector grandmean = grandMeanFor(s, used);
-  c.busy();
-  const DisparityTests r =
-      compareDisparities(s.groups(), grandmean, metricOf(request.metric), request.permutations,
-                         c.runSeed(), c.progress(), c.pooledReestimation());
-  c.reportReestimated(disparityTestsReport(r, s.names(), used), 1, s.count);
-  c.showReplicates([&] { return disparityTestsReplicates(r, s.names()); });
-  c.done();
-}
-
 void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   const AnalysisState& s = c.state;
   if (s.count == 0) throw Error("The rarefaction of specimens needs loaded groups; none is loaded");
@@ -89,7 +118,7 @@ void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();
   const SpecimenRarefaction r =
-      morvane::rarefySpecimens(s.groups(), grandmean, metricOf(request.metric), request.draws,
+      morvane::rarefySpecimens(s.groups(), grandmean, disparityMetricOf(request.metric), request.draws,
                                request.sizes, c.runSeed(), c.progress(), c.pooledReestimation());
   drawSpecimenRarefaction(c.ui.figures().figure(5), r, s.names());
   c.ui.plotsChanged();
@@ -98,4 +127,5 @@ void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   c.done();
 }
 
-}  // namespace morvane::actions
+}  // namespace actions
+}  // namespace morvane
