@@ -1,5 +1,6 @@
 #include "app/actions/compared_metric.h"
 
+#include "disparity/group_disparity.h"
 #include "platform/error.h"
 
 namespace morvane {

@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "disparity/group_disparity.h"
 
 namespace morvane {
+
+enum class DisparityMetric;  // disparity/group_disparity.h
 
 enum class ComparedMetric { kProcrustesVariance, kSumOfVariances, kMeanPairwiseDistance };
 
