@@ -98,87 +98,78 @@ PathResolver writing(const LinePaths& paths) {
   return [&paths](const std::string& written) { return paths.write(written).path(); };
 }
 
-StepRow importLine() {
+// A line of paths and options (import, export-tps, export-morphospace): its
+// paths read from the script's folder (readsFiles) or written to the output
+// folder, and run by a function that takes the request's parts one by one.
+template <class Request>
+StepRow pathsLine(std::string_view word, std::string_view function, int inputs, bool readsFiles,
+                  Request (*parse)(const std::string&, const PathResolver&),
+                  ScriptLine (*format)(const Request&),
+                  Request (*fromArguments)(const std::vector<Value>&),
+                  void (*run)(ActionContext&, const Request&), std::string_view syntax,
+                  std::string_view meaning) {
   StepRow row;
-  row.name = kImportLine;
+  row.name = word;
   row.form = StepForm::kLine;
-  row.syntax = "import PATH [format=tps|nts|morphoj] [split=SEP | classifier=CSV] "
-      "[negative=coordinates] [estimate=spline|regression] [missing-code=C]";
-  row.meaning =
+  row.syntax = syntax;
+  row.meaning = meaning;
+  row.parse = [parse, readsFiles](const std::string& rest, const LinePaths& paths) -> Step {
+    return parse(rest, readsFiles ? reading(paths) : writing(paths));
+  };
+  row.format = [format](const Step& s) { return format(std::get<Request>(s)); };
+  row.function = function;
+  row.inputs = inputs;
+  row.fromArguments = [fromArguments](const std::vector<Value>& args) -> Step {
+    return fromArguments(args);
+  };
+  row.run = [run](ActionContext& c, const Step& s) { run(c, std::get<Request>(s)); };
+  return row;
+}
+
+void importAndShow(ActionContext& c, const ImportRequest& request) {
+  actions::importLandmarks(c, request);
+  c.ui.plotsChanged();
+}
+
+StepRow importLine() {
+  StepRow row = pathsLine<ImportRequest>(
+      kImportLine, kImportFunction, 7, true, parseImportLine, formatImportLine, importRequestOf,
+      importAndShow,
+      "import PATH [format=tps|nts|morphoj] [split=SEP | classifier=CSV] "
+      "[negative=coordinates] [estimate=spline|regression] [missing-code=C]",
       "import a landmark file; without `format=`, `.tps` and `.nts` go by their "
       "extension and anything else is read as MorphoJ text; without `split=` or "
       "`classifier=` the file is one group named after the file; "
       "`negative=coordinates` reads negative TPS numbers as coordinates (centred data) "
       "instead of missing landmarks; `estimate=` estimates missing landmarks by that "
       "method instead of refusing the file; `missing-code=` is a further mark of a "
-      "missing value in a table";
+      "missing value in a table");
   row.analysis = A::Import;
   row.grandMean = G::kForgets;
-  row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
-    return parseImportLine(rest, reading(paths));
-  };
-  row.format = [](const Step& s) { return formatImportLine(std::get<ImportRequest>(s)); };
-  row.function = kImportFunction;
-  row.inputs = 7;
-  row.fromArguments = [](const std::vector<Value>& args) -> Step { return importRequestOf(args); };
-  row.run = [](ActionContext& c, const Step& s) {
-    actions::importLandmarks(c, std::get<ImportRequest>(s));
-    c.ui.plotsChanged();
-  };
   return row;
 }
 
 StepRow exportTpsLine() {
-  StepRow row;
-  row.name = kExportTpsLine;
-  row.form = StepForm::kLine;
-  row.syntax = "export-tps PATH [coordinates=loaded|superimposed] [missing=estimated|marked]";
-  row.meaning =
+  return pathsLine<ExportTpsRequest>(
+      kExportTpsLine, kExportTpsFunction, 3, false, parseExportTpsLine, formatExportTpsLine,
+      exportTpsRequestOf, actions::exportTps,
+      "export-tps PATH [coordinates=loaded|superimposed] [missing=estimated|marked]",
       "write every loaded group to one TPS file: the coordinates as loaded (the "
       "default), or those fitted onto the grand mean (the file's first comment and the "
       "console say so; they have lost the specimens' sizes); landmarks estimated at "
       "import written with their estimates (the default, and the console lists them) "
-      "or marked missing again";
-  row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
-    return parseExportTpsLine(rest, writing(paths));
-  };
-  row.format = [](const Step& s) { return formatExportTpsLine(std::get<ExportTpsRequest>(s)); };
-  row.function = kExportTpsFunction;
-  row.inputs = 3;
-  row.fromArguments = [](const std::vector<Value>& args) -> Step {
-    return exportTpsRequestOf(args);
-  };
-  row.run = [](ActionContext& c, const Step& s) {
-    actions::exportTps(c, std::get<ExportTpsRequest>(s));
-  };
-  return row;
+      "or marked missing again");
 }
 
 StepRow exportMorphospaceLine() {
-  StepRow row;
-  row.name = kExportMorphospaceLine;
-  row.form = StepForm::kLine;
-  row.syntax = "export-morphospace SCORES.csv [loadings=LOADINGS.csv]";
-  row.meaning =
+  return pathsLine<ExportMorphospaceRequest>(
+      kExportMorphospaceLine, kExportMorphospaceFunction, 2, false, parseExportMorphospaceLine,
+      formatExportMorphospaceLine, exportMorphospaceRequestOf, actions::exportMorphospace,
+      "export-morphospace SCORES.csv [loadings=LOADINGS.csv]",
       "the scores (`specimen,group,PC1,...`, a row per specimen labelled `FILE:N`) and "
       "the loadings (`landmark,axis,PC1,...`) as CSV files; the loadings go to "
       "`SCORES-loadings.csv` unless said. The signs are those of the report, whatever "
-      "axes the figure reverses.";
-  row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
-    return parseExportMorphospaceLine(rest, writing(paths));
-  };
-  row.format = [](const Step& s) {
-    return formatExportMorphospaceLine(std::get<ExportMorphospaceRequest>(s));
-  };
-  row.function = kExportMorphospaceFunction;
-  row.inputs = 2;
-  row.fromArguments = [](const std::vector<Value>& args) -> Step {
-    return exportMorphospaceRequestOf(args);
-  };
-  row.run = [](ActionContext& c, const Step& s) {
-    actions::exportMorphospace(c, std::get<ExportMorphospaceRequest>(s));
-  };
-  return row;
+      "axes the figure reverses.");
 }
 
 StepRow estimationReportLine() {
