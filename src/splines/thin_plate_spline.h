@@ -17,9 +17,9 @@
 // alone, and their bending energy is 0.
 //
 // Coincident reference landmarks make L singular. Nothing here throws for
-// that: the inverse is then a matrix of Inf (as inv gives it), and the warps,
-// their energies and every score and energy computed from them are NaN, for
-// the caller to report as such.
+// that: the inverse is then a matrix of Inf (as DenseSolvers::inverse gives
+// it), and the warps, their energies and every score and energy computed from
+// them are NaN, for the caller to report as such.
 #pragma once
 
 #include <Eigen/Core>
