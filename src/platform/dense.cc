@@ -58,7 +58,7 @@ void eigenWith(const MatrixRef& a, const char* what, Solvers& s, ColVector& valu
   values = s.eigen.eigenvalues();
 }
 
-void requireSquare(const MatrixRef& x, const char* what) {
+void checkSquare(const MatrixRef& x, const char* what) {
   if (x.rows() != x.cols()) {
     throw Error(std::string(what) + " needs a square matrix, got " + std::to_string(x.rows()) +
                 " x " + std::to_string(x.cols()));
@@ -78,7 +78,7 @@ DenseSolvers::DenseSolvers(DenseSolvers&&) noexcept = default;
 DenseSolvers& DenseSolvers::operator=(DenseSolvers&&) noexcept = default;
 
 MatrixRef DenseSolvers::inverse(const MatrixRef& a) {
-  requireSquare(a, "The inverse");
+  checkSquare(a, "The inverse");
   if (!storage_) storage_ = std::make_unique<Storage>();  // moved from
   if (a.rows() <= kFixedInverse) return inverseWith(a, storage_->fixed);
   return inverseWith(a, storage_->dynamic);
@@ -86,7 +86,7 @@ MatrixRef DenseSolvers::inverse(const MatrixRef& a) {
 
 void DenseSolvers::eigSymmetric(const MatrixRef& a, const char* what, ColVector& values,
                                 Matrix& vectors) {
-  requireSquare(a, "The eigen-decomposition");
+  checkSquare(a, "The eigen-decomposition");
   if (!storage_) storage_ = std::make_unique<Storage>();
   if (a.rows() <= kFixedEigen) {
     eigenWith(a, what, storage_->fixed, values, vectors);
@@ -96,7 +96,7 @@ void DenseSolvers::eigSymmetric(const MatrixRef& a, const char* what, ColVector&
 }
 
 SymmetricEigen eigSymmetric(const MatrixRef& a) {
-  requireSquare(a, "The eigen-decomposition");
+  checkSquare(a, "The eigen-decomposition");
   if (a.rows() == 0) return SymmetricEigen{ColVector(0), Matrix(0, 0)};
   if (!a.allFinite()) {
     throw Error("The eigen-decomposition needs a matrix of finite numbers (it holds Inf or NaN)");
