@@ -6,9 +6,8 @@
 #include <string>
 #include <utility>
 
-#include <Eigen/Eigenvalues>
-
 #include "disparity/tangent_coordinates.h"
+#include "platform/dense.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -117,8 +116,10 @@ ShapePca shapePca(GroupsRef groups, const RowRef& grandmean) {
 
   out.centre = out.tangent.colwise().sum() / static_cast<double>(n);
   const Eigen::MatrixXd cov = covarianceAbout(out.tangent, out.centre);
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(cov);
-  if (eigen.info() != Eigen::Success) {
+  SymmetricEigen eigen;
+  try {
+    eigen = eigSymmetric(cov);
+  } catch (const Error&) {
     throw Error("The principal components of shape could not be computed from these data");
   }
 
@@ -127,16 +128,16 @@ ShapePca shapePca(GroupsRef groups, const RowRef& grandmean) {
   // translations, the turn and the size) carry no variance, and n specimens
   // span at most n - 1 directions about their mean.
   const Eigen::Index cap = std::min(n - 1, 2 * k - 4);
-  const double largest = std::max(eigen.eigenvalues()(p - 1), 0.0);
+  const double largest = std::max(eigen.values(p - 1), 0.0);
   const double least = std::max(kRelativeVariance * largest, kLeastVariance);
   Eigen::Index m = 0;
-  while (m < cap && eigen.eigenvalues()(p - 1 - m) > least) ++m;
+  while (m < cap && eigen.values(p - 1 - m) > least) ++m;
 
   out.loadings.resize(p, m);
   out.eigenvalues.resize(m);
   for (Eigen::Index j = 0; j < m; ++j) {
-    out.loadings.col(j) = eigen.eigenvectors().col(p - 1 - j);
-    out.eigenvalues(j) = eigen.eigenvalues()(p - 1 - j);
+    out.loadings.col(j) = eigen.vectors.col(p - 1 - j);
+    out.eigenvalues(j) = eigen.values(p - 1 - j);
   }
   turnColumns(out.loadings);
   // Percent of the total variance, the trace, which the components kept hold
@@ -290,13 +291,13 @@ std::vector<Eigen::Vector2d> confidenceEllipse(const std::vector<Eigen::Vector2d
   s /= n - 1.0;
   if (!s.allFinite()) return {};
 
-  const Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d> eigen(s);
-  const double major = eigen.eigenvalues()(1);
-  const double minor = eigen.eigenvalues()(0);
+  const SymmetricEigen2 eigen = eigSymmetric2(s);
+  const double major = eigen.values(1);
+  const double minor = eigen.values(0);
   if (!(major > 0.0) || !(minor > 1e-12 * major)) return {};
   // The axes of the ellipse: the eigenvectors stretched to sqrt(chi2 lambda).
-  const Eigen::Vector2d a = eigen.eigenvectors().col(1) * std::sqrt(kChi2 * major);
-  const Eigen::Vector2d b = eigen.eigenvectors().col(0) * std::sqrt(kChi2 * minor);
+  const Eigen::Vector2d a = eigen.vectors.col(1) * std::sqrt(kChi2 * major);
+  const Eigen::Vector2d b = eigen.vectors.col(0) * std::sqrt(kChi2 * minor);
   std::vector<Eigen::Vector2d> out;
   out.reserve(static_cast<std::size_t>(segments) + 1);
   for (int i = 0; i < segments; ++i) {

@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
-
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
 
 #include "platform/error.h"
 
@@ -163,35 +159,6 @@ Line polyfit1(const ColRef& x, const ColRef& y) {
   }
   const double slope = sxy / sxx;
   return Line{slope, ym - slope * xm};
-}
-
-Matrix inv(const MatrixRef& a) {
-  requireSquare(a, "The inverse");
-  if (a.rows() == 0) return Matrix(0, 0);
-  const Eigen::PartialPivLU<Matrix> lu(a);
-  // An exactly zero pivot means the matrix is singular: the runtime's answer
-  // is a matrix of Inf.
-  const auto& packed = lu.matrixLU();
-  for (Eigen::Index i = 0; i < packed.rows(); ++i) {
-    if (packed(i, i) == 0.0) {
-      return Matrix::Constant(a.rows(), a.cols(), std::numeric_limits<double>::infinity());
-    }
-  }
-  return lu.inverse();
-}
-
-SymmetricEigen eigSymmetric(const MatrixRef& a) {
-  requireSquare(a, "The eigen-decomposition");
-  if (a.rows() == 0) return SymmetricEigen{ColVector(0), Matrix(0, 0)};
-  if (!a.allFinite()) {
-    throw Error("The eigen-decomposition needs a matrix of finite numbers (it holds Inf or NaN)");
-  }
-  const Eigen::SelfAdjointEigenSolver<Matrix> solver(a, Eigen::ComputeEigenvectors);
-  if (solver.info() != Eigen::Success) {
-    throw Error("The eigen-decomposition did not converge");
-  }
-  // Eigen returns the eigenvalues in ascending order already.
-  return SymmetricEigen{solver.eigenvalues(), solver.eigenvectors()};
 }
 
 }  // namespace morvane

@@ -45,16 +45,4 @@ struct Line {
 };
 Line polyfit1(const ColRef& x, const ColRef& y);
 
-// Inverse of a square matrix (throws Error for a non-square matrix; a singular
-// one gives non-finite entries, as the runtime's inverse does).
-Matrix inv(const MatrixRef& a);
-
-// Eigen-decomposition of a symmetric matrix: eigenvalues ascending, the
-// matching unit eigenvectors as columns. Throws Error for a non-square matrix.
-struct SymmetricEigen {
-  ColVector values;
-  Matrix vectors;
-};
-SymmetricEigen eigSymmetric(const MatrixRef& a);
-
 }  // namespace morvane

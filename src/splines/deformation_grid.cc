@@ -6,9 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
-
+#include "platform/dense.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -39,42 +37,30 @@ void checkLandmarks(const Landmarks& from, const Landmarks& to) {
   const Eigen::Vector2d centroid = from.rowwise().mean();
   const Landmarks centred = from.colwise() - centroid;
   const Eigen::Matrix2d scatter = centred * centred.transpose();
-  const Eigen::Vector2d spread = Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(
-                                     scatter, Eigen::EigenvaluesOnly)
-                                     .eigenvalues();
+  const Eigen::Vector2d spread = eigenvaluesSymmetric(scatter);
   if (!(spread(0) > 1e-12 * spread(1))) {
     throw Error("The landmarks of the reference shape all lie on one line, so no spline maps "
                 "the plane from them");
   }
 }
 
+// from, once the shapes have passed checkLandmarks.
+const Landmarks& checkedReference(const Landmarks& from, const Landmarks& to) {
+  checkLandmarks(from, to);
+  return from;
+}
+
 }  // namespace
 
-SplineMap::SplineMap(const Landmarks& from, const Landmarks& to) : from_(from), to_(to) {
-  checkLandmarks(from, to);
-  const Eigen::Index k = from.cols();
-  const Matrix L = gettspl(from);
-  Eigen::Matrix<double, Eigen::Dynamic, 2> rhs = Eigen::Matrix<double, Eigen::Dynamic, 2>::Zero(k + 3, 2);
-  rhs.topRows(k) = to.transpose();
-  const Eigen::Matrix<double, Eigen::Dynamic, 2> solution = Eigen::FullPivLU<Matrix>(L).solve(rhs);
-  if (!solution.allFinite()) {
+SplineMap::SplineMap(const Landmarks& from, const Landmarks& to)
+    : spline_(checkedReference(from, to), to, SplineSolve::FullPivoting) {
+  if (!spline_.solved()) {
     throw Error("The spline between these shapes cannot be solved: the reference landmarks "
                 "leave it undetermined");
   }
-  w_ = solution.topRows(k);
-  a_ = solution.bottomRows(3);
 }
 
-Eigen::Vector2d SplineMap::operator()(const Eigen::Vector2d& p) const {
-  Eigen::Vector2d out = a_.row(0).transpose() + p.x() * a_.row(1).transpose() +
-                        p.y() * a_.row(2).transpose();
-  for (Eigen::Index i = 0; i < from_.cols(); ++i) {
-    const double r2 = (p - from_.col(i)).squaredNorm();
-    if (r2 == 0.0) return to_.col(i);
-    out += r2 * std::log(r2) * w_.row(i).transpose();
-  }
-  return out;
-}
+Eigen::Vector2d SplineMap::operator()(const Eigen::Vector2d& p) const { return spline_(p); }
 
 DeformationGrid deformationGrid(const Landmarks& from, const Landmarks& to, double magnification,
                                 int cells, int samples) {

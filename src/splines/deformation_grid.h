@@ -12,27 +12,20 @@
 namespace morvane {
 
 // The interpolating spline from `from` onto `to` (k >= 3 landmarks each, as
-// columns): maps every landmark of from exactly onto to's, and any point of
-// the plane between. The weights and the affine part solve
-//
-//   L [W; A] = [to'; 0],   L = gettspl(from),
-//
-// and a point p goes to [1 p'] A + sum over i of U(p, from_i) W(i, :). A
-// landmark of from itself goes to its landmark of to as given, not as the
-// solution rounds it. Throws Error for different landmark counts, fewer than
-// three landmarks, or coincident landmarks of from; also for landmarks of
-// from that all lie on one line (L is then singular too) and for coordinates
-// that are not finite numbers.
+// columns), the SplineInterpolant solved with full pivoting, for shapes that
+// have been checked: maps every landmark of from exactly onto to's, and any
+// point of the plane between. Throws Error for different landmark counts,
+// fewer than three landmarks, or coincident landmarks of from; also for
+// landmarks of from that all lie on one line (L is then singular too) and for
+// coordinates that are not finite numbers.
 class SplineMap {
  public:
   SplineMap(const Landmarks& from, const Landmarks& to);
+  // The image of p.
   Eigen::Vector2d operator()(const Eigen::Vector2d& p) const;
 
  private:
-  Landmarks from_;
-  Landmarks to_;
-  Eigen::Matrix<double, Eigen::Dynamic, 2> w_;  // k x 2 non-affine weights
-  Eigen::Matrix<double, 3, 2> a_;               // affine part: [1 x y] -> x', y'
+  SplineInterpolant spline_;
 };
 
 struct DeformationGrid {

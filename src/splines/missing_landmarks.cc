@@ -10,11 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include <Eigen/Cholesky>
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
-#include <Eigen/QR>
-
+#include "platform/dense.h"
 #include "platform/error.h"
 #include "splines/thin_plate_spline.h"
 
@@ -97,11 +93,10 @@ RowVector fullProcrustesMean(const MatrixRef& complete) {
     }
     S.noalias() += z * z.adjoint() / size;
   }
-  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXcd> solver(S);
-  // The eigenvalues come ascending: the last vector is the mean. Its phase is
-  // free; it is turned so that its first landmark lies on the positive x
-  // axis, or, when that one is at the centre, its first landmark off it.
-  Eigen::VectorXcd mean = solver.eigenvectors().col(k - 1);
+  // The eigenvector of the largest eigenvalue is the mean. Its phase is free;
+  // it is turned so that its first landmark lies on the positive x axis, or,
+  // when that one is at the centre, its first landmark off it.
+  Eigen::VectorXcd mean = dominantEigenvector(S);
   for (Eigen::Index i = 0; i < k; ++i) {
     if (std::abs(mean(i)) > 1e-8) {
       mean *= std::conj(mean(i)) / std::abs(mean(i));
@@ -171,26 +166,18 @@ RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
     source(0, j) = p.real();
     source(1, j) = p.imag();
   }
-  // The spline through the known landmarks: weights and affine part for x
-  // and for y at once.
-  Matrix rhs = Matrix::Zero(n + 3, 2);
+  // The spline through the known landmarks, for x and for y at once. L is
+  // symmetric and, for landmarks apart, well conditioned: partial pivoting is
+  // enough.
+  Landmarks target(2, n);
   for (Eigen::Index j = 0; j < n; ++j) {
-    rhs(j, 0) = to[static_cast<std::size_t>(j)].real();
-    rhs(j, 1) = to[static_cast<std::size_t>(j)].imag();
+    target(0, j) = to[static_cast<std::size_t>(j)].real();
+    target(1, j) = to[static_cast<std::size_t>(j)].imag();
   }
-  const Matrix L = gettspl(source);
-  // L is symmetric and, for landmarks apart, well conditioned: partial
-  // pivoting is enough.
-  const Eigen::MatrixXd coefficients = L.partialPivLu().solve(rhs);
+  const SplineInterpolant spline(source, target, SplineSolve::PartialPivoting);
   for (const Eigen::Index m : missing) {
     const Point p = fit(landmark(reference, m));
-    const Eigen::Vector2d at(p.real(), p.imag());
-    Eigen::Vector2d value = coefficients.row(n).transpose() +
-                            coefficients.row(n + 1).transpose() * at.x() +
-                            coefficients.row(n + 2).transpose() * at.y();
-    for (Eigen::Index j = 0; j < n; ++j) {
-      value += coefficients.row(j).transpose() * uspline(at, source.col(j));
-    }
+    const Eigen::Vector2d value = spline(Eigen::Vector2d(p.real(), p.imag()));
     out(2 * m) = value.x();
     out(2 * m + 1) = value.y();
   }
@@ -208,17 +195,9 @@ RowVector estimateBySpline(const RowRef& specimen, const RowRef& reference) {
 // missing (the superimposition ties the coordinates together); the
 // minimum-norm slopes then give the one prediction every least-squares
 // solution gives, since the fitted specimen lies in the same subspace.
-// A solution of C[K,K] B = C[K,M]: by LDLT (pivoted Cholesky) when C[K,K]
-// is clearly of full rank, as it is when two or more landmarks are missing;
-// otherwise the minimum-norm one of the complete orthogonal decomposition.
-Eigen::MatrixXd leastSquaresSlopes(const Eigen::MatrixXd& kk, const Eigen::MatrixXd& km) {
-  const Eigen::LDLT<Eigen::MatrixXd> ldlt(kk);
-  const Eigen::VectorXd d = ldlt.vectorD().cwiseAbs();
-  if (ldlt.info() == Eigen::Success && d.size() > 0 && d.minCoeff() > 1e-10 * d.maxCoeff()) {
-    return ldlt.solve(km);
-  }
-  return kk.completeOrthogonalDecomposition().solve(km);
-}
+// The slopes solve C[K,K] B = C[K,M] (solveSemidefinite): by LDLT when
+// C[K,K] is clearly of full rank, as it is when two or more landmarks are
+// missing; otherwise the minimum-norm solution.
 
 struct RegressionEstimator::Model {
   Eigen::Index k = 0;
@@ -320,7 +299,7 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
       for (const Eigen::Index i : missing) m2.insert(m2.end(), {2 * i, 2 * i + 1});
       const Eigen::MatrixXd kk = m.cross(k2, k2);
       const Eigen::MatrixXd km = m.cross(k2, m2);
-      found = m.solved.emplace(pattern, leastSquaresSlopes(kk, km)).first;
+      found = m.solved.emplace(pattern, solveSemidefinite(kk, km)).first;
     }
     coefficients = found->second;
   }

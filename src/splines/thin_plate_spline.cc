@@ -2,39 +2,12 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <string>
 #include <utility>
-
-#include <Eigen/Eigenvalues>
-#include <Eigen/LU>
 
 #include "platform/error.h"
 
 namespace morvane {
-
-namespace detail {
-
-// Up to this many landmarks the solvers work in matrices of a fixed largest
-// size, in which Eigen keeps its own scratch space off the heap as well;
-// beyond it, in ordinary dynamic matrices.
-constexpr Eigen::Index kFixedLandmarks = 64;
-
-template <int MaxSize>
-struct SolversOf {
-  using Square =
-      Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor, MaxSize, MaxSize>;
-  Eigen::PartialPivLU<Square> lu;
-  Square inverse;
-  Eigen::SelfAdjointEigenSolver<Square> eigen;
-};
-
-struct SplineSolvers {
-  SolversOf<kFixedLandmarks + 3> fixed;
-  SolversOf<Eigen::Dynamic> dynamic;
-};
-
-}  // namespace detail
 
 namespace {
 
@@ -89,27 +62,12 @@ void fillSpline(const Eigen::Ref<const Landmarks>& v, Matrix& L) {
 }
 
 // The principal warps of L into warps (k x k) and values (k), through the
-// working storage s (an LU, the inverse and a symmetric eigen-solver), which
-// keeps its size between calls of one k.
-template <typename Solvers>
-void decomposeWith(const MatrixRef& L, Solvers& s, Matrix& warps, ColVector& values) {
+// solvers s, which keep their storage between calls.
+void decompose(const MatrixRef& L, DenseSolvers& s, Matrix& warps, ColVector& values) {
   const Eigen::Index k = L.rows() - 3;
-  s.lu.compute(L);
-  // An exactly zero pivot means a singular L (two coincident landmarks leave
-  // two equal rows, and the elimination of one by the other is exact): the
-  // inverse is then all Inf, as inv gives it.
-  bool singular = false;
-  for (Eigen::Index i = 0; i < s.lu.matrixLU().rows(); ++i) {
-    if (s.lu.matrixLU()(i, i) == 0.0) singular = true;
-  }
-  if (singular) {
-    s.inverse.setConstant(L.rows(), L.cols(), std::numeric_limits<double>::infinity());
-  } else {
-    s.inverse.resize(L.rows(), L.cols());
-    s.inverse = s.lu.inverse();
-  }
-
-  const auto energyMatrix = s.inverse.topLeftCorner(k, k);
+  // A singular L (two coincident landmarks) gives an inverse of Inf.
+  const MatrixRef inverse = s.inverse(L);
+  const auto energyMatrix = inverse.topLeftCorner(k, k);
   if (!energyMatrix.allFinite()) {
     // No decomposition of a matrix of Inf or NaN means anything; what comes
     // out says so.
@@ -119,12 +77,7 @@ void decomposeWith(const MatrixRef& L, Solvers& s, Matrix& warps, ColVector& val
   }
   // The solver reads the lower triangle only; inv(L) is symmetric up to
   // rounding.
-  s.eigen.compute(energyMatrix, Eigen::ComputeEigenvectors);
-  if (s.eigen.info() != Eigen::Success) {
-    throw Error("The eigen-decomposition of the bending-energy matrix did not converge");
-  }
-  warps = s.eigen.eigenvectors();
-  values = s.eigen.eigenvalues();
+  s.eigSymmetric(energyMatrix, "the bending-energy matrix", values, warps);
 
   for (Eigen::Index i = 0; i < k; ++i) {
     if (values(i) < 0.0) {
@@ -141,14 +94,6 @@ void decomposeWith(const MatrixRef& L, Solvers& s, Matrix& warps, ColVector& val
         warps.col(i).swap(warps.col(j));
       }
     }
-  }
-}
-
-void decompose(const MatrixRef& L, detail::SplineSolvers& s, Matrix& warps, ColVector& values) {
-  if (L.rows() - 3 <= detail::kFixedLandmarks) {
-    decomposeWith(L, s.fixed, warps, values);
-  } else {
-    decomposeWith(L, s.dynamic, warps, values);
   }
 }
 
@@ -206,6 +151,42 @@ Matrix gettspl(const Landmarks& reference) {
   return L;
 }
 
+SplineInterpolant::SplineInterpolant(const Landmarks& from, const Landmarks& to,
+                                     SplineSolve solve)
+    : from_(from), to_(to) {
+  if (from.cols() != to.cols()) {
+    throw Error("The spline needs the same landmarks on both shapes; one has " +
+                std::to_string(from.cols()) + " and the other " + std::to_string(to.cols()));
+  }
+  const Eigen::Index k = from.cols();
+  const Matrix L = gettspl(from);
+  if (solve == SplineSolve::FullPivoting) {
+    Eigen::Matrix<double, Eigen::Dynamic, 2> rhs =
+        Eigen::Matrix<double, Eigen::Dynamic, 2>::Zero(k + 3, 2);
+    rhs.topRows(k) = to.transpose();
+    const Eigen::Matrix<double, Eigen::Dynamic, 2> solution = solveFullPivLu(L, rhs);
+    w_ = solution.topRows(k);
+    a_ = solution.bottomRows(3);
+  } else {
+    Matrix rhs = Matrix::Zero(k + 3, 2);
+    rhs.topRows(k) = to.transpose();
+    const Eigen::MatrixXd solution = solvePartialPivLu(L, rhs);
+    w_ = solution.topRows(k);
+    a_ = solution.bottomRows(3);
+  }
+}
+
+Eigen::Vector2d SplineInterpolant::operator()(const Eigen::Vector2d& p) const {
+  Eigen::Vector2d out = a_.row(0).transpose() + p.x() * a_.row(1).transpose() +
+                        p.y() * a_.row(2).transpose();
+  for (Eigen::Index i = 0; i < from_.cols(); ++i) {
+    const double r2 = (p - from_.col(i)).squaredNorm();
+    if (r2 == 0.0) return to_.col(i);
+    out += r2 * std::log(r2) * w_.row(i).transpose();
+  }
+  return out;
+}
+
 Matrix gettpse(const MatrixRef& L) {
   if (L.rows() != L.cols() || L.rows() < 6) {
     throw Error(
@@ -214,10 +195,10 @@ Matrix gettpse(const MatrixRef& L) {
         std::to_string(L.rows()) + " x " + std::to_string(L.cols()));
   }
   const Eigen::Index k = L.rows() - 3;
-  const auto solvers = std::make_unique<detail::SplineSolvers>();
+  DenseSolvers solvers;
   Matrix warps;
   ColVector values;
-  decompose(L, *solvers, warps, values);
+  decompose(L, solvers, warps, values);
   Matrix lex = Matrix::Zero(k, 2 * k);
   lex.leftCols(k) = warps;
   lex.rightCols(k).diagonal() = values;
@@ -272,7 +253,7 @@ RowVector getpwpcaenergy(const RowRef& xref, const MatrixRef& x) {
   return energy;
 }
 
-PrincipalWarps::PrincipalWarps() : solvers_(std::make_unique<detail::SplineSolvers>()) {}
+PrincipalWarps::PrincipalWarps() = default;
 PrincipalWarps::PrincipalWarps(const RowRef& xref) : PrincipalWarps() { reset(xref); }
 PrincipalWarps::~PrincipalWarps() = default;
 PrincipalWarps::PrincipalWarps(PrincipalWarps&&) noexcept = default;
@@ -280,7 +261,6 @@ PrincipalWarps& PrincipalWarps::operator=(PrincipalWarps&&) noexcept = default;
 
 void PrincipalWarps::reset(const RowRef& xref) {
   const Eigen::Index k = splineLandmarks(xref.size(), "the reference");
-  if (!solvers_) solvers_ = std::make_unique<detail::SplineSolvers>();  // moved from
   k_ = k;
   reference_ = LandmarkMap(xref.data(), 2, k);
   const double alpha = reference_.row(0).squaredNorm();
@@ -288,7 +268,7 @@ void PrincipalWarps::reset(const RowRef& xref) {
   a_ = std::sqrt(alpha / gamma);
   g_ = std::sqrt(gamma / alpha);
   fillSpline(reference_, spline_);
-  decompose(spline_, *solvers_, warps_, values_);
+  decompose(spline_, solvers_, warps_, values_);
 }
 
 void PrincipalWarps::scoresInto(const RowRef& x, Matrix& out) const {

@@ -17,22 +17,17 @@
 // alone, and their bending energy is 0.
 //
 // Coincident reference landmarks make L singular. Nothing here throws for
-// that: the inverse is then a matrix of Inf (as inv gives it), and the warps,
-// their energies and every score and energy computed from them are NaN, for
-// the caller to report as such.
+// that: the inverse is then a matrix of Inf (as DenseSolvers::inverse gives
+// it), and the warps, their energies and every score and energy computed from
+// them are NaN, for the caller to report as such.
 #pragma once
-
-#include <memory>
 
 #include <Eigen/Core>
 
+#include "platform/dense.h"
 #include "platform/types.h"
 
 namespace morvane {
-
-namespace detail {
-struct SplineSolvers;  // Eigen's LU and symmetric eigen-solver with their storage
-}
 
 // The landmarks of one configuration as columns: row 0 the x, row 1 the y
 // coordinates (what vertxy gives).
@@ -94,6 +89,42 @@ Matrix getpwpca(const RowRef& xref, const MatrixRef& x);
 // (no partial warp). Throws what getpwpca throws.
 RowVector getpwpcaenergy(const RowRef& xref, const MatrixRef& x);
 
+// How the interpolant's linear system is solved: by LU with full pivoting
+// (the deformation grid's) or with partial pivoting (the estimates of missing
+// landmarks'). The two agree to rounding, not to the last digit; each caller
+// keeps the one its outputs were first computed with.
+enum class SplineSolve { FullPivoting, PartialPivoting };
+
+// The interpolating thin-plate spline from the landmarks from onto the points
+// to (k >= 3 each, as columns of 2 x k): a map of the plane that takes every
+// landmark of from exactly onto its point of to. The weights W (k x 2) and the
+// affine part A (3 x 2) solve
+//
+//   L [W; A] = [to'; 0],   L = gettspl(from),
+//
+// and a point p goes to [1 p'] A + sum over i of U(p, from_i) W(i, :), with U
+// the kernel of uspline. A landmark of from itself goes to its point of to as
+// given, not as the solution rounds it. Coincident landmarks of from, or
+// landmarks all on one line, make L singular: nothing is thrown for that, but
+// solved() is false (partial pivoting), or the solution is one of many (full
+// pivoting); callers that can meet such landmarks check them first. Throws
+// Error for different landmark counts or fewer than three landmarks.
+class SplineInterpolant {
+ public:
+  SplineInterpolant(const Landmarks& from, const Landmarks& to, SplineSolve solve);
+  // The image of p.
+  Eigen::Vector2d operator()(const Eigen::Vector2d& p) const;
+  // Whether every weight and every coefficient of the affine part is a
+  // finite number.
+  bool solved() const { return w_.allFinite() && a_.allFinite(); }
+
+ private:
+  Landmarks from_;
+  Landmarks to_;
+  Eigen::Matrix<double, Eigen::Dynamic, 2> w_;  // k x 2 non-affine weights
+  Eigen::Matrix<double, 3, 2> a_;               // affine part: [1 x y] -> x', y'
+};
+
 // The principal warps of one reference, prepared once for the scores and
 // energies of many configurations. The functions above share its
 // computations, so the numbers are the same. reset() takes a new reference into the storage
@@ -136,7 +167,7 @@ class PrincipalWarps {
   double a_ = 0.0;  // sqrt(alpha / gamma)
   double g_ = 0.0;  // sqrt(gamma / alpha)
   Matrix spline_;   // L
-  std::unique_ptr<detail::SplineSolvers> solvers_;
+  DenseSolvers solvers_;
   Matrix warps_;
   ColVector values_;
 };

@@ -160,54 +160,6 @@ TEST(Numeric, Polyfit1RejectsDegenerateInput) {
   expectError([] { polyfit1(col({1, 2}), col({1, 2, 3})); }, "as many y values as x values");
 }
 
-TEST(Numeric, InverseKnownAnswer) {
-  // det = 4 * 6 - 7 * 2 = 10; the inverse is the adjugate over 10.
-  expectNear(inv(make(2, 2, {4, 7, 2, 6})), make(2, 2, {0.6, -0.7, -0.2, 0.4}), kTight);
-}
-
-TEST(Numeric, InverseTimesMatrixIsIdentity) {
-  const Matrix a = make(5, 5, {4, 1, 0, 2, 3,  //
-                               1, 5, 1, 0, 0,  //
-                               0, 1, 6, 1, 2,  //
-                               2, 0, 1, 7, 1,  //
-                               3, 0, 2, 1, 8});
-  expectNear(a * inv(a), Matrix::Identity(5, 5), 1e-12);
-}
-
-TEST(Numeric, InverseOfSingularMatrixIsInf) {
-  const Matrix i = inv(make(2, 2, {1, 2, 2, 4}));
-  for (Eigen::Index k = 0; k < i.size(); ++k) EXPECT_EQ(i.data()[k], kInf);
-  expectError([] { inv(make(2, 3, {1, 2, 3, 4, 5, 6})); }, "needs a square matrix, got 2");
-}
-
-TEST(Numeric, EigSymmetricAscendingUnitVectors) {
-  // [2 1; 1 2] has eigenvalues 1 and 3 with eigenvectors (1, -1) and (1, 1).
-  const Matrix a2 = make(2, 2, {2, 1, 1, 2});
-  const SymmetricEigen e2 = eigSymmetric(a2);
-  ASSERT_EQ(e2.values.size(), 2);
-  EXPECT_NEAR(e2.values(0), 1, kTight);
-  EXPECT_NEAR(e2.values(1), 3, kTight);
-  EXPECT_NEAR(std::abs(e2.vectors(0, 1)), std::sqrt(0.5), kTight);
-
-  const Matrix a = make(3, 3, {4, 1, -2, 1, 3, 0, -2, 0, 5});
-  const SymmetricEigen e = eigSymmetric(a);
-  for (Eigen::Index k = 0; k < 3; ++k) {
-    SCOPED_TRACE(k);
-    const ColVector v = e.vectors.col(k);
-    EXPECT_NEAR(v.norm(), 1, kTight);
-    expectNear(a * v, e.values(k) * v, 1e-12);
-    if (k > 0) {
-      EXPECT_LE(e.values(k - 1), e.values(k));
-    }
-  }
-  EXPECT_NEAR(e.values.sum(), trace(a), 1e-12);
-}
-
-TEST(Numeric, EigSymmetricRejectsBadInput) {
-  expectError([] { eigSymmetric(make(1, 2, {1, 2})); }, "needs a square matrix");
-  expectError([] { eigSymmetric(make(2, 2, {1, kNaN, kNaN, 1})); }, "(it holds Inf or NaN)");
-}
-
 TEST(StackRows, StacksInOrderAndRefusesMixedWidths) {
   Matrix a(2, 3), b(1, 3);
   a << 1, 2, 3, 4, 5, 6;

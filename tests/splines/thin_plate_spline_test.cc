@@ -22,6 +22,7 @@
 #include "crosscheck_fixture.h"
 #include "geometry/configuration.h"
 #include "geometry/consensus.h"
+#include "platform/dense.h"
 #include "platform/error.h"
 #include "platform/numeric.h"
 #include "splines/bending_energy.h"
@@ -163,7 +164,8 @@ TEST(Warps, EigenvaluesDescendWithTheAffinePartLast) {
     // Unit, orthogonal, and a decomposition of the upper-left block of
     // inv(L); the warps are orthogonal to the ones and the coordinates.
     EXPECT_TRUE((V.transpose() * V).isApprox(Matrix::Identity(k, k), 1e-13));
-    const Matrix B = inv(L).topLeftCorner(k, k);
+    DenseSolvers solvers;
+    const Matrix B = solvers.inverse(L).topLeftCorner(k, k);
     EXPECT_LT((V * D * V.transpose() - B).cwiseAbs().maxCoeff(),
               c.rebuilt * B.cwiseAbs().maxCoeff());
     Matrix Q(k, 3);
@@ -455,7 +457,8 @@ TEST_P(SplineCrosscheck, EnergyMatrixEigenvaluesAndWarps) {
   const double scale = theirB.cwiseAbs().maxCoeff();
 
   const Matrix L = gettspl(vertxy(ref));
-  const Matrix ourB = inv(L).topLeftCorner(k, k);
+  DenseSolvers solvers;
+  const Matrix ourB = solvers.inverse(L).topLeftCorner(k, k);
   const double matrixGap = (ourB - theirB).cwiseAbs().maxCoeff() / scale;
   EXPECT_LT(matrixGap, c.matrix);
 
