@@ -51,9 +51,7 @@ void Session::start() {
   guarded([&] { morvane({}, 0); });
 }
 
-void Session::action(const std::string& actionString) {
-  guarded([&] { switchyard_(actionString); });
-}
+void Session::action(const std::string& actionString) { run(ActionStep{actionString}); }
 
 namespace {
 
@@ -93,7 +91,7 @@ void Session::callback(const std::string& text, const std::string& sourceTag) {
 }
 
 void Session::call(const std::string& name, const std::vector<Value>& args) {
-  guarded([&] { functions_.call(*this, name, args, 0); });
+  run(CallStep{name, args});
 }
 
 StepOutcome Session::run(const Step& step) {

@@ -28,7 +28,7 @@ class Session {
   // Program start: Morvane with no argument (open the window, run "init").
   void start();
 
-  // Runs one action string through the switchyard.
+  // Runs one action string through the switchyard (run of an ActionStep).
   void action(const std::string& actionString);
 
   // Runs one callback string of the window. sourceTag is the tag of the control
@@ -36,7 +36,7 @@ class Session {
   void callback(const std::string& text, const std::string& sourceTag = {});
 
   // Calls a function of the table with evaluated arguments (a session script's
-  // `call` line).
+  // `call` line; run of a CallStep).
   void call(const std::string& name, const std::vector<Value>& args);
 
   // Runs one step (an action boundary, except for a setting, which only sets
