@@ -135,7 +135,7 @@ void CallbackSteps::run(std::string callback, const std::string& sourceTag, int 
     return;
   }
   const int countBefore = session_.switchyard().state().count;
-  const WindowStatus::Told before = status_.told();
+  const WindowStatus::Tally before = status_.tally();
   lastChosen_.reset();
   if (callback == "CopyImageEPS(gcf)" || callback.rfind("exportFigure(", 0) == 0) {
     recorder_.view(window_->viewOptions());

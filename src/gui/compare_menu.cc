@@ -55,7 +55,7 @@ void CompareMenu::ask(ComparisonDialog::Kind kind, const QString& done) {
   if (dialog.exec() != QDialog::Accepted || !dialog.step()) return;
   const Step step = *dialog.step();
   window_->runGuarded([&] {
-    const WindowStatus::Told before = status_.told();
+    const WindowStatus::Tally before = status_.tally();
     recorder_.run(step);
     ui_.plotsChanged();
     status_.sayEnded(done, before);

@@ -314,7 +314,7 @@ void FileMenu::setSeed() {
 
 void FileMenu::runImport(const ImportRequest& request) {
   const int countBefore = session_.switchyard().state().count;
-  const WindowStatus::Told before = status_.told();
+  const WindowStatus::Tally before = status_.tally();
   recorder_.run(request);
   ui_.plotsChanged();
   const AnalysisState& s = session_.switchyard().state();
@@ -338,7 +338,7 @@ void FileMenu::runImport(const ImportRequest& request) {
 }
 
 void FileMenu::runExportTps(const ExportTpsRequest& request) {
-  const WindowStatus::Told before = status_.told();
+  const WindowStatus::Tally before = status_.tally();
   recorder_.run(request);
   // A refusal is an error dialog; a coordinate that cannot be written ends
   // the step with an error.

@@ -87,19 +87,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
 }
 
 // The guide's page of every entry: the window file names those of its own
-// entries, the table here those made above (the menu families name their
-// own). Every menu answers F1 with the
-// page of its highlighted entry.
+// entries, the entries made above name theirs as they are made (the menu
+// families link their own). Every menu answers F1 with the page of its
+// highlighted entry.
 void MainWindow::linkGuidePages() {
-  static constexpr std::pair<const char*, const char*> kPages[] = {
-      {"actionViewReplicates", "replicate_histograms.html"},
-      {"actionThreads", "bootstraps.html"},
-  };
-  for (const auto& [name, page] : kPages) {
-    if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) {
-      action->setProperty(guidePageProperty(), QString::fromLatin1(page));
-    }
-  }
   for (QAction* action : findChildren<QAction*>()) {
     const QString page = action->property(guidePageProperty()).toString();
     if (!page.isEmpty()) linkToGuide(action, page);
@@ -216,6 +207,7 @@ void MainWindow::addViewMenu() {
       "After every bootstrap, simulation, permutation test or rarefaction, draw the replicates "
       "of each quantity it reports in figure 6, with the reported value and range marked"));
   replicates_->setStatusTip(replicates_->toolTip());
+  replicates_->setProperty(guidePageProperty(), QStringLiteral("replicate_histograms.html"));
   replicates_->setCheckable(true);
   replicates_->setChecked(
       settings.value(QStringLiteral("view/actionViewReplicates"), false).toBool());
@@ -251,6 +243,7 @@ void MainWindow::addThreadsEntry() {
   auto* threads = new QAction(QStringLiteral("&Threads for bootstraps..."), this);
   threads->setObjectName(QStringLiteral("actionThreads"));
   threads->setToolTip(QStringLiteral("How many threads bootstraps and simulations use"));
+  threads->setProperty(guidePageProperty(), QStringLiteral("bootstraps.html"));
   ui_->menuTools->insertAction(ui_->menuTools->actions().value(0), threads);
   connect(threads, &QAction::triggered, this, [this] {
     if (running_) return;

@@ -82,7 +82,7 @@ void MorphospaceMenu::createActions(QMenu* menu) {
 }
 
 void MorphospaceMenu::runSaid(const Step& step, const QString& done) {
-  const WindowStatus::Told before = status_.told();
+  const WindowStatus::Tally before = status_.tally();
   recorder_.run(step);
   ui_.plotsChanged();
   status_.sayEnded(done, before);

@@ -24,11 +24,11 @@ WindowStatus::WindowStatus(MainWindow* window, const QtUi& ui, Session& session)
 
 void WindowStatus::say(const QString& message) { window_->statusBar()->showMessage(message, 10000); }
 
-WindowStatus::Told WindowStatus::told() const {
+WindowStatus::Tally WindowStatus::tally() const {
   return {ui_.consoleLines(), ui_.messagesShown(), ui_.failures()};
 }
 
-void WindowStatus::sayEnded(const QString& done, const Told& before) {
+void WindowStatus::sayEnded(const QString& done, const Tally& before) {
   QString message = done;
   if (ui_.failures() != before.failures) {
     const QString text = QString::fromStdString(ui_.lastFailure()).trimmed();

@@ -24,7 +24,7 @@ class WindowStatus {
  public:
   // What ui had told the user when a step began: console lines, message
   // boxes (errordlg and msgbox) and errors that ended an action.
-  struct Told {
+  struct Tally {
     int consoleLines = 0;
     int messages = 0;
     int failures = 0;
@@ -37,11 +37,11 @@ class WindowStatus {
 
   // The status bar's message, for ten seconds.
   void say(const QString& message);
-  Told told() const;
+  Tally tally() const;
   // After a step named done that may end in a message box or an error: done
-  // when it did its work, else what stopped it. before: told() as the step
+  // when it did its work, else what stopped it. before: tally() as the step
   // began.
-  void sayEnded(const QString& done, const Told& before);
+  void sayEnded(const QString& done, const Tally& before);
   // The title names the loaded data.
   void showTitle();
   // The status tips of the entries on the active groups name those groups.
