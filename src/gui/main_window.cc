@@ -23,7 +23,9 @@
 
 #include "app/step.h"
 #include "disparity/bootstrap.h"
+#include "gui/figure_menu.h"
 #include "gui/guide_window.h"
+#include "gui/help_menu.h"
 #include "gui/replicates_dialog.h"
 #include "ui_Morvane.h"
 
@@ -77,37 +79,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
 
   connectReplicateList();
   addThreadsEntry();
-  addLandmarkFileEntries();
   addViewMenu();
-  addFigureExports();
-  addHelpMenu();
+  addFigureExports(this, ui_->menuFigure, ui_->actionCopyImageEPS);
+  addHelpMenu(this);
   connectCallbacks();
   linkGuidePages();
 }
 
 // The guide's page of every entry: the window file names those of its own
-// entries, the table here those made above. Every menu answers F1 with the
-// page of its highlighted entry.
+// entries, the entries made above name theirs as they are made (the menu
+// families link their own). Every menu answers F1 with the page of its
+// highlighted entry.
 void MainWindow::linkGuidePages() {
-  static constexpr std::pair<const char*, const char*> kPages[] = {
-      {"actionImportLandmarks", "files.html"},
-      {"actionImportByPrefix", "files.html"},
-      {"actionImportByClassifier", "files.html"},
-      {"actionExportTps", "files.html"},
-      {"actionExportSuperimposedTps", "files.html"},
-      {"actionEstimationReport", "missing_landmarks.html"},
-      {"actionSaveSessionScript", "session_reports.html"},
-      {"actionExportReport", "session_reports.html"},
-      {"actionExportReportPdf", "session_reports.html"},
-      {"actionViewReplicates", "replicate_histograms.html"},
-      {"actionThreads", "bootstraps.html"},
-      {"actionSetSeed", "bootstraps.html"},
-  };
-  for (const auto& [name, page] : kPages) {
-    if (auto* action = findChild<QAction*>(QString::fromLatin1(name))) {
-      action->setProperty(guidePageProperty(), QString::fromLatin1(page));
-    }
-  }
   for (QAction* action : findChildren<QAction*>()) {
     const QString page = action->property(guidePageProperty()).toString();
     if (!page.isEmpty()) linkToGuide(action, page);
@@ -224,6 +207,7 @@ void MainWindow::addViewMenu() {
       "After every bootstrap, simulation, permutation test or rarefaction, draw the replicates "
       "of each quantity it reports in figure 6, with the reported value and range marked"));
   replicates_->setStatusTip(replicates_->toolTip());
+  replicates_->setProperty(guidePageProperty(), QStringLiteral("replicate_histograms.html"));
   replicates_->setCheckable(true);
   replicates_->setChecked(
       settings.value(QStringLiteral("view/actionViewReplicates"), false).toBool());
@@ -253,148 +237,14 @@ ViewOptions MainWindow::viewOptions() const {
   return options;
 }
 
-// Figure: SVG and PNG beside the EPS export. These, like the menu's other
-// commands, act on the figure the user last clicked; they write it as it
-// shows.
-void MainWindow::addFigureExports() {
-  QMenu* menu = ui_->menuFigure;
-  const QList<QAction*> entries = menu->actions();
-  const qsizetype eps = entries.indexOf(ui_->actionCopyImageEPS);
-  QAction* before = eps >= 0 && eps + 1 < entries.size() ? entries[eps + 1] : nullptr;
-  struct Entry {
-    const char* text;
-    const char* name;
-    const char* callback;
-    const char* tip;
-  };
-  static constexpr Entry kEntries[] = {
-      {"Export the plot as S&VG...", "actionExportSvg", "exportFigure('svg')",
-       "Write the figure last clicked to an SVG drawing, as it shows"},
-      {"Export the plot as PN&G...", "actionExportPng", "exportFigure('png')",
-       "Write the figure last clicked to a PNG image, as it shows"},
-  };
-  for (const Entry& e : kEntries) {
-    auto* action = new QAction(QString::fromLatin1(e.text), this);
-    action->setObjectName(QString::fromLatin1(e.name));
-    action->setToolTip(QString::fromLatin1(e.tip));
-    action->setStatusTip(action->toolTip());
-    menu->insertAction(before, action);
-    // A step of the session like the window file's entries (recorded and
-    // replayed), though not one of them.
-    connect(action, &QAction::triggered, this,
-            [this, callback = QString::fromLatin1(e.callback)] { runCallback(callback, QString()); });
-  }
-}
-
-// Help > User guide: the guide's contents; Help > What is this analysis?
-// (F1): the page of the menu entry last highlighted. Help > About: the
-// version, the licence, and where the README is.
-void MainWindow::addHelpMenu() {
-  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("menuHelp"));
-  QAction* guide = help->addAction(QStringLiteral("&User guide"));
-  guide->setObjectName(QStringLiteral("actionUserGuide"));
-  guide->setToolTip(QStringLiteral(
-      "The guide to every analysis: what it measures, how, what its report says and when to "
-      "use it"));
-  guide->setStatusTip(guide->toolTip());
-  connect(guide, &QAction::triggered, this,
-          [this] { showGuide(this, QStringLiteral("index.html")); });
-  QAction* entry = help->addAction(QStringLiteral("&What is this analysis?"));
-  entry->setObjectName(QStringLiteral("actionGuideForEntry"));
-  entry->setShortcut(QKeySequence(Qt::Key_F1));
-  entry->setToolTip(QStringLiteral(
-      "The guide's page of the menu entry last highlighted (F1 on a highlighted entry opens "
-      "it too)"));
-  entry->setStatusTip(entry->toolTip());
-  connect(entry, &QAction::triggered, this, [this] {
-    const QString page = lastHighlightedPage(this);
-    showGuide(this, page.isEmpty() ? QStringLiteral("index.html") : page);
-  });
-  help->addSeparator();
-  QAction* about = help->addAction(QStringLiteral("&About Morvane"));
-  about->setObjectName(QStringLiteral("actionAbout"));
-  connect(about, &QAction::triggered, this, [this] {
-    auto* box = new QMessageBox(
-        QMessageBox::Information, QStringLiteral("About Morvane"),
-        QStringLiteral("Morvane %1\nMorphological disparity of two-dimensional landmark data.\n\n"
-                       "Free software under the GNU General Public License, version 3 or (at "
-                       "your option) any later version (GPL-3.0-or-later). It comes with no "
-                       "warranty.\n\n"
-                       "The README (how to run; links to the session scripts and the file "
-                       "formats):\n%2")
-            .arg(QStringLiteral(MORVANE_VERSION), QStringLiteral(MORVANE_README)),
-        QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("aboutBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
-  });
-}
-
-// File > Import landmarks (TPS, NTS and MorphoJ text files) and Export groups
-// as TPS, after the entries that load the program's own files.
-void MainWindow::addLandmarkFileEntries() {
-  QMenu* file = ui_->menuFile;
-  QAction* before = file->actions().value(file->actions().size() - 1);
-  auto add = [&](const QString& text, const QString& name, const QString& tip) {
-    auto* action = new QAction(text, this);
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setStatusTip(tip);
-    file->insertAction(before, action);
-    return action;
-  };
-  file->insertSeparator(before);
-  recent_ = new QMenu(QStringLiteral("&Open recent"), this);
-  recent_->setObjectName(QStringLiteral("menuRecent"));
-  file->insertMenu(file->actions().value(0), recent_);
-  file->insertSeparator(file->actions().value(1));
-  import_ = add(QStringLiteral("&Import landmarks..."), QStringLiteral("actionImportLandmarks"),
-                QStringLiteral("A TPS, NTS or MorphoJ text file as one group"));
-  importByPrefix_ = add(QStringLiteral("Import landmarks by I&D prefix..."),
-                        QStringLiteral("actionImportByPrefix"),
-                        QStringLiteral("One group per ID prefix, up to a separator you give"));
-  importByClassifier_ =
-      add(QStringLiteral("Import landmarks with a classifier &file..."),
-          QStringLiteral("actionImportByClassifier"),
-          QStringLiteral("One group per group of a second file of ID,group lines"));
-  exportTps_ = add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
-                   QStringLiteral("Every loaded group in one TPS file, as loaded"));
-  exportSuperimposedTps_ =
-      add(QStringLiteral("Export superimposed groups as TPS (&without sizes)..."),
-          QStringLiteral("actionExportSuperimposedTps"),
-          QStringLiteral("Every loaded group in one TPS file, fitted onto the grand mean (centred, "
-                         "of unit size)"));
-  estimationReport_ =
-      add(QStringLiteral("Report estimated landmar&ks"), QStringLiteral("actionEstimationReport"),
-          QStringLiteral("Every landmark estimated when the groups were loaded, by group, "
-                         "specimen and number, with the method, in the results box"));
-  saveSession_ = add(QStringLiteral("Save sessio&n script..."),
-                     QStringLiteral("actionSaveSessionScript"),
-                     QStringLiteral("Every step of this session as a script that morvane --batch "
-                                    "replays"));
-  exportReport_ = add(QStringLiteral("Export report as &HTML..."), QStringLiteral("actionExportReport"),
-                      QStringLiteral("The session as one HTML page: inputs with checksums, every "
-                                     "step's result and figures, a methods paragraph and the "
-                                     "script, which morvane --verify-report replays"));
-  exportReportPdf_ =
-      add(QStringLiteral("Export report as a printa&ble PDF..."), QStringLiteral("actionExportReportPdf"),
-          QStringLiteral("The same report as a PDF, its figures as vectors"));
-  file->insertSeparator(before);
-}
-
 // Tools > Threads: how many threads the bootstraps and simulations use. A
 // seeded run gives the same reports on any number.
 void MainWindow::addThreadsEntry() {
   auto* threads = new QAction(QStringLiteral("&Threads for bootstraps..."), this);
   threads->setObjectName(QStringLiteral("actionThreads"));
   threads->setToolTip(QStringLiteral("How many threads bootstraps and simulations use"));
+  threads->setProperty(guidePageProperty(), QStringLiteral("bootstraps.html"));
   ui_->menuTools->insertAction(ui_->menuTools->actions().value(0), threads);
-  setSeed_ = new QAction(QStringLiteral("Set random &seed..."), this);
-  setSeed_->setObjectName(QStringLiteral("actionSetSeed"));
-  setSeed_->setToolTip(QStringLiteral("Fix the seed of the random numbers"));
-  ui_->menuTools->insertAction(threads, setSeed_);
   connect(threads, &QAction::triggered, this, [this] {
     if (running_) return;
     bool ok = false;
@@ -409,6 +259,14 @@ void MainWindow::addThreadsEntry() {
 }
 
 MainWindow::~MainWindow() = default;
+
+QMenu* MainWindow::fileMenu() const { return ui_->menuFile; }
+
+QMenu* MainWindow::morphospaceMenu() const { return ui_->menuMorphospace; }
+
+QMenu* MainWindow::figureMenu() const { return ui_->menuFigure; }
+
+QMenu* MainWindow::toolsMenu() const { return ui_->menuTools; }
 
 QCustomPlot* MainWindow::axes() const { return ui_->MainAxes; }
 

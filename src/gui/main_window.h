@@ -18,6 +18,7 @@
 #include "gui/axes_view.h"
 
 class QCustomPlot;
+class QMenu;
 class QPlainTextEdit;
 
 namespace Ui {
@@ -64,21 +65,12 @@ class MainWindow : public QMainWindow {
 
  public:
 
-  // The File menu's entries for the field's landmark formats (the window's
-  // own; the user interface connects them).
-  QAction* importAction() const { return import_; }
-  QAction* importByPrefixAction() const { return importByPrefix_; }
-  QAction* importByClassifierAction() const { return importByClassifier_; }
-  QAction* exportTpsAction() const { return exportTps_; }
-  QAction* exportSuperimposedTpsAction() const { return exportSuperimposedTps_; }
-  QAction* estimationReportAction() const { return estimationReport_; }
-  // File > Save session script... and Tools > Set random seed...
-  QAction* saveSessionAction() const { return saveSession_; }
-  QAction* exportReportAction() const { return exportReport_; }
-  QAction* exportReportPdfAction() const { return exportReportPdf_; }
-  QAction* setSeedAction() const { return setSeed_; }
-  // File > Open recent: filled by the user interface.
-  QMenu* recentMenu() const { return recent_; }
+  // The window file's menus that the menu families fill (WindowSteps): File,
+  // Morphospace, Tools, and Figure, before which the Compare menu goes.
+  QMenu* fileMenu() const;
+  QMenu* morphospaceMenu() const;
+  QMenu* figureMenu() const;
+  QMenu* toolsMenu() const;
 
   // The View menu's options, kept in the settings from one session to the
   // next; the handler hears every change.
@@ -104,24 +96,10 @@ class MainWindow : public QMainWindow {
  private:
   void connectCallbacks();
   void addThreadsEntry();
-  void addLandmarkFileEntries();
-  void addHelpMenu();
   void linkGuidePages();
   void addViewMenu();
-  void addFigureExports();
   void connectReplicateList();
   void askReplicates();
-  QAction* import_ = nullptr;
-  QAction* importByPrefix_ = nullptr;
-  QAction* importByClassifier_ = nullptr;
-  QAction* exportTps_ = nullptr;
-  QAction* estimationReport_ = nullptr;
-  QAction* exportSuperimposedTps_ = nullptr;
-  QAction* saveSession_ = nullptr;
-  QAction* exportReport_ = nullptr;
-  QAction* exportReportPdf_ = nullptr;
-  QAction* setSeed_ = nullptr;
-  QMenu* recent_ = nullptr;
   QAction* replicates_ = nullptr;
   struct ViewEntry {
     QAction* action;

@@ -1,7 +1,8 @@
 // The user interface of the desktop window: the switchyard's controls,
 // dialogs, console, pointer and figures, shown with Qt widgets. What the
 // window does around each step of its user (the record of the session, the
-// status bar, its own menu entries) belongs to WindowSteps.
+// status bar, its own menu entries) belongs to WindowSteps and the classes it
+// puts together.
 //
 // Controls are found by tag (objectName) in the main window every time. A
 // list's Value is the number of its entry (1 for the first), or the Value the

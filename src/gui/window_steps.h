@@ -1,42 +1,35 @@
-// What the window does around each step of its user: the step recorded for
-// the session script, the status bar and title after it, File > Open recent,
-// the status tips that name the active groups, and the entries the window
-// adds to the File and Tools menus (landmark files, the session script, the
-// random seed).
+// The window's user at work: every step taken in the main window, from its
+// controls and the window file's entries or from the menus the window adds
+// (the File menu's landmark files, Open recent, the session script and the
+// seed; the morphospace explorer; the comparisons; the session report), is a
+// step of the session, recorded for the session script and said in the
+// status bar and the title.
 //
-// A step is a callback of the window (a menu entry or a control) or one of
-// those entries. Each is recorded with the controls that changed before it
-// and the answers of the dialogs it opened; the watch shows while it works. A
-// step that would clear the loaded groups asks first.
+// This object puts them together: the record (StepRecorder), what the window
+// says (WindowStatus), the callbacks' steps (CallbackSteps) and each menu
+// family's entries, and it hears for them what the user does through the
+// window's dialogs.
 #pragma once
 
-#include <QObject>
-
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "app/script_lines.h"
 #include "app/session_record.h"
-#include "app/step.h"
-#include "app/user_interface.h"
+#include "gui/callback_steps.h"
+#include "gui/compare_menu.h"
+#include "gui/file_menu.h"
+#include "gui/morphospace_menu.h"
 #include "gui/qt_ui.h"
-
-class QAction;
-class QMenu;
+#include "gui/report_menu.h"
+#include "gui/step_recorder.h"
+#include "gui/window_status.h"
 
 namespace morvane {
 class Session;
 }
 
 namespace morvane::gui {
-
-class ExplorerPanel;
-class MainWindow;
 
 class WindowSteps : private QtUi::Listener {
  public:
@@ -50,10 +43,10 @@ class WindowSteps : private QtUi::Listener {
 
   // The record of the session as a session script (File > Save session
   // script...).
-  const SessionRecord* record() const { return record_.get(); }
+  const SessionRecord* record() const { return &recorder_.record(); }
   // Writes the record so far to path (atomically). Throws Error when it
   // cannot.
-  void saveRecord(const std::string& path);
+  void saveRecord(const std::string& path) { recorder_.save(path); }
 
  private:
   void fileChosen(const std::optional<FileChoice>& choice) override;
@@ -61,82 +54,14 @@ class WindowSteps : private QtUi::Listener {
   void replicatesCancelled() override;
   void figureCommand(int figure, const std::string& callback) override;
 
-  void startRecord(std::uint64_t seed);
-  void connectLandmarkFiles(Session& session);
-  void connectRecordEntries(Session& session);
-  // File > Export report... and Export report as PDF... (window_report.cc).
-  void connectReportEntries();
-  // False when the replay was cancelled from its progress dialog: nothing is
-  // written then.
-  bool exportReport(const std::string& path);
-  SessionRecord::Controls recordedControls();
-  // A recorded step: the controls before it, the dialogs it opens (when
-  // dialogs is true), then its line; a cancelled step gives a fresh seed.
-  void recordStep(Session& session, bool dialogs, const std::function<void()>& work,
-                  const std::function<std::pair<std::string, std::vector<std::string>>()>& line);
-  void showSeed(std::uint64_t seed);
-  // File > Open recent: the data and chain files loaded lately, newest first.
-  void rememberLoaded(const std::string& action, const std::string& path);
-  void rememberImport(const ImportRequest& request);
-  void fillRecentMenu();
-  // An import or TPS export from the File menu (or Open recent), recorded as
-  // its script line, then described in the status bar and the title
-  // (window_landmark_files.cc, with the File menu's entries for them).
-  void runImport(Session& session, const ImportRequest& request);
-  void runExportTps(Session& session, const ExportTpsRequest& request);
-  // The morphospace explorer (window_explorer.cc): its menu entries, and its
-  // steps, each recorded as its script line.
-  void connectExplorer(Session& session);
-  void runMorphospace(Session& session, const MorphospaceRequest& request);
-  void runExportMorphospace(Session& session, const ExportMorphospaceRequest& request);
-  void runDeformationGrid(Session& session, const DeformationGridRequest& request);
-  // An entry at the end of menu, named for tests and scripts, its tip also
-  // the status bar's.
-  static QAction* addEntry(QMenu* menu, const QString& text, const QString& name,
-                           const QString& tip);
-  // Which groups differ (window_comparison.cc): the Compare menu's entries,
-  // each asking its questions, then a step recorded as its script line.
-  void connectComparison(Session& session);
-  // A typed step, recorded as its script line (formatStep), then run.
-  StepOutcome runStep(Session& session, const Step& step);
-  // A step of the explorer or the comparisons: runStep, then said in the
-  // status bar (done names it).
-  void runExplorerStep(Session& session, const Step& step, const QString& done);
-  void showTitle(Session& session);
-  // Before an EPS export: a view line when the View options differ from what
-  // the record last said (a replay starts with all off).
-  void recordView(Session& session);
-  // The status tips of the entries on the active groups name those groups.
-  void showActiveGroups(Session& session);
-  // figure: the figure a command of the Figure menu acts on (0: the one the
-  // user last clicked).
-  void runWindowStep(Session& session, std::string callback, const std::string& sourceTag,
-                     int figure = 0);
-  bool wouldLoseWork(Session& session);
-  // What the user was told during a step, besides its report.
-  struct Told {
-    bool console = false;  // a console line
-    bool message = false;  // a message box (a guard's refusal, an error)
-    std::optional<std::string> failure;  // the error that ended the step
-  };
-  // entryCallback: the callback of the entry that asked; callback: what ran.
-  void showStatus(Session& session, const std::string& entryCallback,
-                  const std::string& callback, const std::string& action, int countBefore,
-                  int figure, const Told& told);
-
   QtUi& ui_;
-  Session& session_;
-  MainWindow* window_;  // ui_'s
-  // The connections to the window's entries end with this object.
-  QObject context_;
-
-  std::unique_ptr<SessionRecord> record_;
-  bool recordingDialogs_ = false;
-  bool cancelled_ = false;
-  ViewOptions recordedView_;
-  bool recordedReplicates_ = false;  // what the record's last replicates line said
-  std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
-  ExplorerPanel* explorerPanel_ = nullptr;  // beside figure 3, which owns it
+  StepRecorder recorder_;
+  WindowStatus status_;
+  FileMenu file_;
+  ReportMenu report_;
+  MorphospaceMenu morphospace_;
+  CompareMenu compare_;
+  CallbackSteps callbacks_;
 };
 
 }  // namespace morvane::gui

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -161,6 +162,18 @@ class WindowFixture : public ::testing::Test {
       if (object->property(MainWindow::callbackProperty()).toString() == callback) return object;
     }
     return nullptr;
+  }
+
+  // The menu entry of the window named name (its objectName).
+  QAction* menuEntry(const char* name) const {
+    const MainWindow* w = window();
+    return w->findChild<QAction*>(QString::fromLatin1(name));
+  }
+
+  // The entries of File > Open recent.
+  QList<QAction*> recentEntries() const {
+    const MainWindow* w = window();
+    return w->findChild<QMenu*>(QStringLiteral("menuRecent"))->actions();
   }
 
   // Fires the menu entry or button that carries callback, as a click would.

@@ -359,7 +359,7 @@ TEST_F(UserGuide, TheEstimationQuestionsHelpButtonOpensItsPage) {
       answerEstimation(box);
     }
   });
-  window()->importAction()->trigger();
+  menuEntry("actionImportLandmarks")->trigger();
   EXPECT_TRUE(first.answered());
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(pageShown, QStringLiteral("missing_landmarks.html"));

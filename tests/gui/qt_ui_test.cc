@@ -274,75 +274,6 @@ TEST_F(Window, AnEpsNameWithoutItsExtensionGetsIt) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("plot")));
 }
 
-// The status bar says what an action did, the title names the data, and a
-// console message names the controls by their labels.
-TEST_F(Window, FeedbackInTheWindowsOwnWords) {
-  ui_->queueDialogAnswer(apesDir() + "groups.chain");
-  fire("MorvaneSwitch('LoadFileList')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Loaded 6 groups from groups.chain"));
-  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
-  fire("MorvaneSwitch('ComputeGrand')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Grand mean of all specimens computed"));
-  ScratchDir dir;
-  ui_->queueDialogAnswer(dir.file("results.txt"));
-  fire("MorvaneSwitch('SaveResults')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Results saved to results.txt"));
-  window()->console()->clear();
-  ui_->setString("Active1Box", ControlText::text("9"));
-  fire("MorvaneSwitch('GroupMtoGrandM')");
-  EXPECT_EQ(consoleText(), QStringLiteral("Group 1 holds 9, but only groups 1 to 6 are loaded"));
-  EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(
-      QStringLiteral(": failed: Group 1 holds 9, but only groups 1 to 6 are loaded")));
-}
-
-// Closing the window and clearing the groups ask first when groups or results
-// would be lost; a No keeps everything, and nothing to lose asks nothing.
-TEST_F(Window, QuitAndClearAskBeforeLosingWork) {
-  std::vector<QString> asked;
-  bool answer = false;
-  window()->setConfirm([&](const QString& question) {
-    asked.push_back(question);
-    return answer;
-  });
-  ui_->openMainWindow();
-  // Nothing loaded, nothing in the results: no question.
-  ui_->setString("ResultsBox", ControlText::text(""));
-  window()->close();
-  EXPECT_TRUE(asked.empty());
-  ui_->openMainWindow();
-
-  loadGroup("gorf.txt");
-  fire("MorvaneSwitch('Clear')");
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Clear all groups?")));
-  EXPECT_EQ(state().count, 1);  // No: kept
-  window()->close();
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Quit Morvane?")));
-  EXPECT_TRUE(window()->isVisible());
-  answer = true;
-  fire("MorvaneSwitch('Clear')");
-  EXPECT_EQ(state().count, 0);
-}
-
-// File > Open recent lists the files loaded lately, newest first; choosing
-// one loads it again as its dialog would, and the record has its answer.
-TEST_F(Window, OpenRecentLoadsAFileAgain) {
-  loadGroup("gorm.txt");
-  loadGroup("gorf.txt");
-  const QList<QAction*> recent = window()->recentMenu()->actions();
-  ASSERT_GE(recent.size(), 2);
-  EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 gorf.txt"));
-  EXPECT_EQ(recent[1]->text(), QStringLiteral("&2 gorm.txt"));
-  recent[1]->trigger();
-  ASSERT_EQ(state().count, 3);
-  EXPECT_EQ(state().fname[2], "gorm.txt");
-  EXPECT_EQ(window()->recentMenu()->actions().value(0)->text(), QStringLiteral("&1 gorm.txt"));
-  EXPECT_EQ(ui_->queuedDialogAnswers(), 0u);
-  const std::string script = steps_->record()->text("/", "s.morvane");
-  EXPECT_NE(script.find("gorm.txt\nLoadData\nanswer "), std::string::npos) << script;
-}
-
 // The group boxes take whole numbers only as typed.
 TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
   auto* box = window()->findChild<QLineEdit*>(QStringLiteral("Active1Box"));
@@ -350,22 +281,6 @@ TEST_F(Window, GroupBoxesTakeWholeNumbersOnly) {
   box->clear();
   QTest::keyClicks(box, QStringLiteral("2x.5"));
   EXPECT_EQ(box->text(), QStringLiteral("25"));
-}
-
-// Help > About names the version, the licence and where the README is,
-// without blocking.
-TEST_F(Window, HelpAboutShowsTheVersionTheLicenceAndTheReadme) {
-  auto* about = window()->findChild<QAction*>(QStringLiteral("actionAbout"));
-  ASSERT_NE(about, nullptr);
-  about->trigger();
-  auto* box = window()->findChild<QMessageBox*>(QStringLiteral("aboutBox"));
-  ASSERT_NE(box, nullptr);
-  EXPECT_TRUE(box->isVisible());
-  EXPECT_FALSE(box->isModal());
-  EXPECT_TRUE(box->text().contains(QStringLiteral(MORVANE_VERSION_FOR_TESTS)));
-  EXPECT_TRUE(box->text().contains(QStringLiteral("GPL-3.0-or-later")));
-  EXPECT_TRUE(box->text().contains(QStringLiteral("README.md")));
-  box->close();
 }
 
 TEST_F(Window, ExportAsEpsCancelledWritesNothing) {
@@ -485,87 +400,6 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
       << consoleText().toStdString();
   EXPECT_EQ(ui_->getString("ResultsBox"), before);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
-}
-
-// File > Import landmarks reads a TPS file as a group; File > Export groups
-// as TPS writes them, adding the extension a name lacks.
-TEST_F(Window, TheFileMenuImportsAndExportsLandmarkFiles) {
-  ScratchDir scratch{"morvane-import"};
-  const std::string tps = (scratch.path() / "two.tps").string();
-  std::ofstream(tps) << "LM=3\n0 0\n1 0\n0 1\nID=a_1\nLM=3\n0 0\n2 0\n0 1\nID=b_1\n";
-  ui_->queueDialogAnswer(tps);
-  window()->importAction()->trigger();
-  ASSERT_EQ(state().count, 1);
-  EXPECT_EQ(state().fname[0], "two.tps");
-  EXPECT_EQ(state().data[0].rows(), 2);
-  ui_->queueDialogAnswer(tps);
-  ui_->queueDialogAnswer((scratch.path() / "classes.csv").string());
-  std::ofstream(scratch.path() / "classes.csv") << "a_1,first\nb_1,second\n";
-  window()->importByClassifierAction()->trigger();
-  ASSERT_EQ(state().count, 3);
-  EXPECT_EQ(state().fname[2], "second");
-  ui_->queueDialogAnswer((scratch.path() / "all").string());
-  window()->console()->clear();
-  window()->exportTpsAction()->trigger();
-  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "all.tps"));
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("Exported 3 groups, 4 specimens, to all.tps")))
-      << consoleText().toStdString();
-}
-
-// A window session recorded and saved as a script: the session runner plays
-// it, with the record's seed, to the same saved results (a bootstrap
-// included), and a cancelled dialog replays as one.
-TEST_F(Window, ASavedSessionScriptReplaysToTheSameResults) {
-  namespace fs = std::filesystem;
-  ScratchDir scratch{"morvane-record"};
-  const fs::path here = scratch.path() / "window";
-  const fs::path there = scratch.path() / "replay";
-  fs::create_directories(here);
-  fs::copy(apesDir(), here / "apes", fs::copy_options::recursive);
-
-  ui_->queueDialogAnswer((here / "apes" / "groups.chain").string());
-  fire("MorvaneSwitch('LoadFileList')");
-  ui_->queueDialogAnswer(std::nullopt);  // a load, cancelled
-  fire("MorvaneSwitch('LoadData')");
-  fire("MorvaneSwitch('Active1Up')");
-  fire("MorvaneSwitch('ComputeGrand')");
-  fire("MorvaneSwitch('ComputeGrandGroup')");
-  ui_->setValue("BootBox", 2);
-  fire("MorvaneSwitch('BootMeantoGrandMean')");
-  ui_->queueDialogAnswer((here / "results.txt").string());
-  fire("MorvaneSwitch('SaveResults')");
-  ui_->setString("Active2Box", ControlText::text("4"));
-  fire("MorvaneSwitch('PairDistBet')");
-  ui_->queueDialogAnswer((here / "results.txt").string());
-  fire("MorvaneSwitch('AppendResults')");
-  ASSERT_EQ(ui_->queuedDialogAnswers(), 0u);
-  ASSERT_TRUE(fs::exists(here / "results.txt"));
-
-  steps_->saveRecord((here / "session.morvane").string());
-  std::ifstream in(here / "session.morvane");
-  const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(script.find("# replay: morvane --batch session.morvane --seed 7\n"), std::string::npos)
-      << script;
-  EXPECT_NE(script.find("answer apes/groups.chain\nLoadFileList\nanswer cancel\nLoadData\n"),
-            std::string::npos)
-      << script;
-  EXPECT_NE(script.find("set BootBox 2\nBootMeantoGrandMean\n"), std::string::npos) << script;
-  EXPECT_NE(script.find("set Active2Box 4\nPairDistBet\n"), std::string::npos) << script;
-
-  // Played elsewhere: the same folder layout, the window's results aside.
-  fs::copy(here, there, fs::copy_options::recursive);
-  fs::remove(there / "results.txt");
-  std::ostringstream out, err;
-  BatchOptions options;
-  options.script = (there / "session.morvane").string();
-  options.seed = steps_->record()->seed();
-  EXPECT_EQ(runBatch(options, out, err), 0) << err.str();
-  auto read = [](const fs::path& p) {
-    std::ifstream f(p);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  };
-  EXPECT_EQ(read(there / "results.txt"), read(here / "results.txt"));
-  EXPECT_NE(read(here / "results.txt").find("95 percent"), std::string::npos);
 }
 
 struct QuitCase {

@@ -1,21 +1,23 @@
-// File > Export report... and Export report as PDF...: the session so far,
-// replayed from its record with its seed in a folder of its own, written as
-// one HTML page or PDF that morvane --verify-report checks. A replay that
-// takes a while shows how far it is, and can be cancelled.
+#include "gui/report_menu.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QVariant>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "batch/reports.h"
+#include "gui/guide_window.h"
 #include "gui/in_process_drawing.h"
 #include "gui/main_window.h"
-#include "gui/window_steps.h"
+#include "gui/qt_ui.h"
+#include "gui/step_recorder.h"
 #include "platform/error.h"
 
 namespace morvane::gui {
@@ -94,59 +96,77 @@ class ReplayProgress {
 
 }  // namespace
 
-bool WindowSteps::exportReport(const std::string& path) {
-  if (!record_ || record_->empty()) {
-    throw Error("There is nothing to report yet: the session has no step");
-  }
+ReportMenu::ReportMenu(QtUi& ui, const StepRecorder& recorder, QMenu* menu, QAction* before)
+    : ui_(ui), recorder_(recorder), window_(ui.window()) {
+  createActions(menu, before);
+}
+
+void ReportMenu::createActions(QMenu* menu, QAction* before) {
+  auto add = [&](const QString& text, const QString& name, const QString& tip) {
+    auto* action = new QAction(text, menu);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    menu->insertAction(before, action);
+    linkToGuide(action, QStringLiteral("session_reports.html"));
+    return action;
+  };
+  QAction* html =
+      add(QStringLiteral("Export report as &HTML..."), QStringLiteral("actionExportReport"),
+          QStringLiteral("The session as one HTML page: inputs with checksums, every step's "
+                         "result and figures, a methods paragraph and the script, which morvane "
+                         "--verify-report replays"));
+  QAction* pdf = add(QStringLiteral("Export report as a printa&ble PDF..."),
+                     QStringLiteral("actionExportReportPdf"),
+                     QStringLiteral("The same report as a PDF, its figures as vectors"));
+  QObject::connect(html, &QAction::triggered, &context_, [this] { exportAs(false); });
+  QObject::connect(pdf, &QAction::triggered, &context_, [this] { exportAs(true); });
+}
+
+void ReportMenu::exportAs(bool pdf) {
+  window_->runGuarded([this, pdf] {
+    std::optional<FileChoice> file = pdf ? ui_.uiputfile({"*.pdf", "*.*"}, "Export report as PDF")
+                                         : ui_.uiputfile({"*.html", "*.htm", "*.*"}, "Export report");
+    if (!file) return;
+    std::string path = file->path();
+    if (std::filesystem::path(path).extension().empty()) path += pdf ? ".pdf" : ".html";
+    const std::string name = std::filesystem::path(path).filename().string();
+    ui_.setPointer(Pointer::Watch);
+    try {
+      if (exportReport(path)) {
+        ui_.console("Report written to " + name + "; morvane --verify-report " + name +
+                    " replays it and compares every result");
+      } else {
+        ui_.console("Cancelled: the report " + name + " was not written");
+      }
+    } catch (const std::exception& e) {
+      ui_.errordlg(e.what());
+    }
+    ui_.setPointer(Pointer::Arrow);
+  });
+}
+
+bool ReportMenu::exportReport(const std::string& path) {
+  const SessionRecord& record = recorder_.record();
+  if (record.empty()) throw Error("There is nothing to report yet: the session has no step");
   if (const std::optional<std::string> why = cannotWrite(path)) {
     throw Error("Cannot write the report " + path + ": " + *why);
   }
   const std::filesystem::path p = std::filesystem::absolute(path);
   const std::string scriptName = p.stem().string() + ".morvane";
-  const std::string script = record_->text(p.parent_path().string(), scriptName);
-  SessionReport report = startReport(record_->seed());
+  const std::string script = record.text(p.parent_path().string(), scriptName);
+  SessionReport report = startReport(record.seed());
   std::ostringstream problems;
   const BatchDrawing drawing = inProcessDrawing();
   ReplayProgress progress(window_);
-  const int status = replayForReport(script, scriptName, p.parent_path().string(),
-                                     record_->seed(), drawing, report, problems, progress.watch());
+  const int status = replayForReport(script, scriptName, p.parent_path().string(), record.seed(),
+                                     drawing, report, problems, progress.watch());
   if (status == kBatchStopped) return false;
   if (status == kBatchBadScript) {
     throw Error("The session's record cannot be replayed for a report: " + problems.str());
   }
   writeSessionReport(report, p.string(), drawing);
   return true;
-}
-
-void WindowSteps::connectReportEntries() {
-  MainWindow* w = window_;
-  const auto entry = [this, w](bool pdf) {
-    w->runGuarded([this, pdf] {
-      std::optional<FileChoice> file =
-          pdf ? ui_.uiputfile({"*.pdf", "*.*"}, "Export report as PDF")
-              : ui_.uiputfile({"*.html", "*.htm", "*.*"}, "Export report");
-      if (!file) return;
-      std::string path = file->path();
-      if (std::filesystem::path(path).extension().empty()) path += pdf ? ".pdf" : ".html";
-      const std::string name = std::filesystem::path(path).filename().string();
-      ui_.setPointer(Pointer::Watch);
-      try {
-        if (exportReport(path)) {
-          ui_.console("Report written to " + name + "; morvane --verify-report " + name +
-                      " replays it and compares every result");
-        } else {
-          ui_.console("Cancelled: the report " + name + " was not written");
-        }
-      } catch (const std::exception& e) {
-        ui_.errordlg(e.what());
-      }
-      ui_.setPointer(Pointer::Arrow);
-    });
-  };
-  QObject::connect(w->exportReportAction(), &QAction::triggered, &context_,
-                   [entry] { entry(false); });
-  QObject::connect(w->exportReportPdfAction(), &QAction::triggered, &context_,
-                   [entry] { entry(true); });
 }
 
 }  // namespace morvane::gui

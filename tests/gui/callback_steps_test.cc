@@ -63,5 +63,58 @@ INSTANTIATE_TEST_SUITE_P(Window, StatusAfterAStep, ::testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
+using CallbackStep = WindowFixture<>;
+
+// The status bar says what an action did, the title names the data, and a
+// console message names the controls by their labels.
+TEST_F(CallbackStep, FeedbackInTheWindowsOwnWords) {
+  ui_->queueDialogAnswer(apesDir() + "groups.chain");
+  fire("MorvaneSwitch('LoadFileList')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Loaded 6 groups from groups.chain"));
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
+  fire("MorvaneSwitch('ComputeGrand')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Grand mean of all specimens computed"));
+  ScratchDir dir;
+  ui_->queueDialogAnswer(dir.file("results.txt"));
+  fire("MorvaneSwitch('SaveResults')");
+  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Results saved to results.txt"));
+  window()->console()->clear();
+  ui_->setString("Active1Box", ControlText::text("9"));
+  fire("MorvaneSwitch('GroupMtoGrandM')");
+  EXPECT_EQ(consoleText(), QStringLiteral("Group 1 holds 9, but only groups 1 to 6 are loaded"));
+  EXPECT_TRUE(window()->statusBar()->currentMessage().endsWith(
+      QStringLiteral(": failed: Group 1 holds 9, but only groups 1 to 6 are loaded")));
+}
+
+// Closing the window and clearing the groups ask first when groups or results
+// would be lost; a No keeps everything, and nothing to lose asks nothing.
+TEST_F(CallbackStep, QuitAndClearAskBeforeLosingWork) {
+  std::vector<QString> asked;
+  bool answer = false;
+  window()->setConfirm([&](const QString& question) {
+    asked.push_back(question);
+    return answer;
+  });
+  ui_->openMainWindow();
+  // Nothing loaded, nothing in the results: no question.
+  ui_->setString("ResultsBox", ControlText::text(""));
+  window()->close();
+  EXPECT_TRUE(asked.empty());
+  ui_->openMainWindow();
+
+  loadGroup("gorf.txt");
+  fire("MorvaneSwitch('Clear')");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Clear all groups?")));
+  EXPECT_EQ(state().count, 1);  // No: kept
+  window()->close();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(asked[1].startsWith(QStringLiteral("Quit Morvane?")));
+  EXPECT_TRUE(window()->isVisible());
+  answer = true;
+  fire("MorvaneSwitch('Clear')");
+  EXPECT_EQ(state().count, 0);
+}
+
 }  // namespace
 }  // namespace morvane::gui::testing

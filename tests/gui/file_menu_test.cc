@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,11 +50,11 @@ TEST_F(WindowFiles, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
   fire("MorvaneSwitch('ComputeGrand')");
   ASSERT_TRUE(state().hasGrandMean());
   ui_->queueDialogAnswer((scratch.path() / "loaded").string());
-  window()->exportTpsAction()->trigger();
+  menuEntry("actionExportTps")->trigger();
   EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Groups exported to loaded.tps"));
   ui_->queueDialogAnswer((scratch.path() / "fitted.tps").string());
   window()->console()->clear();
-  window()->exportSuperimposedTpsAction()->trigger();
+  menuEntry("actionExportSuperimposedTps")->trigger();
   EXPECT_TRUE(consoleText().contains(QStringLiteral("fitted.tps holds the coordinates fitted onto "
                                                     "the grand mean")))
       << consoleText().toStdString();
@@ -122,7 +123,7 @@ TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
       }
       box->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
     });
-    window()->importAction()->trigger();
+    menuEntry("actionImportLandmarks")->trigger();
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(asked, c.button != nullptr && std::string(c.button) == "missing");
     EXPECT_EQ(state().count, c.count);
@@ -140,7 +141,7 @@ TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
   std::ofstream(plain) << "LM=3\n1 0\n2 0\n1 1\nID=c\n";
   ui_->queueDialogAnswer(plain);
   ModalAnswer none([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-  window()->importAction()->trigger();
+  menuEntry("actionImportLandmarks")->trigger();
   EXPECT_FALSE(none.answered());
   EXPECT_EQ(state().count, 2);
 }
@@ -176,7 +177,7 @@ TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
     });
     modal->findChild<QPushButton*>(QStringLiteral("missing"))->click();
   });
-  window()->importAction()->trigger();
+  menuEntry("actionImportLandmarks")->trigger();
   ASSERT_TRUE(answer.answered());
   ASSERT_TRUE(second && second->answered());
   ASSERT_EQ(state().count, 1);
@@ -189,7 +190,7 @@ TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
   EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find(" estimate=regression\n"),
             std::string::npos);
   // File > Report estimated landmarks lists it, and is recorded.
-  window()->estimationReportAction()->trigger();
+  menuEntry("actionEstimationReport")->trigger();
   EXPECT_EQ(ui_->getString("ResultsBox").first(),
             "Estimated landmarks: 1 landmark of 1 specimen in 1 of 1 group, estimated when the "
             "groups were loaded; the bootstraps, permutation tests and rarefactions estimate "
@@ -217,7 +218,7 @@ TEST_F(WindowFiles, AnImportIsDescribedAndRemembered) {
     selected = edit->hasSelectedText();
     input->accept();
   });
-  window()->importByPrefixAction()->trigger();
+  menuEntry("actionImportByPrefix")->trigger();
   EXPECT_TRUE(prompt.answered());
   EXPECT_EQ(shown, QStringLiteral("_"));
   EXPECT_FALSE(selected);
@@ -225,7 +226,7 @@ TEST_F(WindowFiles, AnImportIsDescribedAndRemembered) {
   EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Imported 2 groups from two.tps"));
   EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gor, pan"));
 
-  const QList<QAction*> recent = window()->recentMenu()->actions();
+  const QList<QAction*> recent = recentEntries();
   ASSERT_FALSE(recent.isEmpty());
   EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 two.tps (imported by ID prefix)"));
   recent[0]->trigger();  // no dialog: the file and its grouping are remembered
@@ -265,39 +266,83 @@ TEST_F(WindowFiles, TheTerminalUsesTheWindowsWords) {
   }
 }
 
-// An EPS export with View options on replays to the same file: the record
-// holds the name with the extension the window added and the View options as
-// a view line; the runner, sending its files to an output folder, writes the
-// same bytes.
-TEST_F(WindowFiles, AnEpsExportReplaysToTheSameFile) {
-  namespace fs = std::filesystem;
-  ScratchDir scratch{"morvane-eps-replay"};
-  const fs::path here = scratch.path() / "window";
-  fs::create_directories(here);
-  fs::copy(MORVANE_EXAMPLES_DIR "/data/apes", here / "apes", fs::copy_options::recursive);
-  ui_->queueDialogAnswer((here / "apes" / "groups.chain").string());
-  fire("MorvaneSwitch('LoadFileList')");
-  fire("MorvaneSwitch('ComputeGrand')");
-  for (const char* name : {"actionViewLegend", "actionViewNumbers"}) {
-    window()->findChild<QAction*>(QString::fromLatin1(name))->setChecked(true);
-  }
-  ui_->queueDialogAnswer((here / "fig1").string());
-  fire("CopyImageEPS(gcf)");
-  ASSERT_TRUE(fs::exists(here / "fig1.eps"));
-  EXPECT_FALSE(fs::exists(here / "fig1"));
-  std::string said;
-  ASSERT_EQ(saveAndReplay(here, scratch.path() / "replay", &said), 0) << said;
-  const std::string script = readFile(here / "session.morvane");
-  EXPECT_NE(script.find("\nview scale=off legend=on numbers=on means-on-top=off annotations=on\n"
-                        "answer fig1.eps\ncall CopyImageEPS gcf\n"),
-            std::string::npos)
-      << script;
+// File > Open recent lists the files loaded lately, newest first; choosing
+// one loads it again as its dialog would, and the record has its answer.
+TEST_F(WindowFiles, OpenRecentLoadsAFileAgain) {
+  loadGroup("gorm.txt");
+  loadGroup("gorf.txt");
+  const QList<QAction*> recent = recentEntries();
+  ASSERT_GE(recent.size(), 2);
+  EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 gorf.txt"));
+  EXPECT_EQ(recent[1]->text(), QStringLiteral("&2 gorm.txt"));
+  recent[1]->trigger();
+  ASSERT_EQ(state().count, 3);
+  EXPECT_EQ(state().fname[2], "gorm.txt");
+  EXPECT_EQ(recentEntries().value(0)->text(), QStringLiteral("&1 gorm.txt"));
+  EXPECT_EQ(ui_->queuedDialogAnswers(), 0u);
+  const std::string script = steps_->record()->text("/", "s.morvane");
+  EXPECT_NE(script.find("gorm.txt\nLoadData\nanswer "), std::string::npos) << script;
+}
 
-  const std::string replayed = readFile(scratch.path() / "replay" / "fig1.eps");
-  EXPECT_EQ(replayed, readFile(here / "fig1.eps"));
-  // Not the plot without the View options.
-  writeEps(ui_->figures().all().at(1), (scratch.path() / "plain.eps").string(), kExportSize, {});
-  EXPECT_NE(replayed, readFile(scratch.path() / "plain.eps"));
+// File > Import landmarks reads a TPS file as a group; File > Export groups
+// as TPS writes them, adding the extension a name lacks.
+TEST_F(WindowFiles, TheFileMenuImportsAndExportsLandmarkFiles) {
+  ScratchDir scratch{"morvane-import"};
+  const std::string tps = (scratch.path() / "two.tps").string();
+  std::ofstream(tps) << "LM=3\n0 0\n1 0\n0 1\nID=a_1\nLM=3\n0 0\n2 0\n0 1\nID=b_1\n";
+  ui_->queueDialogAnswer(tps);
+  menuEntry("actionImportLandmarks")->trigger();
+  ASSERT_EQ(state().count, 1);
+  EXPECT_EQ(state().fname[0], "two.tps");
+  EXPECT_EQ(state().data[0].rows(), 2);
+  ui_->queueDialogAnswer(tps);
+  ui_->queueDialogAnswer((scratch.path() / "classes.csv").string());
+  std::ofstream(scratch.path() / "classes.csv") << "a_1,first\nb_1,second\n";
+  menuEntry("actionImportByClassifier")->trigger();
+  ASSERT_EQ(state().count, 3);
+  EXPECT_EQ(state().fname[2], "second");
+  ui_->queueDialogAnswer((scratch.path() / "all").string());
+  window()->console()->clear();
+  menuEntry("actionExportTps")->trigger();
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "all.tps"));
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("Exported 3 groups, 4 specimens, to all.tps")))
+      << consoleText().toStdString();
+}
+
+
+// Tools > Set random seed reseeds the session: the status bar shows the seed
+// and the record, before its first step, starts from it. A seed that is not a
+// whole number is refused and changes nothing.
+TEST_F(WindowFiles, SetRandomSeedReseedsTheSessionAndTheRecord) {
+  QAction* entry = menuEntry("actionSetSeed");
+  ASSERT_NE(entry, nullptr);
+  auto answerWith = [](const QString& text) {
+    return [text](QWidget* dialog) {
+      auto* ask = qobject_cast<QInputDialog*>(dialog);
+      ASSERT_NE(ask, nullptr);
+      ask->setTextValue(text);
+      ask->accept();
+    };
+  };
+  {
+    ModalAnswer answer(answerWith(QStringLiteral("42")));
+    entry->trigger();
+    EXPECT_TRUE(answer.answered());
+  }
+  EXPECT_EQ(steps_->record()->seed(), 42u);
+  EXPECT_EQ(random_.bits(), Random(42).bits());
+  auto* label = window()->statusBar()->findChild<QLabel*>(QStringLiteral("SeedLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), QStringLiteral("Random seed 42"));
+  const int messages = ui_->messagesShown();
+  {
+    ModalAnswer answer(answerWith(QStringLiteral("forty")));
+    entry->trigger();
+    EXPECT_TRUE(answer.answered());
+  }
+  EXPECT_EQ(ui_->messagesShown(), messages + 1);
+  EXPECT_EQ(steps_->record()->seed(), 42u);
+  EXPECT_EQ(label->text(), QStringLiteral("Random seed 42"));
 }
 
 }  // namespace

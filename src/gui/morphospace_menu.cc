@@ -1,0 +1,120 @@
+#include "gui/morphospace_menu.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "app/control_tags.h"
+#include "app/session.h"
+#include "gui/explorer_panel.h"
+#include "gui/figure_window.h"
+#include "gui/guide_window.h"
+#include "gui/main_window.h"
+#include "gui/qt_ui.h"
+#include "gui/step_recorder.h"
+#include "gui/window_status.h"
+#include "platform/text.h"
+
+namespace morvane::gui {
+
+MorphospaceMenu::MorphospaceMenu(QtUi& ui, Session& session, StepRecorder& recorder,
+                                 WindowStatus& status, QMenu* menu)
+    : ui_(ui), session_(session), recorder_(recorder), status_(status), window_(ui.window()) {
+  createActions(menu);
+}
+
+void MorphospaceMenu::createActions(QMenu* menu) {
+  menu->addSeparator();
+  auto add = [menu](const QString& text, const QString& name, const QString& tip,
+                    const QString& page) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+    linkToGuide(action, page);
+    return action;
+  };
+  QAction* pca = add(QStringLiteral("&Principal components of shape"),
+                     QStringLiteral("actionMorphospace"),
+                     QStringLiteral("Every specimen in the morphospace of the principal "
+                                    "components of shape, in figure 3, with the explorer"),
+                     QStringLiteral("principal_components.html"));
+  QAction* grid = add(QStringLiteral("Deformation gr&id of the first active group"),
+                      QStringLiteral("actionDeformationGrid"),
+                      QStringLiteral("The thin-plate spline from the grand mean onto the mean of "
+                                     "the first active group, in figure 4"),
+                      QStringLiteral("deformation_grid.html"));
+  QAction* csv = add(QStringLiteral("Save morphospace scores as CS&V..."),
+                     QStringLiteral("actionSaveMorphospace"),
+                     QStringLiteral("The scores of every specimen and the loadings of every "
+                                    "landmark, as CSV files"),
+                     QStringLiteral("principal_components.html"));
+  QObject::connect(pca, &QAction::triggered, &context_, [this] {
+    window_->runGuarded([&] {
+      runMorphospace(panel_ != nullptr ? panel_->request() : MorphospaceRequest{});
+    });
+  });
+  QObject::connect(grid, &QAction::triggered, &context_, [this] {
+    window_->runGuarded([&] {
+      DeformationGridRequest request;
+      std::optional<double> n = parseNumber(ui_.getString(tags::kActive1Box).first());
+      request.group = n && *n >= 1 && *n <= 1e6 ? static_cast<int>(*n) : 1;
+      runSaid(request, QStringLiteral("Deformation grid"));
+    });
+  });
+  QObject::connect(csv, &QAction::triggered, &context_, [this] {
+    window_->runGuarded([&] {
+      std::optional<FileChoice> file =
+          ui_.uiputfile({"*.csv", "*.*"}, "Save the morphospace scores as CSV");
+      if (!file) return;
+      std::string path = file->path();
+      if (std::filesystem::path(path).extension().empty()) path += ".csv";
+      const ExportMorphospaceRequest request{path, {}};
+      runSaid(request, QStringLiteral("Morphospace scores saved to %1")
+                           .arg(QFileInfo(QString::fromStdString(request.scores)).fileName()));
+    });
+  });
+}
+
+void MorphospaceMenu::runSaid(const Step& step, const QString& done) {
+  const WindowStatus::Tally before = status_.tally();
+  recorder_.run(step);
+  ui_.plotsChanged();
+  status_.sayEnded(done, before);
+}
+
+void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
+  const int failuresBefore = ui_.failures();
+  runSaid(request, QStringLiteral("Morphospace"));
+  const auto& shown = session_.switchyard().state().morphospace;
+  FigureWindow* figure = ui_.figureWindow(3);
+  if (ui_.failures() != failuresBefore || !shown || figure == nullptr) return;
+  if (panel_ == nullptr || figure->sidePanel() != panel_) attachPanel();
+  panel_->show(*shown, request);
+}
+
+void MorphospaceMenu::attachPanel() {
+  FigureWindow* figure = ui_.figureWindow(3);
+  panel_ = new ExplorerPanel;
+  figure->setSidePanel(panel_);
+  panel_->setStepHandler([this](const MorphospaceRequest& next) {
+    window_->runGuarded([&] { runMorphospace(next); });
+  });
+  // The shape under the pointer, and where it was clicked.
+  QCustomPlot* plot = figure->axes();
+  plot->setMouseTracking(true);
+  auto showAt = [plot, panel = panel_](QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (!plot->axisRect()->rect().contains(at.toPoint())) return;
+    panel->showShapeAt(plot->xAxis->pixelToCoord(at.x()), plot->yAxis->pixelToCoord(at.y()));
+  };
+  QObject::connect(plot, &QCustomPlot::mouseMove, panel_, showAt);
+  QObject::connect(plot, &QCustomPlot::mousePress, panel_, showAt);
+}
+
+}  // namespace morvane::gui

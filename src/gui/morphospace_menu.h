@@ -1,0 +1,56 @@
+// The morphospace explorer in the window: the Morphospace menu's entries for
+// the principal components of shape, the deformation grid of the first
+// active group and the CSV files, and the panel beside figure 3 whose changes
+// are steps of the session. Each step is recorded as its script line and
+// said in the status bar.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "app/step.h"
+
+class QMenu;
+
+namespace morvane {
+class Session;
+}
+
+namespace morvane::gui {
+
+class ExplorerPanel;
+class MainWindow;
+class QtUi;
+class StepRecorder;
+class WindowStatus;
+
+class MorphospaceMenu {
+ public:
+  // Adds the entries at the end of menu (the window's Morphospace menu). The
+  // others must outlive this object.
+  MorphospaceMenu(QtUi& ui, Session& session, StepRecorder& recorder, WindowStatus& status,
+                  QMenu* menu);
+  MorphospaceMenu(const MorphospaceMenu&) = delete;
+  MorphospaceMenu& operator=(const MorphospaceMenu&) = delete;
+
+ private:
+  void createActions(QMenu* menu);
+  void runMorphospace(const MorphospaceRequest& request);
+  // A step of the explorer: recorded and run, then said in the status bar
+  // (done names it).
+  void runSaid(const Step& step, const QString& done);
+  // The panel beside figure 3, made when the figure first shows the
+  // morphospace, its shape following the pointer.
+  void attachPanel();
+
+  QtUi& ui_;
+  Session& session_;
+  StepRecorder& recorder_;
+  WindowStatus& status_;
+  MainWindow* window_;  // ui_'s
+  ExplorerPanel* panel_ = nullptr;  // beside figure 3, which owns it
+  // The connections to the entries end with this object.
+  QObject context_;
+};
+
+}  // namespace morvane::gui

@@ -1,0 +1,86 @@
+#include "gui/step_recorder.h"
+
+#include <filesystem>
+
+#include "app/control_tags.h"
+#include "app/session.h"
+#include "app/step_table.h"
+#include "files/text_file.h"
+#include "gui/qt_ui.h"
+
+namespace morvane::gui {
+
+StepRecorder::StepRecorder(QtUi& ui, Session& session, std::uint64_t seed)
+    : ui_(ui), session_(session), record_(seed) {}
+
+void StepRecorder::fileChosen(const std::optional<FileChoice>& choice) {
+  if (!recordingDialogs_) return;
+  record_.dialogAnswered(choice ? std::optional<std::string>(
+                                      std::filesystem::absolute(choice->path()).string())
+                                : std::nullopt);
+}
+
+SessionRecord::Controls StepRecorder::controls() {
+  SessionRecord::Controls c;
+  for (const char* tag : tags::kActiveGroupBoxes) c.texts[tag] = ui_.getString(tag).first();
+  for (const char* tag : tags::kValueControls) c.values[tag] = ui_.getValue(tag);
+  return c;
+}
+
+void StepRecorder::step(bool dialogs, const std::function<void()>& work,
+                        const std::function<ScriptLine()>& line) {
+  // The watch shows while the step works (loads and exports of a large study
+  // take a while), whatever the step asks for itself.
+  struct Busy {
+    QtUi& ui;
+    explicit Busy(QtUi& u) : ui(u) { ui.setStepBusy(true); }
+    ~Busy() { ui.setStepBusy(false); }
+  } busy(ui_);
+  // View > Replicate histograms decides what the steps draw: a replay hears
+  // of every change before the step that follows it.
+  const bool replicates = session_.ui().figures().showsReplicates();
+  if (replicates != recordedReplicates_) {
+    record_.step(formatReplicatesLine({replicates}).text);
+    recordedReplicates_ = replicates;
+  }
+  record_.beginStep(controls());
+  recordingDialogs_ = dialogs;
+  cancelled_ = false;
+  work();
+  recordingDialogs_ = false;
+  const ScriptLine said = line();
+  if (cancelled_) {
+    // The cancelled run took a draw from the random source that a replay,
+    // which runs no such step, would not: both go on from a fresh seed.
+    const std::uint64_t fresh = session_.random().bits();
+    session_.random().seed(fresh);
+    record_.step("# cancelled in the window: " + said.text);
+    record_.reseeded(fresh);
+  } else {
+    record_.step(said.text, said.paths);
+  }
+  record_.endStep(controls());
+}
+
+void StepRecorder::line(const ScriptLine& line) {
+  step(false, [] {}, [&] { return line; });
+}
+
+StepOutcome StepRecorder::run(const Step& step) {
+  StepOutcome outcome;
+  this->step(false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
+  return outcome;
+}
+
+void StepRecorder::view(const ViewOptions& now) {
+  if (now == recordedView_) return;
+  line(formatViewLine(now));
+  recordedView_ = now;
+}
+
+void StepRecorder::save(const std::string& path) const {
+  const std::filesystem::path p = std::filesystem::absolute(path);
+  writeTextFile(p.string(), record_.text(p.parent_path().string(), p.filename().string()));
+}
+
+}  // namespace morvane::gui
