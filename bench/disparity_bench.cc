@@ -148,7 +148,7 @@ void BM_CompareDisparitiesApes(benchmark::State& state) {
   bench::useThreads(state, 1);
   const DisparityMetric metric = metricArgument(state);
   measure(state, [&] {
-    benchmark::DoNotOptimize(compareDisparities(kApes, kApeGrandMean, metric, 999, 1));
+    benchmark::DoNotOptimize(pairwiseDisparityTests(kApes, kApeGrandMean, metric, 999, 1));
   });
 }
 BENCHMARK(BM_CompareDisparitiesApes)
@@ -191,7 +191,7 @@ void BM_CompareDisparitiesLarge(benchmark::State& state) {
   bench::useThreads(state, 1);
   const DisparityMetric metric = metricArgument(state);
   measure(state, [&] {
-    benchmark::DoNotOptimize(compareDisparities(groups, grandmean, metric, 999, 1));
+    benchmark::DoNotOptimize(pairwiseDisparityTests(groups, grandmean, metric, 999, 1));
   });
 }
 BENCHMARK(BM_CompareDisparitiesLarge)
@@ -234,7 +234,7 @@ void BM_NullRejectionRate(benchmark::State& state) {
                                           bench::synthetic(25, 8, 0.04, seed + 2)};
       const RowVector grandmean = grandMeanOfSpecimens(groups).grandmean;
       const DisparityTests r =
-          compareDisparities(groups, grandmean, metric, 999, 500 + static_cast<std::uint64_t>(set));
+          pairwiseDisparityTests(groups, grandmean, metric, 999, 500 + static_cast<std::uint64_t>(set));
       if (r.p(0, 1) < kLevel) ++rejected;
     }
   }

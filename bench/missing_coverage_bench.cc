@@ -158,7 +158,7 @@ void BM_ComparisonsMissing(benchmark::State& state) {
   setReplicateThreads(1);
   measure(state, [&] {
     if (state.range(0) == 0) {
-      benchmark::DoNotOptimize(compareDisparities(study.groups, grandmean,
+      benchmark::DoNotOptimize(pairwiseDisparityTests(study.groups, grandmean,
                                                   DisparityMetric::ProcrustesVariance, 999, kSeed,
                                                   {}, again ? pooled : Reestimate()));
     } else {
