@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,6 +70,28 @@ inline void expectNear(const MatrixRef& actual, const MatrixRef& expected, doubl
       EXPECT_NEAR(actual(i, j), expected(i, j), tol) << "at (" << i << ", " << j << ")";
     }
   }
+}
+
+// The lines of a report's table: those after the first line that begins with
+// heading, up to the next blank line (or the end), each split into its words.
+inline std::vector<std::vector<std::string>> reportRows(const std::string& report,
+                                                        const std::string& heading) {
+  std::vector<std::vector<std::string>> out;
+  std::istringstream in(report);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (!inTable) {
+      inTable = line.rfind(heading, 0) == 0;
+      continue;
+    }
+    if (line.find_first_not_of(' ') == std::string::npos) break;
+    std::istringstream words(line);
+    std::vector<std::string> row;
+    for (std::string w; words >> w;) row.push_back(w);
+    out.push_back(std::move(row));
+  }
+  return out;
 }
 
 // An event of the user interface as one line, so a whole sequence of messages
@@ -215,6 +238,14 @@ class AppTest : public ::testing::Test {
     std::vector<std::string> out;
     for (const HeadlessUi::Event& e : ui_.takeEvents()) out.push_back(describeEvent(e));
     return out;
+  }
+
+  // Figure n, read only (reading it changes no revision); nullptr when it was
+  // never opened.
+  const PlotAxes* shownFigure(int n) {
+    const std::map<int, PlotAxes>& all = ui_.figures().all();
+    const auto found = all.find(n);
+    return found == all.end() ? nullptr : &found->second;
   }
 
   std::string text(const std::string& tag) { return ui_.getString(tag).first(); }

@@ -114,7 +114,7 @@ TEST_F(StepOutcomes, EstimatesAtLoadAndAgainInEveryReplicate) {
   // Without estimate= a missing landmark refuses the file: nothing loaded.
   EXPECT_EQ(run("import " + file).status, StepStatus::kFailed);
   const StepOutcome estimated = run("import " + file + " estimate=spline");
-  ASSERT_EQ(estimated.status, StepStatus::kRan) << testing::PrintToString(events());
+  ASSERT_EQ(estimated.status, StepStatus::kRan) << ::testing::PrintToString(events());
   EXPECT_TRUE(estimated.estimatedAtLoad);
   EXPECT_EQ(estimated.grandMean, GrandMeanEffect::kForgets);
   run("ComputeGrand");
