@@ -10,8 +10,11 @@
 // SessionRecord::step takes it). A line that a function of the table runs
 // from a call line takes its options as that function's one argument, read
 // as the line reads them; those whose function takes its options one by one
-// (importLandmarks, exportTps, exportMorphospace) take the request back from
-// them. The step table (app/step_table.h) gives each line its row.
+// (importLandmarks, exportTps) take the request back from them. The lines of
+// an analysis with options of its own live with its action
+// (app/actions/morphospace_explorer.h, permutation_tests.h,
+// specimen_rarefaction.h). The step table (app/step_table.h) gives each line
+// its row.
 #pragma once
 
 #include <cstdint>
@@ -118,58 +121,10 @@ inline constexpr std::string_view kViewLine = "view";
 ViewOptions parseViewLine(const std::string& rest);
 ScriptLine formatViewLine(const ViewOptions& view);
 
-// morphospace [pcs=X,Y] [hulls=on|off] [ellipses=on|off] [flip-x=on|off]
-// [flip-y=on|off]: the principal components of shape of the loaded groups, in
-// the results box and figure 3, scores on components X and Y (1-based; PC1
-// and PC2 unless said), each group with its convex hull and / or 95 percent
-// ellipse, an axis turned round when asked. Runs morphospace(options), the
-// options as the line writes them.
-struct MorphospaceRequest {
-  int pcX = 1;
-  int pcY = 2;
-  bool hulls = false;
-  bool ellipses = false;
-  bool flipX = false;
-  bool flipY = false;
-  bool operator==(const MorphospaceRequest&) const = default;
-};
-inline constexpr std::string_view kMorphospaceLine = "morphospace";
-inline constexpr const char* kMorphospaceFunction = "morphospace";
-MorphospaceRequest parseMorphospaceLine(const std::string& rest);
-ScriptLine formatMorphospaceLine(const MorphospaceRequest& request);
-
-// export-morphospace SCORES.csv [loadings=LOADINGS.csv]: the scores and the
-// loadings of the last morphospace as CSV files (the loadings beside the
-// scores, named SCORES-loadings.csv, unless said). Runs
-// exportMorphospace(scores, loadings).
-struct ExportMorphospaceRequest {
-  std::string scores;
-  std::string loadings;
-  bool operator==(const ExportMorphospaceRequest&) const = default;
-};
-inline constexpr std::string_view kExportMorphospaceLine = "export-morphospace";
-inline constexpr const char* kExportMorphospaceFunction = "exportMorphospace";
-ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
-                                                    const PathResolver& resolve);
-ScriptLine formatExportMorphospaceLine(const ExportMorphospaceRequest& request);
-ExportMorphospaceRequest exportMorphospaceRequestOf(const std::vector<Value>& args);
-
-// deformation-grid [group=N | pc=K score=S] [magnification=M]: in figure 4,
-// the thin-plate spline from the grand mean onto the mean of group N (1
-// unless said), or onto the shape at score S on component K of the last
-// morphospace, as a deformation grid, the differences magnified M times (1
-// unless said). Runs deformationGrid(options).
-struct DeformationGridRequest {
-  int group = 1;          // 0: the shape on a component
-  int pc = 0;             // 1-based, with score
-  double score = 0.0;
-  double magnification = 1.0;
-  bool operator==(const DeformationGridRequest&) const = default;
-};
-inline constexpr std::string_view kDeformationGridLine = "deformation-grid";
-inline constexpr const char* kDeformationGridFunction = "deformationGrid";
-DeformationGridRequest parseDeformationGridLine(const std::string& rest);
-ScriptLine formatDeformationGridLine(const DeformationGridRequest& request);
+// Argument i of a call's arguments as a text; absent or [] is the empty
+// text; throws Error naming "function argument i+1" for a value that is no
+// text.
+std::string textArgument(const std::vector<Value>& args, std::size_t i, std::string_view function);
 
 // The words of a line of options: "key=value" words, each key once; throws
 // Error(usage) for a word without '=' or a key given twice.

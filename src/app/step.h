@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/actions/morphospace_explorer.h"
 #include "app/actions/permutation_tests.h"
 #include "app/actions/specimen_rarefaction.h"
 #include "app/script_lines.h"

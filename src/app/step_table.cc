@@ -31,11 +31,6 @@ StepRow action(std::string_view name, void (*run)(ActionContext&), std::string_v
   return row;
 }
 
-std::string textArgument(const std::vector<Value>& args, std::size_t i, std::string_view function) {
-  if (i >= args.size() || std::holds_alternative<Empty>(args[i])) return std::string();
-  return asText(args[i], std::string(function) + " argument " + std::to_string(i + 1));
-}
-
 // A line of options (morphospace, deformation-grid, compare-disparity,
 // rarefy-specimens): read from the text after its word, written from its
 // request, and run by a function of one argument, that text.

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/script_lines.h"
+#include "app/actions/morphospace_explorer.h"
 #include "display/plot.h"
 #include "morphospace/shape_pca.h"
 

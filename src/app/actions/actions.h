@@ -36,18 +36,7 @@ void estimationReport(ActionContext& c);
 // numbers in the results box too.
 void landmarkRarefaction(ActionContext& c);
 
-// morphospace_explorer.cc: the morphospace explorer. The principal components of shape
-// of every loaded specimen, on the grand mean in force (or, when none is, on
-// the grand mean of all specimens, computed for it and not kept): the report
-// in the results box and the scores in figure 3. Throws Error for no groups,
-// too few specimens, groups that differ, or a component without variance.
-void morphospace(ActionContext& c, const MorphospaceRequest& request);
-// The scores and loadings as CSV files; a file that cannot be written is an
-// error dialog.
-void exportMorphospace(ActionContext& c, const ExportMorphospaceRequest& request);
-// Figure 4: the deformation grid from the grand mean onto a group's mean or
-// a shape of the morphospace.
-void deformationGrid(ActionContext& c, const DeformationGridRequest& request);
+// morphospace_explorer.h: the morphospace explorer (with its script lines).
 // The grand mean in force, or, when none is, that of all specimens as
 // "ComputeGrand" computes it (the state does not change); used says which,
 // in the words of the reports.

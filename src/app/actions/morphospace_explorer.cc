@@ -3,7 +3,15 @@
 // the deformation grid from the grand mean onto a group's mean or a shape of
 // the morphospace (figure 4). Each is computed afresh from the groups and
 // the grand mean in force, so nothing goes stale when the groups change.
+#include "app/actions/morphospace_explorer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +26,159 @@
 #include "platform/error.h"
 #include "platform/text.h"
 #include "splines/deformation_grid.h"
+
+namespace morvane {
+namespace {
+
+bool onOff(const std::string& key, const std::string& value, const std::string& usage) {
+  if (value == "on") return true;
+  if (value == "off") return false;
+  throw Error(usage + ", not \"" + key + "=" + value + "\"");
+}
+
+// A whole number from 1, as written (no sign, no fraction).
+std::optional<int> componentNumber(const std::string& text) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const int n = std::stoi(text);
+  return n >= 1 ? std::optional<int>(n) : std::nullopt;
+}
+
+std::optional<double> finiteNumber(const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || end == nullptr || *end != '\0' || errno != 0 || !std::isfinite(v)) {
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::string onOffText(bool on) { return on ? "on" : "off"; }
+
+// The shortest text that reads back as the same number.
+std::string exactText(double v) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return ec == std::errc() ? std::string(buffer, end) : std::to_string(v);
+}
+
+}  // namespace
+
+MorphospaceRequest parseMorphospaceLine(const std::string& rest) {
+  const std::string usage =
+      "morphospace takes pcs=X,Y, hulls=, ellipses=, flip-x= and flip-y= (each on or off)";
+  MorphospaceRequest r;
+  for (const auto& [key, value] : keyValues(rest, usage)) {
+    if (key == "pcs") {
+      const std::size_t comma = value.find(',');
+      const std::optional<int> x =
+          comma == std::string::npos ? std::nullopt : componentNumber(value.substr(0, comma));
+      const std::optional<int> y =
+          comma == std::string::npos ? std::nullopt : componentNumber(value.substr(comma + 1));
+      if (!x || !y || *x == *y) {
+        throw Error("morphospace needs pcs= as two different component numbers from 1, such as "
+                    "pcs=1,2, not \"pcs=" + value + "\"");
+      }
+      r.pcX = *x;
+      r.pcY = *y;
+    } else if (key == "hulls") {
+      r.hulls = onOff(key, value, usage);
+    } else if (key == "ellipses") {
+      r.ellipses = onOff(key, value, usage);
+    } else if (key == "flip-x") {
+      r.flipX = onOff(key, value, usage);
+    } else if (key == "flip-y") {
+      r.flipY = onOff(key, value, usage);
+    } else {
+      throw Error(usage + ", not \"" + key + "=" + value + "\"");
+    }
+  }
+  return r;
+}
+
+ScriptLine formatMorphospaceLine(const MorphospaceRequest& r) {
+  return {std::string(kMorphospaceLine) + " pcs=" + std::to_string(r.pcX) + "," +
+              std::to_string(r.pcY) + " hulls=" + onOffText(r.hulls) +
+              " ellipses=" + onOffText(r.ellipses) + " flip-x=" + onOffText(r.flipX) +
+              " flip-y=" + onOffText(r.flipY),
+          {}};
+}
+
+ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
+                                                    const PathResolver& resolve) {
+  std::istringstream words(rest);
+  std::string scores, option, extra;
+  if (!(words >> scores) || scores.find('=') != std::string::npos) {
+    throw Error("export-morphospace needs the path of the scores' CSV file first");
+  }
+  ExportMorphospaceRequest r{resolve(scores), {}};
+  if (words >> option) {
+    if (option.rfind("loadings=", 0) != 0 || option.size() == 9) {
+      throw Error("export-morphospace takes the scores' path and loadings=PATH, not \"" +
+                  option + "\"");
+    }
+    r.loadings = resolve(option.substr(9));
+    if (words >> extra) throw Error("export-morphospace takes two paths at most");
+  }
+  return r;
+}
+
+ScriptLine formatExportMorphospaceLine(const ExportMorphospaceRequest& r) {
+  if (r.loadings.empty()) return {std::string(kExportMorphospaceLine) + " {}", {r.scores}};
+  return {std::string(kExportMorphospaceLine) + " {} loadings={}", {r.scores, r.loadings}};
+}
+
+ExportMorphospaceRequest exportMorphospaceRequestOf(const std::vector<Value>& args) {
+  ExportMorphospaceRequest r{
+      asText(argumentAt(args, 0, kExportMorphospaceFunction), "exportMorphospace argument 1"),
+      textArgument(args, 1, kExportMorphospaceFunction)};
+  if (r.scores.empty()) throw Error("exportMorphospace needs the path of the scores' CSV file");
+  return r;
+}
+
+DeformationGridRequest parseDeformationGridLine(const std::string& rest) {
+  const std::string usage =
+      "deformation-grid takes group=N, or pc=K with score=S, and magnification=M";
+  DeformationGridRequest r;
+  bool group = false, pc = false, score = false;
+  for (const auto& [key, value] : keyValues(rest, usage)) {
+    if (key == "group" || key == "pc") {
+      const std::optional<int> n = componentNumber(value);
+      if (!n) throw Error(key + "= needs a whole number from 1, not \"" + value + "\"");
+      (key == "group" ? r.group : r.pc) = *n;
+      (key == "group" ? group : pc) = true;
+    } else if (key == "score" || key == "magnification") {
+      const std::optional<double> v = finiteNumber(value);
+      if (!v || (key == "magnification" && !(*v > 0.0))) {
+        throw Error(key + (key == "score" ? "= needs a number" : "= needs a number above 0") +
+                    ", not \"" + value + "\"");
+      }
+      (key == "score" ? r.score : r.magnification) = *v;
+      score = score || key == "score";
+    } else {
+      throw Error(usage + ", not \"" + key + "=" + value + "\"");
+    }
+  }
+  if (group && (pc || score)) throw Error(usage + ": a group or a component, not both");
+  if (pc != score) throw Error(usage + ": pc= and score= go together");
+  if (pc) r.group = 0;
+  return r;
+}
+
+ScriptLine formatDeformationGridLine(const DeformationGridRequest& r) {
+  std::string line(kDeformationGridLine);
+  if (r.group > 0) {
+    line += " group=" + std::to_string(r.group);
+  } else {
+    line += " pc=" + std::to_string(r.pc) + " score=" + exactText(r.score);
+  }
+  line += " magnification=" + exactText(r.magnification);
+  return {line, {}};
+}
+
+}  // namespace morvane
 
 namespace morvane::actions {
 namespace {
