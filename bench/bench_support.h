@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: heap allocations counted at malloc, a loop that
 // reports them per call, the ape data and synthetic studies of known shape.
 //

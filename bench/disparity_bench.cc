@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the bootstraps of group means, single-threaded, and what the
 // bootstrap engine itself costs; the comparison of disparity among groups
 // (permutation tests and specimen rarefaction) on one and two threads, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the figure export on a large study: the plot the grand mean draws
 // for one group of 20,000 specimens of 8 landmarks (160,000 "g." markers of
 // size 3, the 8 points of the mean as "m+", axis equal, a title), written as

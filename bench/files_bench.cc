@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the landmark readers on a large study: 10,000 specimens of 60
 // landmarks, every specimen with its ID= and SCALE= (the TPS reader), and the
 // same coordinates as an NTS matrix and as a delimited table. The goal for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the geometry kernels that every bootstrap repeats: the consensus
 // and the full Procrustes distances.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accuracy of the missing-landmark estimates: landmarks of real specimens
 // removed, estimated by the thin-plate spline and by the regression, and
 // compared with where they truly are.

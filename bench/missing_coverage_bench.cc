@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Missing landmarks estimated again inside every bootstrap replicate: what it
 // costs, and what it does to the bootstrap's 95 percent range.
 //

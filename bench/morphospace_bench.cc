@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the morphospace analyses on the ape data, single-threaded: the
 // nearest-neighbour model over the group means and within one group, the
 // bootstrap of the subclade partition and the landmark rarefaction of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of session reports on the ape example (examples/apes_disparity.morvane:
 // every analysis, eight figures): the replay of its script alone, writing its
 // report as HTML and as PDF once the run is done (drawing the figures, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the bending energy between two group means, bootstrapped, on the
 // ape data, single-threaded: every replicate resamples both groups, takes
 // their consensuses and a new thin-plate spline of the first. And the

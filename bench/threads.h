@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread counts a bootstrap benchmark runs at: one, two and every core
 // (0), given as one of its arguments. Such benchmarks report wall-clock time.
 #pragma once

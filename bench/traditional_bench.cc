@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the bootstrapped disparity of traditional lengths on the ape data,
 // single-threaded: the six groups with a protocol of 10 lengths.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A large study in the window: one group of 20,000 specimens of 8 landmarks
 // (100,000 for the morphospace's pan and export),
 // loaded through File > Load data file, the grand mean computed (the window

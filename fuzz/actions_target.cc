@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The action-sequence target: the bytes choose, one step at a time, actions
 // of the switchyard, the session runner's own lines, the values of the
 // controls and the answers of the file dialogs, and run them through a

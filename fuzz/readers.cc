@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader targets. Each reads the bytes as a file of its kind and holds
 // the reader to what its header promises:
 //  - a file that reads gives finite numbers (or, where missing landmarks are

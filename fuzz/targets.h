@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz targets: each reader of outside input, and sequences of actions,
 // given arbitrary bytes and checked against what they promise.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/distance_crosscheck.txt, the independent reference
 # values that tests/disparity/distance_crosscheck_test.cc compares Morvane's
 # distance analyses with: one group against the grand mean, the pairwise

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pieces shared by the scripts that write the cross-check fixtures in
 # tests/data; each script sources this file from its own folder. Everything
 # here is R and the shapes package, none of it Morvane's own algorithms.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fuzzes every reader of outside input and sequences of actions with
 # libFuzzer (fuzz/targets.h): installs clang and its fuzzing runtime if
 # missing, builds the fuzz programs in build-fuzz (clang, MORVANE_FUZZ=ON: the

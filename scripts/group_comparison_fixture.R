@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/group_comparison_crosscheck.txt, the independent
 # reference values that tests/disparity/group_comparison_crosscheck_test.cc
 # compares Morvane's comparison of disparity among groups with: the three

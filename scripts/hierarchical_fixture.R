@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/hierarchical_crosscheck.txt, the independent
 # reference values that tests/morphospace/crosscheck_test.cc compares
 # Morvane's one-group disparity and hierarchical (subclade) disparity with,

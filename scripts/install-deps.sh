@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Morvane needs to build, test and run, and any
 # more given as arguments, if any is missing. Needs root (or sudo) only when
 # something has to be installed.

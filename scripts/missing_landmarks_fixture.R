@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/missing_landmarks_crosscheck.txt, independent
 # reference values for Morvane's estimation of missing landmarks: each of the
 # six ape groups has landmarks taken out of three of its specimens, and these

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/morphospace_crosscheck.txt, the independent reference
 # values that tests/morphospace/shape_pca_crosscheck_test.cc compares
 # Morvane's principal components of shape with: the tangent coordinates, the

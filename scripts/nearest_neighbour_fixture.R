@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/nearest_neighbour_crosscheck.txt, the independent
 # reference values that tests/morphospace/nn_crosscheck_test.cc compares
 # Morvane's observed nearest-neighbour (NN) distances with, on the ape data:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package morvane_VERSION_amd64.deb in the source folder
 # (a Release build in build-package/, packed by CPack with its run-time
 # dependencies read off the binaries), checks it with lintian, the desktop

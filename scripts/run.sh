@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main job: installs what is missing, builds Morvane, and runs the bundled
 # example analysis of the great-ape skulls with the session runner.
 set -euo pipefail

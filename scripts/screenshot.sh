@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/window.png: the window after loading the ape data through
 # File > Load chain file (examples/data/apes/groups.chain), computing the
 # grand mean (Grand mean > Compute from all specimens) and showing group 1,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/shapes_crosscheck.txt, the independent reference
 # values that tests/geometry/shapes_crosscheck_test.cc compares Morvane's
 # consensus and Procrustes distances with. Two kinds of reference:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The test job: installs what is missing, builds everything with the tests, runs
 # them; then builds the core again with the address and undefined-behaviour
 # sanitizers and runs its tests once more. Both treat the project's warnings as

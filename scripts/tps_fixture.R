@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates tests/data/tps_crosscheck.txt, the independent reference values
 # that tests/splines/thin_plate_spline_test.cc and
 # tests/splines/bending_energy_test.cc compare Morvane's thin-plate splines

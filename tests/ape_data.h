@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ape data of the examples, as the tests that compare with independent
 // computations read them (their fixtures: crosscheck_fixture.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cross-check fixtures in tests/data, as scripts/*_fixture.R write them:
 // comment lines (#), blank lines, and lines of a key word, then the words
 // that name what the line holds (a group, a metric, a method), then its

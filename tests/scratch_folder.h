@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder for one test, unique across the test processes that
 // CTest runs side by side, removed with everything in it at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fingerprints of the source-tree data that the tests read by absolute path
 // (the golden sessions, the test data, the examples, the window file). The
 // build bakes them into every test program (source_stamp_tool.cc writes them,

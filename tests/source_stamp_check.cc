@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into every test program: before any test runs, compares the data the
 // tests read from the source tree with the fingerprints baked in when the
 // program was built, and fails every test with one clear message when they

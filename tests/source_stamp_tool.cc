@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the header that bakes the fingerprints of source_stamp.h into the
 // test programs. The build runs it every time; it rewrites the header only
 // when a fingerprint changed, so that nothing is recompiled otherwise.

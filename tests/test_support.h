@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers every test program may use: checking an error's message, the
 // non-finite numbers, and the rule for a test whose tool or data is missing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Made-up specimens for the tests of the analyses of many specimens: n
 // specimens of k landmarks about a lobed curve, each varied by seeded noise of
 // the given spread, then enlarged, turned and moved; the trailing number is

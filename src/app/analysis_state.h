@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis state: everything the actions share, from program start to
 // exit. Only actions change it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Callback strings: the text that every control and menu entry of the window
 // carries, such as
 //   MorvaneSwitch('LoadData')

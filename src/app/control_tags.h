@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of the window's controls that the actions read and write, and the
 // lists of them that a step depends on, each written once.
 #pragma once

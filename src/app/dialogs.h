@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-dialog steps that the actions share: every dialog that chooses a
 // file makes that file's folder the working folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figure commands that the window calls by name: export of the plot and
 // the mouse pointers.
 #pragma once

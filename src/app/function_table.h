@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The named-function table: every function of the program that a callback
 // string, the dispatcher Morvane or a session script can call by name, with
 // its declared numbers of inputs and outputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A deformation grid drawn into a plot: the grid's lines in grey, the grand
 // mean's landmarks, and the target's (magnified as the grid is), each joined
 // to its grand-mean landmark when asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry points of the drawing library (libmorvane_gui.so).
 //
 // The command-line program links only the core, so a session script that draws

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user interface of a session run without the window: controls held in
 // memory, file dialogs answered from a queue, and everything the window would
 // show recorded as events for the caller to print.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The landmark rarefaction plot of one group, in figure 2.
 #pragma once
 

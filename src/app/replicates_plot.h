@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figure of replicates: after a run that resamples, simulates or permutes,
 // a histogram of every reported quantity's replicate values, with the value
 // the report gives and its 95 percent range marked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session runner's own lines, beside the action strings and the set,
 // answer and call lines: import, export-tps and seed. The runner reads them
 // and the window's session record writes them, both through this file, so an

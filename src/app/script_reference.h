@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference of the session-script language, written from the step
 // table: every line the runner reads, with its options and what it does, and
 // every action string in the switchyard's order. docs/script-reference.md

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session: the user interface, the switchyard with the analysis state, the
 // named-function table and the random source, together. Both front ends (the
 // window and the session runner) drive the program only through this class.

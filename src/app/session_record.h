@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of a window session as a session script: every step the user
 // took, in the form the session runner plays, so that `morvane --batch` with
 // the record's seed reproduces the window's reports.

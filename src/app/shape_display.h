@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shape display: landmarks drawn as markers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A step: one thing a session is asked to do, as a typed value, and what
 // came of it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step table: one row for every kind of step. A row says once its name
 // (the action string, the function's name or the line's first word), how its
 // script line is read and written, what runs it, the analysis it counts as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dispatch: the step table's action rows, compared in their order.
 #include "app/switchyard.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switchyard: the one entry point for every user action of the analysis.
 //
 // MorvaneSwitch owns the analysis state, which lives from program start to

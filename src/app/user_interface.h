@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one small interface between the switchyard and whatever shows it: the
 // desktop window or the headless session runner. The switchyard never knows
 // which one it talks to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values that pass through the named-function table: what a callback string
 // or a session script can hand to a function, and what functions return.
 #pragma once

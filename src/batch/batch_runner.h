@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session runner: plays a session script through the switchyard, as a
 // person would at the window, and prints everything the window would show.
 //

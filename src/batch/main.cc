@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morvane command: the desktop window with no argument, the session runner
 // with --batch.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session reports from the runner and the window: written after a run, and
 // verified by replaying the script they hold.
 #pragma once

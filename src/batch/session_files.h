@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of one run of a session script: the ones it read that it had not
 // written itself (its inputs, which a report names and checksums), and, for a
 // replay, a sandbox folder that holds its inputs and takes everything it

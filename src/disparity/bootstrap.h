@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one bootstrap engine of the program, the summary every bootstrap report
 // uses, and the report of such a summary.
 //

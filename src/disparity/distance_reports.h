@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Procrustes distances of one group, or two, without resampling, and the
 // texts that report them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grand mean: the reference configuration against which every distance-
 // based disparity is measured, and the groups superimposed on it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disparity of each group on the tangent coordinates, and what the
 // analyses that compare groups by it share: the permutation tests
 // (disparity/permutation_tests.h) and the specimen rarefaction

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loaded groups as the analyses see them, and the checks they share.
 //
 // A group is a matrix of specimen rows (x1 y1 ... xk yk s, s the centroid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Distance-based (Foote) disparity among the means of the loaded groups,
 // raw or size-corrected, observed and bootstrapped, and the texts reporting
 // it.

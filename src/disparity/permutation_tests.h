@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which groups differ in disparity: permutation tests of every pair of
 // groups, with Holm's adjustment over all pairs, and their report.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a histogram of a run's replicates shows: for each quantity the run
 // reports, every replicate's value of it, the value the report gives and the
 // 95 percent range it gives. Each analysis that resamples or simulates says

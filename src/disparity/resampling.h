@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways a group is resampled in a bootstrap replicate.
 //
 // Ordinary resampling draws N specimens of a group of N with replacement. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Is it sample size: the rarefaction of each group's disparity to fewer
 // specimens, and its report.
 //

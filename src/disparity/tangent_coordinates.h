@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The specimens of the loaded groups fitted onto a grand mean and projected
 // into the tangent space at it: where the principal components of shape and
 // the comparison of the groups' disparities both start, so that the two see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colours that tell groups apart: the colour-blind-safe palette of Okabe
 // and Ito, without its black and its yellow (too faint on white).
 #pragma once

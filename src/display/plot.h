@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plot model: what the axes show, with no drawing.
 //
 // Actions draw into a PlotAxes through plot(), hold, cla, axis and title, as on

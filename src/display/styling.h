@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The styling commands: they change the look of the line objects (the marker
 // series) of a plot. Each acts on every series of the axes given; they are
 // called with the main window's axes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's View options: additions to what the plot model draws, never
 // changes to it. All off is the model as it is. The window draws its main
 // plot with them and exports it so; a session script sets them for its EPS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chain file: the names of table files to load, one a line.
 //
 // A line feed ends a line, and a carriage return before it is dropped (a file

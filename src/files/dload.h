@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numeric table reader.
 //
 // A table file is text with one row of numbers per line, separated by blanks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trail of the files a session reads and writes. Every file the program
 // reads or writes for an action passes its path through here first, so that
 // a run can list the files it read (a report names and checksums them), and a

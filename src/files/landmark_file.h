@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Landmark files written by digitising and analysis programs: what their
 // readers give back, and the pieces of text handling the readers share.
 //

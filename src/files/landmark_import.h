@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing a landmark file of the field's formats as groups of specimens.
 //
 // The file is read by the format named or, with none, by its extension (.tps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Landmark coordinates as a delimited text table, one specimen per line:
 //
 //   ID;x1;y1;x2;y2;x3;y3          an optional header line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The NTS matrix file of landmark coordinates.
 //
 //   " a comment: any line whose first character is a double quote

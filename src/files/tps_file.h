@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TPS landmark file: one block per specimen.
 //
 //   LM=3            the landmark count k (LM3= would be three-dimensional)

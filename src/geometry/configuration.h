@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration primitives: centroids, centroid sizes, centring, coordinate
 // arrays, regression on log size and ordering by size.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The consensus (mean shape) of a set of specimens, and the turn of one
 // configuration to its principal axes.
 #pragma once

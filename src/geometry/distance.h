@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Procrustes distances.
 //
 // A distance table is n x 2: column 0 the distance of each specimen to the

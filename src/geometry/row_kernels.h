@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Row kernels of the geometry functions: each works on one contiguous row of
 // k landmarks (x1 y1 ... xk yk; the trailing number is not touched) and
 // allocates nothing. They are inline because the consensus iteration runs them

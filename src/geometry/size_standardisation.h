@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Size standardisation along each group's own allometric regression.
 //
 // data is m x n: columns 0..n-2 the variables (landmark coordinates), column

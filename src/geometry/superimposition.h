@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Procrustes superimposition of specimens onto one reference.
 //
 // x is n x m (m = 2k + 1, specimens first), xref one reference row of at least

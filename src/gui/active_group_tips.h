@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status tips of the window's entries that work on the active groups say
 // which loaded groups those are now. The window file marks such an entry with
 // the property "activeGroups": "1" for the first active group (the box

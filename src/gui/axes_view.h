@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the plot model with QCustomPlot.
 //
 // An AxesView shows one PlotAxes in one QCustomPlot widget: every Series

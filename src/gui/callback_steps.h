@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of the window's callbacks: a control or menu entry of the window
 // file (or another that runs a callback string), or a command of a figure
 // window's own menu. Each is asked first when it would clear the loaded

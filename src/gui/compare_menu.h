@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which groups differ in disparity, and is it sample size: the Compare menu.
 // Each entry asks its questions (the measure, the permutations or the draws
 // and sizes), then runs as a step of the session, recorded as its script

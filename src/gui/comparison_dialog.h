@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The questions before a comparison of the groups' disparity: which measure,
 // and how many permutations; or, before a rarefaction of specimens, which
 // measure, how many draws and at which sizes. Each answer is read as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: the application, the window, a session with a random
 // source seeded from the clock, and the event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morphospace explorer's panel beside figure 3: the components shown,
 // hulls, ellipses and reversed axes (each change a step of the session), and
 // the shape under the pointer: its landmarks over the grand mean's, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figure export: a PlotAxes as PNG, SVG, Encapsulated PostScript, or on the
 // clipboard.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Figure menu's exports as SVG and PNG, beside its export as EPS. These,
 // like the menu's other commands, act on the figure the user last clicked;
 // they write it as it shows.

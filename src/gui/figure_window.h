@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A figure other than the main plot (figure 2 holds the rarefaction plot):
 // a separate top-level window with its own plot and its own Figure menu.
 #pragma once

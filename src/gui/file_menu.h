@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's entries of the window's own (besides the window file's
 // loads and saves): File > Open recent, the landmark files of other programs
 // (import as one group, by ID prefix or by classifier file, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fish pointer: a 16 by 16 cursor drawn cell by cell in black and white
 // on a transparent ground, hot spot at the top-left cell.
 #pragma once

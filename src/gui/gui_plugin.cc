@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C entry points of libmorvane_gui.so, which the command-line program
 // loads when it must open the window or draw figures. No exception crosses
 // this boundary: errors come back as a status and a message.

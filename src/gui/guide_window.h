@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user guide: one page per analysis of the menus, written as HTML in
 // docs/guide and compiled into the program as the resource guide.qrc (under
 // qrc:/guide/), shown in a window of its own with back, forward and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Help > User guide: the guide's contents; Help > What is this analysis?
 // (F1): the page of the menu entry last highlighted. Help > About: the
 // version, the licence, and where the README is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window, built from Morvane.ui.
 //
 // The window does no work itself: every control and menu entry that carries a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morphospace explorer in the window: the Morphospace menu's entries for
 // the principal components of shape, the deformation grid of the first
 // active group and the CSV files, and the panel beside figure 3 whose changes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt user interface: the controls by tag, the dialogs and messages, the
 // console, the pointer, the figures and the progress of long runs.
 #include "gui/qt_ui.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user interface of the desktop window: the switchyard's controls,
 // dialogs, console, pointer and figures, shown with Qt widgets. What the
 // window does around each step of its user (the record of the session, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question behind the replicate list's "Other...": how many hundred
 // bootstrap replicates to run, the Value of the list as the bootstraps read
 // it (a whole number from 1 to 10,000,000), with the count of replicates it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Export report as HTML... and as a printable PDF...: the session so
 // far, replayed from its record with its seed in a folder of its own, written
 // as one HTML page or PDF that morvane --verify-report checks. A replay that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session report as a PDF: the same document as the HTML form, on A4 pages
 // numbered in the footer, its figures drawn as vectors.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morvane_screenshot OUTPUT.png CHAIN_FILE [FIGURE2.png]
 //
 // Opens the window on the current display, loads the groups of CHAIN_FILE

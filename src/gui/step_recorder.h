@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of a window session, kept as the user works: each step with the
 // controls changed before it and the answers of the dialogs it opened, then
 // its line (a typed step's own line, an action string or a call line), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window says about the session around its steps: the status
 // bar's message after a step and its random seed, the title naming the loaded
 // data, and the status tips of the entries on the active groups naming those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's user at work: every step taken in the main window, from its
 // controls and the window file's entries or from the menus the window adds
 // (the File menu's landmark files, Open recent, the session script and the

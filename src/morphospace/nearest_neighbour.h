@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nearest-neighbour model of morphospace occupation (Foote 1990): do the
 // points (group means, or the specimens of one group) sit further apart or
 // closer together than random points drawn from a model of the same

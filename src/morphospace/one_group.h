@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disparity of one group: bootstrapped, raw or size-corrected, and its
 // landmark rarefaction.
 //

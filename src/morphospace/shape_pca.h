@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Principal components of shape: every specimen of every group fitted onto a
 // grand mean, projected into the tangent space at it, and the principal
 // components of the centred tangent coordinates; with the convex hulls and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subclade files and hierarchical disparity.
 //
 // The disparity of the group means is split into the shares of subclades (sets

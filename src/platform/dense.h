@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dense decompositions, in one place: the inverse and the solutions by LU,
 // the eigen-decompositions of symmetric and Hermitian matrices, and the
 // least-squares solutions by Cholesky (LDLT) and the complete orthogonal

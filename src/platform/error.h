@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one exception type of the program.
 //
 // Bad data and user errors (a malformed file, too few specimens, a group number

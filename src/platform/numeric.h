@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric services with the runtime's conventions, on Eigen.
 //
 // Statistics work per column on a matrix of several rows and over all elements

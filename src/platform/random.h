@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The random source of the program.
 //
 // Every bootstrap and simulation takes a Random& so that a seeded run repeats

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text formatting with the numeric runtime's rules.
 //
 // Reports are built from sprintf pieces joined by strcat; the files the

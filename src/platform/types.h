@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared numeric types.
 //
 // A specimen is a row: x1 y1 x2 y2 ... xk yk s (k landmarks, then one trailing

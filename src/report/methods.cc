@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The methods paragraph. The steps are read first into what ran
 // (methods_gathered.h: each analysis once, with the distinct replicate counts,
 // models and options it ran with); the prose is then written from that in a

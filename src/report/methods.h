@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The methods paragraph of a report: what the session's steps did, in the
 // prose of a paper's methods section, with the literature behind each method.
 // Built from the steps that ran, so a method that did not run is not named.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a session's steps ran, read for the methods paragraph: each analysis
 // once with the distinct replicate counts it ran with, the models, metrics
 // and options of the others, and the kinds of grand mean they measured

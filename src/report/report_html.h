@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session report as one self-contained HTML file, and the same file read
 // back. The page needs nothing beside it: styles inline, figures as inline
 // SVG, no scripts. What the verifier needs (the seed, the inputs' checksums,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A session report: everything a run showed, the files it read and the script
 // that replays it, as one document for a co-author or a journal. The runner
 // fills it while it plays a script; the writers turn it into HTML or PDF; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "splines/bending_energy.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bending energy between the means of two groups, observed and
 // bootstrapped, and the texts that report it.
 //

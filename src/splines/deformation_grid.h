@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin-plate spline as a map of the plane, and the deformation grid it
 // draws: a regular grid over a reference configuration, each line sampled and
 // mapped onto a target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Estimates of missing landmarks.
 //
 // A specimen is a row x1 y1 ... xk yk s; landmark i is missing when its x or

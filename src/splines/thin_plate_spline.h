@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thin-plate splines: the spline matrix of a reference configuration, its
 // principal warps, and the scores and bending energy of configurations on
 // them.

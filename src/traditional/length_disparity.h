@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disparity measured on traditional lengths: the trace of the covariance
 // matrix of the natural logarithms of the lengths (the sum of their
 // variances), within one group, or among the group means with bootstrap

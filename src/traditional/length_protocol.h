@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Length protocols (traditional inter-landmark lengths) and target sizes.
 //
 // A protocol is a table of L rows of at least three numbers: column 1 free,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A started session run without the window, in a fresh temporary folder of
 // its own, for the tests of the application layer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The callback strings of the window: how they are read, and what running them
 // through a session does.
 #include "app/callback.h"

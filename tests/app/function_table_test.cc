@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The named-function table and the dispatcher Morvane.
 #include "app/function_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The long actions: their progress, and what a cancel leaves behind.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner's own lines: what the window writes, the runner reads back as
 // the same request, and the function of the table gets it whole.
 #include "app/script_lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The script reference in docs/ is the one the step table writes: a line
 // added to the table, or an option changed, fails here until the document
 // says so. MORVANE_WRITE_REFERENCE=1 writes the table's version into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of a window session as a session script.
 #include "app/session_record.h"
 

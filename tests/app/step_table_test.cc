@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step table and what running a step says came of it: every way a step
 // can end, the analysis and the counts it ran with, read from the outcome and
 // never from what the step showed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The switchyard: its cases, the actions it does not know, the guards and
 // "init".
 #include "app/switchyard.h"

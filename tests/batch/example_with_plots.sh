@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the README's example as scripts/run.sh plays it, through the real
 # command, but in a copy of examples/ in a scratch folder, so that the source
 # tree stays untouched and old results left in examples/output/ cannot hide a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix, moves the prefix elsewhere, and
 # plays the bundled example with the installed program from there: its
 # libraries, its drawing library and its examples must all be found through

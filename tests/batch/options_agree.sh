@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The options of `morvane --help`, of the manual page (made from --help by
 # help2man, read with man, which must not warn) and of the list of
 # command-line options in docs/script-reference.md are the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session reports: the runner writes one, and verifying it replays the script
 // and compares every step, after checking every input file's checksum.
 #include <gtest/gtest.h>

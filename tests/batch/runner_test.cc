@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The session runner's own rules: script parsing, exit statuses, the output
 // form of messages with line breaks.
 #include <gtest/gtest.h>

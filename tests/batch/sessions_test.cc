@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden sessions: every folder under tests/sessions holds a session script
 // (script.morvane), the data it needs, the output it must print (expected.txt)
 // and, optionally, the files it must write (expected_files/) and the exit status

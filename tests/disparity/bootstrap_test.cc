@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bootstrap engine and the summary of replicates.
 #include "disparity/bootstrap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the groups' disparity, the permutation tests and the
 // specimen rarefaction share: three groups of varied specimens, their grand
 // mean, the measures, and running on a chosen number of threads.

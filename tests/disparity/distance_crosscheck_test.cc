@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morvane's distance analyses against values computed independently in R on
 // the ape data: one group against the grand mean, the pairwise distances
 // within a group and between two groups, and the distance-based disparity of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Distances of one group and between two: counts, order and hand-worked cases.
 #include "disparity/distance_reports.h"
 

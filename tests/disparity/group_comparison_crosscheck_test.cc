@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison of disparity among groups against plain R on the tangent
 // coordinates of the R package shapes (procGPA, tangentcoords = "partial"):
 // the three measures of the ape groups, their pooled values and partial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disparity of a group on the tangent coordinates: identities the
 // measures must keep, and the refusals. The comparison with R is in
 // group_comparison_crosscheck_test.cc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disparity among group means: closed forms for two groups, the partial
 // disparities, the grand mean kept or replaced, and the bootstrap over it.
 #include "disparity/mean_disparity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The permutation tests of every pair of groups: the matrices they fill,
 // clear differences and none, threads, progress and cancel, Holm's adjustment
 // on a hand-worked case, the report text and the refusals. The comparison

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report texts, against texts written out by hand from their formats:
 // the pieces joined with their trailing white space dropped, the group lines
 // of the partial reports appended whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resampling of groups: ordinary and residual bootstrap replicates.
 #include "disparity/resampling.h"
 

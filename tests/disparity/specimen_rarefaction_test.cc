@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rarefaction of specimens: the whole group and leave-one-out, the mean
 // of the draws against its expected value, the summaries and the common
 // size, chosen sizes and threads, progress and cancel, the report text and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The landmark readers on damaged files: a few thousand mutants of valid
 // files (bytes flipped, inserted, deleted, pieces of other files spliced in,
 // digits and keywords dropped in), each given to every reader. A reader must

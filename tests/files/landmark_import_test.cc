@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing a landmark file as groups: the format dispatch, the classifier
 // reader and the grouping by file, ID prefix or class.
 #include "files/landmark_import.h"

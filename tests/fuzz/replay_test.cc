@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every fuzz target (fuzz/targets.h) on its corpus and on every input that
 // once found a fault (fuzz/corpus/NAME/, fuzz/regressions/NAME/), with the
 // normal compiler: a change that breaks a reader or an action on a known

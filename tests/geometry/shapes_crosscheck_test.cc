@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morvane's consensus and Procrustes distances against values computed
 // independently in R: with the package shapes (procGPA, procdist), and with
 // Morvane's consensus loop written again in R from its description. The data:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu entries that work on the active groups name them as the window
 // does (the first and the second active group, whatever their numbers), and
 // their status tips say which loaded groups those are now.

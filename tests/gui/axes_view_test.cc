@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing the plot model with QCustomPlot: marker shapes, lines, fill, the
 // visibility of the axes, equal scales and the title; the View options'
 // colours, legend place and means on top.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status bar after each step says how it ended: a step refused by a
 // message box or ended by an error says so, every time, and only a step that
 // did its work says "done".

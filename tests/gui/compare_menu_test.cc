@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Compare menu: the pairwise permutation tests and the rarefaction of
 // specimens, each asking its questions in a dialog that refuses what a
 // script line would refuse; each run a recorded step that the runner replays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the morvane program opens it: the window's library loaded
 // with dlopen into a program that links the core, its entry point running the
 // window until it closes. The core exists once in the process, so a setting

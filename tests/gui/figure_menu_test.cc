@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Figure menu's exports as SVG and PNG: right after its export as EPS,
 // each writes the plot as it shows, a step of the session that the status
 // bar describes.

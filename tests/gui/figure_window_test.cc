@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figure windows and the main plot's guides: figure 2 named, labelled and
 // framed so that every point shows whole; its own Figure menu; the main
 // Figure menu acting on the figure last clicked; the rarefaction's numbers in

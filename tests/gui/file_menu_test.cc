@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The File menu's landmark files in the window: the TPS export as loaded or
 // superimposed, the question about negative numbers, the ID-prefix prompt,
 // what the status bar, the title and Open recent say after an import, the

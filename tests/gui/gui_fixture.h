@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window with its session, as the desktop program builds them, for tests
 // that drive the window through its controls and menus.
 #pragma once

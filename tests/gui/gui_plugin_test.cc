@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing library as the command-line program uses it: loaded with
 // dlopen into a program that has no Qt application of its own, its C entry
 // points writing plot and EPS files, figures as SVG text and reports as PDF.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests run on Qt's offscreen platform, with one QApplication for all.
 #include <QApplication>
 #include <QSettings>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user guide: every entry of the File menu and of the analysis menus names
 // a page that is compiled in, in the window file as in the running window;
 // every page is reachable from the contents and every link between pages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Help menu: About names the program, its licence and its README.
 #include <QAction>
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report of the ape example in a real browser: Debian's Chromium, headless,
 // parses every figure as an inline SVG (and finds no image to break), and
 // prints pages on which the figures are drawn in their colours. Chromium is no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: reading the plot through the View menu's options, Clear
 // plot, the styling commands over every series, the plot's share of a wider
 // window and the watch during exports; and the results box under the

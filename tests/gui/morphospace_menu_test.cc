@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morphospace explorer in the window: the menu entry runs it into
 // figure 3 with its panel; pointing into the morphospace shows the shape
 // there with its deformation grid; the panel's changes and the CSV files are

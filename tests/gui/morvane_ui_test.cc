@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window file: every callback string it carries can run, every action of
 // the switchyard is reachable, every menu and entry it declares is reachable,
 // and it carries no stub (those are for session scripts, by name).

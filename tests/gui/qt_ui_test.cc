@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window driven as a person would: menus and buttons, dialogs answered in
 // advance, with the switchyard behind it. Quitting ends the program whatever
 // figure windows are open: they close with the main window, the settings are

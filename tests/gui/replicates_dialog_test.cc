@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The replicate list's "Other..." entry: any count the bootstraps take, in
 // hundreds as the list counts them, shown in the list, recorded and replayed;
 // a cancelled or refused question leaves the list as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Export report...: the window's session, replayed from its record,
 // written as a page that verifies, with what the window showed; refused when
 // there is nothing to report or nowhere to write.

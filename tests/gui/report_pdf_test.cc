@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Session reports written as PDF, read back with poppler's tools: the pages
 // are numbered and break where the text runs on, a long result text is there
 // whole and in order, the figure is on its page in its series' colour and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh empty folder for the files a GUI test writes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record of a window session: saved as a script, the session runner
 // plays it with the record's seed to the same results and files, the View
 // options before an EPS export included, and a cancelled dialog replays as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window says about its session: the title names the loaded data,
 // the first three groups and then how many more, and the status bar shows
 // the seed of the random numbers.

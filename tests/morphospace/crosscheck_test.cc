@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morvane's one-group disparity and hierarchical (subclade) disparity against
 // values computed independently in R on the ape data. The reference values
 // are in tests/data/hierarchical_crosscheck.txt, written by

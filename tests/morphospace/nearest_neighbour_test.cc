@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nearest-neighbour model: distances against the closed form of the full
 // Procrustes distance, the model's limits, the simulated sets and the range
 // positions, and the report texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morvane's observed nearest-neighbour (NN) distances against values computed
 // independently in R on the ape data. The reference values are in
 // tests/data/nearest_neighbour_crosscheck.txt, written by

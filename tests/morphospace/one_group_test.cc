@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One group's disparity: bootstrapped, size-corrected, and rarefied by
 // landmarks.
 #include "morphospace/one_group.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Morvane's principal components of shape against those of the R package
 // shapes (procGPA with tangentcoords = "partial", tolerances tightened) on
 // the ape data pooled and on a larger set made in R. The reference values are

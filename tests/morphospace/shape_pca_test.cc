@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Principal components of shape: what the components, scores and tangent
 // coordinates must satisfy whatever the data, the report and the CSV texts,
 // the refusals; and the convex hulls and confidence ellipses drawn around the

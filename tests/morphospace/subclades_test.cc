@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subclade files, the partition of disparity into subclades, its bootstrap
 // and the texts that report them.
 #include "morphospace/subclades.h"

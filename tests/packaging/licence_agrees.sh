@@ -1,8 +1,10 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Morvane is GPL-3.0-or-later, and every place that says which licence says
 # so: LICENSE holds the text of version 3 of the GPL, the package's copyright
-# file (Debian's machine-readable format) and the AppStream metadata name it.
-# (Help > About says it too: tests/gui/window_test.cc.)
+# file (Debian's machine-readable format) and the AppStream metadata name it,
+# and every source file (C++, CMake, shell and R) says so in its SPDX line
+# near its top. (Help > About says it too: tests/gui/help_menu_test.cc.)
 #
 # Usage: licence_agrees.sh SOURCE_DIR
 set -u
@@ -32,4 +34,14 @@ grep -q '/usr/share/common-licenses/GPL-3' "$copyright" ||
 metainfo=$source_dir/packaging/org.morvane.Morvane.metainfo.xml
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
   fail "$metainfo: project_license is not GPL-3.0-or-later"
+# The SPDX line within a source file's first three lines (after a #! line).
+unmarked=$(find "$source_dir/src" "$source_dir/tests" "$source_dir/bench" "$source_dir/fuzz" \
+    "$source_dir/scripts" "$source_dir/packaging" "$source_dir/.ci" \
+    -path "$source_dir/fuzz/corpus" -prune -o -path "$source_dir/fuzz/regressions" -prune -o \
+    -type f \( -name '*.cc' -o -name '*.h' -o -name '*.sh' -o -name '*.R' -o -name '*.cmake' \
+    -o -name CMakeLists.txt -o -name run \) -print |
+  while read -r file; do
+    head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' || echo "$file"
+  done)
+[ -z "$unmarked" ] || fail "no SPDX-License-Identifier line in: $unmarked"
 exit $status

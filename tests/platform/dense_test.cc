@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dense decompositions on known answers: inverses, solutions and
 // eigen-decompositions worked by hand, both sides of the size up to which the
 // kept solvers work in fixed storage, and the refusals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The methods paragraph: built from the steps that ran, each method once with
 // the numbers it ran with, and every work it cites in its references.
 #include "report/methods.h"

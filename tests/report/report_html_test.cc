@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report page's own rules: checksums, and every text written into the
 // page comes back exactly when it is read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bending energy between two group means, its bootstrap and the texts
 // that report them. (Against R: tests/splines/thin_plate_spline_test.cc.)
 #include "splines/bending_energy.h"

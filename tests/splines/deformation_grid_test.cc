@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thin-plate spline as a map of the plane, and the deformation grid drawn
 // with it: landmarks go exactly onto their targets, affine targets give
 // affine maps, and a target equal to the reference leaves the grid as it was

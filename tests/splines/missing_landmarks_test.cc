@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Estimates of missing landmarks: the spline's exact recovery of a
 // similarity or affine image of its reference, estimates that do not depend
 // on the order of the specimens, the refusals, and both methods against an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thin-plate splines: the spline matrix, the principal warps, the scores and
 // the bending energy, checked by their structure, by configurations whose
 // scores are known in closed form, and against R (solve() and eigen() on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disparity of traditional lengths: the traces and their divisors against
 // hand-worked cases, the bootstraps' normalisations for two groups, and the
 // report texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Length protocols and target sizes.
 #include "traditional/length_protocol.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every action of the switchyard, by family. Each is a free function over the
 // action context; the switchyard's case table names them in case order. A
 // family's helpers stay inside its own file.

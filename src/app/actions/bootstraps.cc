@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bootstrapped disparity of the group means, raw and size-corrected. Each
 // leaves the stored grand mean replaced by the turned consensus of the
 // observed group means (a loaded reference only turned); the groups stay as

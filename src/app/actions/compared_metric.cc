@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/actions/compared_metric.h"
 
 #include "disparity/group_disparity.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measure of a group's disparity that the comparisons of the groups take
 // (the permutation tests and the rarefaction of specimens), by its line name:
 // "pv" the Procrustes variance, "sv" the sum of the variances of the tangent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an action works with: the analysis state, the user interface and the
 // random source, with the patterns every action shares (the guards, the busy
 // pointer, reading the active groups and the replicate count, writing the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Distance reports without resampling: one group against the grand mean,
 // pairwise distances within a group and between two, and the size-corrected
 // disparity of the group means.

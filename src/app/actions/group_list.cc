@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group list ("ListLoad"), the stepping of the two active group numbers,
 // and the display of an active group ("ShowData1", "ShowData2").
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading groups ("LoadData", "LoadFileList") and the reference grand mean
 // ("LoadGrandMean", "SaveGrandMean").
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morphospace explorer: the principal components of shape of the loaded
 // groups (report and figure 3), their scores and loadings as CSV files, and
 // the deformation grid from the grand mean onto a group's mean or a shape of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nearest-neighbour models of how the groups fill morphospace: among the
 // group means, among the specimens of one group, and among the size-corrected
 // group means, each against its simulated model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One group alone: its landmark rarefaction and the bootstraps of its
 // disparity, raw and size-corrected.
 #include "app/control_tags.h"

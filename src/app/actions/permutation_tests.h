@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which groups differ in disparity: the permutation test of every pair of
 // groups, its script line and its action.
 //

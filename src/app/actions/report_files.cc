@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Clear", and the actions that write the results box and the loaded groups to
 // text files.
 #include <filesystem>

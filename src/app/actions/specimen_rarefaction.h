@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Is it sample size: the rarefaction of each group's specimens, its script
 // line and its action.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bending energy between the means of the two active groups, once and with
 // bootstrap ranges. Neither needs a grand mean or target sizes.
 #include "app/control_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Subclades and hierarchical disparity: the subclade file, the partition of
 // the disparity among subclades, and its bootstrap.
 #include <algorithm>

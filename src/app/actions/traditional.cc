@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Target sizes ("LoadTargets"), length protocols ("LoadProtocol") and the
 // disparity of traditional lengths.
 #include <span>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting shapes at the edge of a clip, for writers whose readers ignore clip
 // paths (Qt's own SVG renderer before Qt 6.7): what lies outside is left out
 // of the file instead of being hidden by the reader.

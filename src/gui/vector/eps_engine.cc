@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Encapsulated PostScript writer.
 //
 // One page with the document's size at 96 pixels per inch (an 800 x 600

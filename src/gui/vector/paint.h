@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the vector writers share about a shape: how it is painted, and the
 // clip it is drawn under, both in device pixels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SVG writer.
 //
 // The document states its size in millimetres at 96 pixels per inch, with a

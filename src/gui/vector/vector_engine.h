@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the SVG and the EPS writers share: a QPaintEngine that follows the
 // painter's state and hands every shape over in device pixels.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vector documents from QPainter drawing: a paint device that writes what is
 // painted on it as SVG or as Encapsulated PostScript.
 //

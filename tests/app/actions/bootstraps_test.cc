@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bootstraps of the group means through the switchyard
 // ("BootMeantoGrandMean", "BootPartialMean", "BootSizeMean",
 // "BootSizePartial"): the grand mean they leave, a stored grand mean of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every action reads through its context: the replicate count of the
 // bootstraps and simulations, checked before anything else.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distance reports through the switchyard ("GroupMtoGrandM",
 // "DistanceWGroup", "PairDistBet", "SizeMeanstoGrand") on groups they cannot
 // measure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grand mean ("ComputeGrand", "ComputeGrandGroup") and the groups fitted
 // onto it.
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group list ("ListLoad"), the stepping of the active groups and the
 // shape display of one group ("ShowData1", "ShowData2").
 #include <algorithm>

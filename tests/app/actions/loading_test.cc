@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading groups ("LoadData", "LoadFileList") and the reference grand mean
 // ("LoadGrandMean", "SaveGrandMean"); importing TPS, NTS and MorphoJ files as
 // groups and exporting the groups as TPS, through the functions the File menu

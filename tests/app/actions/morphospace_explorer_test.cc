@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The morphospace explorer's steps ("morphospace", "export-morphospace",
 // "deformation-grid") run through the session: the report and figure 3, the
 // scores and loadings files, figure 4 onto a group and onto a component, what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tests of the nearest-neighbour, subclade and one-group actions
 // share: the four ape groups, the subclade and target files answered through
 // the dialog, and a run of each action outside its domain.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nearest-neighbour models through the switchyard ("FooteNNModel",
 // "FooteNNModelWithin", "FooteNNSize"): their options, the grand mean the
 // size model leaves, and the groups they cannot measure.

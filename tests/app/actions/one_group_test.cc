@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The actions on one group through the switchyard ("RarifyOne",
 // "BootRMSMean", "BootPartialOne"): the landmark rarefaction's figure and the
 // groups they cannot measure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The permutation tests of every pair of groups ("compare-disparity") run
 // through the session: the report's pairs, p-values and Holm's adjustment,
 // the permutations asked for and reported, a seeded run, and what it refuses.

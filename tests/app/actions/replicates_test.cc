@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The figure of replicates: the histograms' bins, and every run with
 // replicates drawing its quantities in figure 6 when asked, without changing
 // a report or a draw of the random source.

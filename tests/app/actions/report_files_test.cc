@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Clear" and the files written from the results box and the loaded groups.
 #include <algorithm>
 #include <cstdio>

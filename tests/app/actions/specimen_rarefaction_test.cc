@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rarefaction of each group's specimens ("rarefy-specimens") run
 // through the session: the report and figure 5's curves at the sizes asked,
 // the draws asked for and reported, a seeded run, and what it refuses.

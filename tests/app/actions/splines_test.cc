@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bending energy between two group means through the switchyard
 // ("BendingEnergy", "BootBending"), with its bad input.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The subclade actions through the switchyard ("LoadSubClade", "CalcHD",
 // "BootCalcHD"): subclade files and their faults, and the hierarchical
 // disparity with the partitions it cannot use.

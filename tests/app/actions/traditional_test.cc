@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The traditional-length actions through the switchyard: target sizes,
 // length protocols and the length analyses, with their bad input.
 #include <algorithm>

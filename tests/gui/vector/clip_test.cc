@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cutting shapes at a clip's edge, on known answers: segments against a
 // rectangle, stroke runs drawn back by half the width where they were cut, and
 // outlines that need no cut left whole.

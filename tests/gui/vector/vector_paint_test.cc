@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures written as SVG and EPS through the vector paint device: read back
 // (the SVG with Qt's renderer, the EPS with ghostscript) they look like the
 // bitmap drawn from the same plot, and so does a scene painted with a plain
