@@ -83,7 +83,8 @@ inline Matrix synthetic(int n, int k, double noiseSd, std::uint64_t seed) {
       const double t = 2.0 * std::numbers::pi * j / k;
       const std::complex<double> mean((1.0 + 0.3 * std::cos(3 * t)) * std::cos(t),
                                       0.6 * (1.0 + 0.3 * std::cos(3 * t)) * std::sin(t));
-      const std::complex<double> z = a * (mean + std::complex<double>(noise(random), noise(random))) + b;
+      const std::complex<double> z =
+          a * (mean + std::complex<double>(noise(random), noise(random))) + b;
       x(i, 2 * j) = z.real();
       x(i, 2 * j + 1) = z.imag();
     }
@@ -102,8 +103,8 @@ void measure(benchmark::State& state, Body body) {
     body();
     allocations += allocationCount.load() - before;
   }
-  state.counters["allocs_per_call"] =
-      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs_per_call"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
 }
 
 }  // namespace morvane::bench

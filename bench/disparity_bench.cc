@@ -34,7 +34,8 @@ using bench::measure;
 // spread over a factor of three.
 std::vector<Matrix> largeStudy() {
   std::vector<Matrix> groups;
-  for (int g = 0; g < 10; ++g) groups.push_back(bench::synthetic(50, 60, 0.02 + 0.004 * g, 100 + g));
+  for (int g = 0; g < 10; ++g)
+    groups.push_back(bench::synthetic(50, 60, 0.02 + 0.004 * g, 100 + g));
   return groups;
 }
 
@@ -234,8 +235,8 @@ void BM_NullRejectionRate(benchmark::State& state) {
                                           bench::synthetic(18, 8, 0.04, seed + 1),
                                           bench::synthetic(25, 8, 0.04, seed + 2)};
       const RowVector grandmean = grandMeanOfSpecimens(groups).grandmean;
-      const DisparityTests r =
-          pairwiseDisparityTests(groups, grandmean, metric, 999, 500 + static_cast<std::uint64_t>(set));
+      const DisparityTests r = pairwiseDisparityTests(groups, grandmean, metric, 999,
+                                                      500 + static_cast<std::uint64_t>(set));
       if (r.p(0, 1) < kLevel) ++rejected;
     }
   }

@@ -50,7 +50,8 @@ BENCHMARK(BM_ConsensusSynthetic)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_FullpdistSynthetic(benchmark::State& state) {
-  const Matrix x = synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.02, 7);
+  const Matrix x =
+      synthetic(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.02, 7);
   const RowVector ref = getconsensuspcafull(x.topRows(10)).y;
   measure(state, [&] { benchmark::DoNotOptimize(fullpdist(ref, x)); });
 }

@@ -65,8 +65,8 @@ DataSet dataSet(std::string name, Matrix rows) {
   double landmarkSpread = 0.0;
   for (Eigen::Index s = 0; s < rows.rows(); ++s) {
     for (Eigen::Index i = 0; i < k; ++i) {
-      landmarkSpread += std::hypot(fitted(s, 2 * i) - mean(2 * i),
-                                   fitted(s, 2 * i + 1) - mean(2 * i + 1));
+      landmarkSpread +=
+          std::hypot(fitted(s, 2 * i) - mean(2 * i), fitted(s, 2 * i + 1) - mean(2 * i + 1));
     }
   }
   landmarkSpread /= static_cast<double>(rows.rows() * k);
@@ -137,7 +137,8 @@ void BM_MissingAccuracy(benchmark::State& state) {
           const double size = centsize(truth)(0);
           for (const int l : estimated) {
             error += std::hypot(done.rows(s, 2 * l - 2) - truth(2 * l - 2),
-                                done.rows(s, 2 * l - 1) - truth(2 * l - 1)) / size;
+                                done.rows(s, 2 * l - 1) - truth(2 * l - 1)) /
+                     size;
             ++landmarks;
           }
           // The true shape centred and of unit size: fullpdist gives sin(rho).

@@ -115,8 +115,8 @@ void BM_BootMeansMissing(benchmark::State& state) {
   const bool again = state.range(1) == 1;
   // Grand mean of kind 1: replaced by the consensus of the means, so zeros do.
   const RowVector grandmean = RowVector::Zero(study.groups[0].cols());
-  const std::span<const Reestimate> reestimates =
-      again ? std::span<const Reestimate>(study.again) : std::span<const Reestimate>();
+  const std::span<const Reestimate> reestimates = again ? std::span<const Reestimate>(study.again)
+                                                        : std::span<const Reestimate>();
   setReplicateThreads(1);
   measure(state, [&] {
     benchmark::DoNotOptimize(
@@ -160,8 +160,8 @@ void BM_ComparisonsMissing(benchmark::State& state) {
   measure(state, [&] {
     if (state.range(0) == 0) {
       benchmark::DoNotOptimize(pairwiseDisparityTests(study.groups, grandmean,
-                                                  DisparityMetric::ProcrustesVariance, 999, kSeed,
-                                                  {}, again ? pooled : Reestimate()));
+                                                      DisparityMetric::ProcrustesVariance, 999,
+                                                      kSeed, {}, again ? pooled : Reestimate()));
     } else {
       benchmark::DoNotOptimize(rarefySpecimens(study.groups, grandmean,
                                                DisparityMetric::ProcrustesVariance, 1000, {}, kSeed,
@@ -185,7 +185,9 @@ constexpr int kSpecimens = 30;
 constexpr int kSets = 200;
 constexpr int kReplicates = 1000;
 
-Matrix population(int n, std::uint64_t seed) { return bench::synthetic(n, kLandmarks, kNoise, seed); }
+Matrix population(int n, std::uint64_t seed) {
+  return bench::synthetic(n, kLandmarks, kNoise, seed);
+}
 
 // What the ranges of one kind came to over the data sets.
 struct Tally {
@@ -214,7 +216,8 @@ void BM_RangeCoverage(benchmark::State& state) {
   // The population's disparity, and the statistic's mean over samples of 30.
   const double truth = oneGroupDisparity(population(100'000, 99));
   double meanAt30 = 0.0;
-  for (int i = 0; i < 10'000; ++i) meanAt30 += oneGroupDisparity(population(kSpecimens, 50'000 + i));
+  for (int i = 0; i < 10'000; ++i)
+    meanAt30 += oneGroupDisparity(population(kSpecimens, 50'000 + i));
   meanAt30 /= 10'000;
 
   Tally complete, once, again;

@@ -95,7 +95,8 @@ void BM_BootCalcHD(benchmark::State& state) {
     benchmark::DoNotOptimize(bootstrapHierarchical(kApes, sclist, 2, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootCalcHD)->ArgsProduct({{900}, {1, 2, 0}})
+BENCHMARK(BM_BootCalcHD)
+    ->ArgsProduct({{900}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -107,7 +108,8 @@ void BM_RarifyOne(benchmark::State& state) {
   measure(state, [&] { benchmark::DoNotOptimize(rarefyOneGroup(kLargest, nboots, kSeed)); });
   state.counters["specimens"] = static_cast<double>(kLargest.rows());
 }
-BENCHMARK(BM_RarifyOne)->ArgsProduct({{1000}, {1, 2, 0}})
+BENCHMARK(BM_RarifyOne)
+    ->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -55,7 +55,8 @@ void BM_BootBending(benchmark::State& state) {
   state.counters["specimens1"] = static_cast<double>(kTwo[0].rows());
   state.counters["specimens2"] = static_cast<double>(kTwo[1].rows());
 }
-BENCHMARK(BM_BootBending)->ArgsProduct({{1000}, {1, 2, 0}})
+BENCHMARK(BM_BootBending)
+    ->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -41,7 +41,8 @@ void BM_BootSizeMeanTrad(benchmark::State& state) {
     benchmark::DoNotOptimize(bootstrapSizeMeanTrad(kApes, kTargets, kTrad, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootSizeMeanTrad)->ArgsProduct({{1000}, {1, 2, 0}})
+BENCHMARK(BM_BootSizeMeanTrad)
+    ->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -53,7 +54,8 @@ void BM_BootDualSizeTrad(benchmark::State& state) {
     benchmark::DoNotOptimize(bootstrapDualSizeTrad(kApes, kTargets, kTrad, nboots, kSeed));
   });
 }
-BENCHMARK(BM_BootDualSizeTrad)->ArgsProduct({{1000}, {1, 2, 0}})
+BENCHMARK(BM_BootDualSizeTrad)
+    ->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -63,10 +65,10 @@ void BM_BootTradMean(benchmark::State& state) {
   const int nboots = static_cast<int>(state.range(0));
   std::vector<Matrix> lengths;
   for (const Matrix& g : kApes) lengths.push_back(formtrad2(g, kTrad));
-  measure(state,
-          [&] { benchmark::DoNotOptimize(bootstrapTradMeans(lengths, nboots, kSeed)); });
+  measure(state, [&] { benchmark::DoNotOptimize(bootstrapTradMeans(lengths, nboots, kSeed)); });
 }
-BENCHMARK(BM_BootTradMean)->ArgsProduct({{1000}, {1, 2, 0}})
+BENCHMARK(BM_BootTradMean)
+    ->ArgsProduct({{1000}, {1, 2, 0}})
     ->ArgNames({"replicates", "threads"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -105,10 +105,9 @@ const Workplace& workplace() {
         {"empty.txt", ""},
         {"nan.txt", "nan 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n" + row17 + row17},
         {"inf.txt", "inf 1 2 3 4 5 6 7 8 9 10 11 12 13 14 -inf 16\n" + row17},
-        {"huge.txt",
-         "1e308 -1e308 1e308 1e308 -1e308 1e308 1e308 1e308 -1e308 1e308 1e308 "
-         "1e308 1e308 1e308 1e308 1e308 1e308\n" +
-             row17 + row17},
+        {"huge.txt", "1e308 -1e308 1e308 1e308 -1e308 1e308 1e308 1e308 -1e308 1e308 1e308 "
+                     "1e308 1e308 1e308 1e308 1e308 1e308\n" +
+                         row17 + row17},
         {"flat.txt", "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n"},
         {"one.txt", row17},
         {"narrow.txt", "1 2 3 4 5\n2 3 4 5 6\n3 5 4 6 7\n"},
@@ -123,9 +122,8 @@ const Workplace& workplace() {
         {"protocol_same.txt", "1 2 2\n"},
         {"targets_odd.txt", "nan\ninf\n-1\n1e308\n0\n-0\n"},
         {"bad.tps", "LM=2\n1 2\n"},
-        {"scaled.tps",
-         "LM=3\n1 2\n3 4\n5 7\nSCALE=1e300\nID=a\nLM=3\n1 2\n3 4\n5 6\nID=b\n"
-         "LM=3\n2 2\n3 5\n5 6\nID=b\n"},
+        {"scaled.tps", "LM=3\n1 2\n3 4\n5 7\nSCALE=1e300\nID=a\nLM=3\n1 2\n3 4\n5 6\nID=b\n"
+                       "LM=3\n2 2\n3 5\n5 6\nID=b\n"},
         {"twins.tps", "LM=3\n1 1\n1 1\n1 1\nID=x:1\nLM=3\n1 1\n1 1\n1 1\nID=y:1\n"},
         {"classes.csv", "gorf 1,A\ngorf 2,B\n"},
         {"bad.nts", "1 2 4 0 DIM=2\n1 2 3 4\n"},
@@ -439,8 +437,8 @@ void actions(std::string_view bytes) {
         }
         case 16: {
           step.what = "export-morphospace";
-          const std::string rest =
-              choose.below(2) == 0 ? "out/scores.csv" : "out/scores.csv loadings=folder.txt";
+          const std::string rest = choose.below(2) == 0 ? "out/scores.csv"
+                                                        : "out/scores.csv loadings=folder.txt";
           session.run(parseExportMorphospaceLine(rest, fromRoot));
           break;
         }
@@ -476,10 +474,9 @@ void actions(std::string_view bytes) {
           // The comparisons given no count run their defaults (a thousand
           // permutations, or draws at every size): seconds under the
           // sanitizers, on the paths that the small counts above take.
-          const bool defaults =
-              args.empty() || std::holds_alternative<Empty>(args[0]) ||
-              (std::holds_alternative<std::string>(args[0]) &&
-               std::get<std::string>(args[0]).empty());
+          const bool defaults = args.empty() || std::holds_alternative<Empty>(args[0]) ||
+                                (std::holds_alternative<std::string>(args[0]) &&
+                                 std::get<std::string>(args[0]).empty());
           if ((name == kCompareDisparityFunction || name == kRarefySpecimensFunction) && defaults)
             continue;
           session.call(name, args);

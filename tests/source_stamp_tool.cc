@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
       << "  const char* path;  // relative to kStampedSourceDir\n"
       << "  std::uint64_t stamp;\n"
       << "};\n\n"
-      << "inline constexpr const char* kStampedSourceDir = \"" << source.generic_string()
-      << "\";\n"
+      << "inline constexpr const char* kStampedSourceDir = \"" << source.generic_string() << "\";\n"
       << "inline constexpr BakedStamp kBakedStamps[] = {\n";
   for (int i = 3; i < argc; ++i) {
     out << "    {\"" << argv[i] << "\", 0x" << std::hex

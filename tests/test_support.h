@@ -39,8 +39,8 @@ inline bool underCi() {
 
 // Ends a test that cannot run (why: what is missing and how to get it): a
 // failure under CI, a skip elsewhere.
-#define MORVANE_SKIP_UNLESS_CI(why)                           \
-  do {                                                        \
-    if (::morvane::testing::underCi()) FAIL() << (why);       \
-    GTEST_SKIP() << (why);                                    \
+#define MORVANE_SKIP_UNLESS_CI(why)                     \
+  do {                                                  \
+    if (::morvane::testing::underCi()) FAIL() << (why); \
+    GTEST_SKIP() << (why);                              \
   } while (0)

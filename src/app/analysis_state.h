@@ -18,29 +18,29 @@ namespace morvane {
 // of an earlier load ("init" keeps them); only the groups 1..count are ever
 // used.
 struct AnalysisState {
-  int count = 0;                     // number of loaded groups
-  std::vector<Matrix> data;          // specimens of each group, one row each
-  std::vector<Matrix> loaded;        // the same as loaded (data may since hold
-                                     // them fitted onto the grand mean)
-  std::vector<std::string> fname;    // file name of each group
-  std::vector<int> datan;            // columns of each group at load (2k + 1)
-  std::vector<int> datam;            // rows (specimens) of each group at load
+  int count = 0;                   // number of loaded groups
+  std::vector<Matrix> data;        // specimens of each group, one row each
+  std::vector<Matrix> loaded;      // the same as loaded (data may since hold
+                                   // them fitted onto the grand mean)
+  std::vector<std::string> fname;  // file name of each group
+  std::vector<int> datan;          // columns of each group at load (2k + 1)
+  std::vector<int> datam;          // rows (specimens) of each group at load
   // Per group, per specimen: the landmarks (1-based) estimated at load, none
   // for a specimen read whole; and the method's name, empty when the group
   // had nothing estimated.
   std::vector<std::vector<std::vector<int>>> estimated;
   std::vector<std::string> estimatedBy;
-  RowVector grandmean;               // empty: never set; all zero: not valid
-  int grandmeantype = 0;             // 0 none, 1 all specimens, 2 group means, 3 loaded
-  std::vector<double> sizetarget;    // target log centroid size per group, 0 = none
-  bool targetactive = false;         // target sizes were loaded once
-  Matrix tlengths;                   // length protocol
-  bool tradmorphactive = false;      // a length protocol is loaded
-  std::vector<Matrix> traddata;      // traditional lengths per group
-  int SCcount = 0;                   // number of subclades
-  std::string SCfile;                // subclade file whose count was read last, empty: none
-  std::vector<std::string> SCname;   // subclade names
-  std::vector<int> SubCladeMember;   // subclade number of each group
+  RowVector grandmean;              // empty: never set; all zero: not valid
+  int grandmeantype = 0;            // 0 none, 1 all specimens, 2 group means, 3 loaded
+  std::vector<double> sizetarget;   // target log centroid size per group, 0 = none
+  bool targetactive = false;        // target sizes were loaded once
+  Matrix tlengths;                  // length protocol
+  bool tradmorphactive = false;     // a length protocol is loaded
+  std::vector<Matrix> traddata;     // traditional lengths per group
+  int SCcount = 0;                  // number of subclades
+  std::string SCfile;               // subclade file whose count was read last, empty: none
+  std::vector<std::string> SCname;  // subclade names
+  std::vector<int> SubCladeMember;  // subclade number of each group
   std::shared_ptr<const ShapePca> morphospace;  // the morphospace shown last, if any
 
   // True when grandmean holds a usable grand mean (not empty, not all zero).

@@ -27,9 +27,9 @@ struct CallExpr;
 struct Argument {
   enum class Kind { Literal, Name, Call };
   Kind kind = Kind::Literal;
-  Value literal;                    // Kind::Literal
-  std::string name;                 // Kind::Name
-  std::shared_ptr<CallExpr> call;   // Kind::Call
+  Value literal;                   // Kind::Literal
+  std::string name;                // Kind::Name
+  std::shared_ptr<CallExpr> call;  // Kind::Call
 };
 
 struct CallExpr {

@@ -35,8 +35,7 @@ void CopyImageEPS(UserInterface& ui) {
   axes.setLimits(withMargin(axes.limits()));
   axes.axisAuto();
   axes.axisEqual();
-  std::optional<FileChoice> choice =
-      ui.uiputfile({"*.*"}, kEpsDialogTitle);
+  std::optional<FileChoice> choice = ui.uiputfile({"*.*"}, kEpsDialogTitle);
   if (!choice) return;
   ui.writeEps(axes, choice->path());
   enterFolderOf(*choice, false);

@@ -79,8 +79,7 @@ int wholeArg(const Args& a, std::size_t i, const std::string& fn, double least, 
   const std::string what = fn + " argument " + std::to_string(i + 1);
   const double v = asNumber(arg(a, i, fn), what);
   if (!(v >= least && v <= most) || v != std::floor(v)) {
-    throw Error(what + " must be a whole number from " + num2str(least) + " to " +
-                num2str(most));
+    throw Error(what + " must be a whole number from " + num2str(least) + " to " + num2str(most));
   }
   return static_cast<int>(v);
 }
@@ -100,9 +99,8 @@ PlotAxes* axesOf(Session& s, const Value& v, const std::string& fn) {
 
 // A function of one matrix argument and one matrix result.
 FunctionEntry unary(const std::string& name, Matrix (*f)(const Matrix&)) {
-  return {name, 1, 1, [name, f](Session&, const Args& a, int) -> Args {
-            return {f(matrixArg(a, 0, name))};
-          }};
+  return {name, 1, 1,
+          [name, f](Session&, const Args& a, int) -> Args { return {f(matrixArg(a, 0, name))}; }};
 }
 
 template <class F>
@@ -119,9 +117,9 @@ FunctionEntry styling(const std::string& name, F f) {
 
 bool isKeyword(const std::string& s) {
   static const std::array<const char*, 20> kKeywords = {
-      "break", "case",     "catch",  "classdef", "continue", "else",   "elseif",
-      "end",   "for",      "function", "global", "if",       "otherwise", "parfor",
-      "persistent", "return", "spmd", "switch",  "try",      "while"};
+      "break",      "case",   "catch",    "classdef", "continue", "else",      "elseif",
+      "end",        "for",    "function", "global",   "if",       "otherwise", "parfor",
+      "persistent", "return", "spmd",     "switch",   "try",      "while"};
   return std::find(kKeywords.begin(), kKeywords.end(), s) != kKeywords.end();
 }
 
@@ -179,8 +177,8 @@ FunctionTable FunctionTable::standard() {
          }});
   // exportFigure(format): the current figure as it shows, as eps, svg or png.
   t.add({"exportFigure", 1, 0, [](Session& s, const Args& a, int) -> Args {
-           exportFigure(s.ui(), figureFormatNamed(asText(arg(a, 0, "exportFigure"),
-                                                         "exportFigure argument 1")));
+           exportFigure(s.ui(), figureFormatNamed(
+                                    asText(arg(a, 0, "exportFigure"), "exportFigure argument 1")));
            return {};
          }});
   t.add({"copyFigure", 0, 0, [](Session& s, const Args&, int) -> Args {
@@ -236,8 +234,8 @@ FunctionTable FunctionTable::standard() {
   t.add({"pairwisefull", 2, 1, [](Session&, const Args& a, int) -> Args {
            return {pairwisefull(matrixArg(a, 0, "pairwisefull"), matrixArg(a, 1, "pairwisefull"))};
          }});
-  auto sizeEntry = [](const std::string& name, SizeStandardised (*f)(const MatrixRef&,
-                                                                      const ColRef&, double)) {
+  auto sizeEntry = [](const std::string& name,
+                      SizeStandardised (*f)(const MatrixRef&, const ColRef&, double)) {
     return FunctionEntry{name, 3, 2, [name, f](Session&, const Args& a, int) -> Args {
                            Matrix data = matrixArg(a, 0, name);
                            Matrix t = matrixArg(a, 1, name);
@@ -254,8 +252,7 @@ FunctionTable FunctionTable::standard() {
   t.add(sizeEntry("standardsize2", standardsize2));
   // One residual-bootstrap replicate of a group, drawn from the session's
   // random source: [y, xset2].
-  auto bootEntry = [](const std::string& name,
-                      Consensus (*f)(const MatrixRef&, double, Random&)) {
+  auto bootEntry = [](const std::string& name, Consensus (*f)(const MatrixRef&, double, Random&)) {
     return FunctionEntry{name, 2, 2, [name, f](Session& s, const Args& a, int) -> Args {
                            Consensus c = f(matrixArg(a, 0, name),
                                            asNumber(arg(a, 1, name), name + " argument 2"),
@@ -289,11 +286,11 @@ FunctionTable FunctionTable::standard() {
   // the functions of its lines.
   for (const StepRow& row : stepTable()) {
     if (row.function.empty()) continue;
-    t.add({std::string(row.function), row.inputs, 0,
-           [&row](Session& s, const Args& a, int) -> Args {
-             s.runRow(row, row.fromArguments(a));
-             return {};
-           }});
+    t.add(
+        {std::string(row.function), row.inputs, 0, [&row](Session& s, const Args& a, int) -> Args {
+           s.runRow(row, row.fromArguments(a));
+           return {};
+         }});
   }
   // onegrouprarify(data, agroup, nboots): agroup is not read.
   t.add({"onegrouprarify", 3, 0, [](Session& s, const Args& a, int) -> Args {
@@ -336,8 +333,8 @@ FunctionTable FunctionTable::standard() {
            return {getpwpca(rowArg(a, 0, "getpwpca"), matrixArg(a, 1, "getpwpca"))};
          }});
   t.add({"getpwpcaenergy", 2, 1, [](Session&, const Args& a, int) -> Args {
-           return {Matrix(getpwpcaenergy(rowArg(a, 0, "getpwpcaenergy"),
-                                         matrixArg(a, 1, "getpwpcaenergy")))};
+           return {Matrix(
+               getpwpcaenergy(rowArg(a, 0, "getpwpcaenergy"), matrixArg(a, 1, "getpwpcaenergy")))};
          }});
 
   // The window functions of the platform.

@@ -36,8 +36,8 @@ class FunctionTable {
 
   // Calls a function by name. Throws Error for an unknown name, or for more
   // inputs or outputs than the entry declares.
-  std::vector<Value> call(Session& session, const std::string& name,
-                          const std::vector<Value>& args, int nargout) const;
+  std::vector<Value> call(Session& session, const std::string& name, const std::vector<Value>& args,
+                          int nargout) const;
 
  private:
   std::map<std::string, FunctionEntry> entries_;

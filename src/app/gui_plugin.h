@@ -41,8 +41,8 @@ int morvane_write_figure(const morvane::PlotAxes* axes, const char* path, int fo
 // all off), in *svg: a nul-terminated string allocated with malloc, which the
 // caller frees with morvane_free. Returns 0, or nonzero with a message in
 // error and *svg null.
-int morvane_figure_svg(const morvane::PlotAxes* axes, const morvane::ViewOptions* view,
-                       char** svg, char* error, int errorSize);
+int morvane_figure_svg(const morvane::PlotAxes* axes, const morvane::ViewOptions* view, char** svg,
+                       char* error, int errorSize);
 
 // Frees what an entry point above allocated for the caller (null: nothing).
 void morvane_free(void* memory);
@@ -51,6 +51,6 @@ void morvane_free(void* memory);
 // replaced only once the whole file is written. Returns 0, or nonzero with a
 // message in error.
 int morvane_write_report_pdf(const morvane::SessionReport* report,
-                             const morvane::ReportMethods* methods, const char* path,
-                             char* error, int errorSize);
+                             const morvane::ReportMethods* methods, const char* path, char* error,
+                             int errorSize);
 }

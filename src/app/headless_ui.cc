@@ -20,8 +20,8 @@ HeadlessUi::HeadlessUi() {
 }
 
 const std::vector<std::string>& HeadlessUi::textTags() {
-  static const std::vector<std::string> kTags = {tags::kResultsBox, tags::kNameBox1, tags::kNameBox2,
-                                                 tags::kActive1Box, tags::kActive2Box};
+  static const std::vector<std::string> kTags = {
+      tags::kResultsBox, tags::kNameBox1, tags::kNameBox2, tags::kActive1Box, tags::kActive2Box};
   return kTags;
 }
 
@@ -38,7 +38,8 @@ std::vector<std::string> HeadlessUi::takeWrittenTexts() {
 
 ControlText HeadlessUi::getString(const std::string& tag) {
   if (auto it = texts_.find(tag); it != texts_.end()) return it->second;
-  if (auto it = values_.find(tag); it != values_.end()) return ControlText::text(num2str(it->second));
+  if (auto it = values_.find(tag); it != values_.end())
+    return ControlText::text(num2str(it->second));
   throw Error("There is no control with the tag " + tag);
 }
 
@@ -98,7 +99,8 @@ void HeadlessUi::copyToClipboard(const PlotAxes&) {
 }
 
 void HeadlessUi::writeEps(const PlotAxes& axes, const std::string& path) {
-  if (!figureWriter_) throw Error("EPS files cannot be written: the drawing library is not available.");
+  if (!figureWriter_)
+    throw Error("EPS files cannot be written: the drawing library is not available.");
   figureWriter_(axes, pathToWrite(path), FigureFormat::kEps, view_);
 }
 

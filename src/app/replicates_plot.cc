@@ -41,8 +41,8 @@ Histogram histogram(std::span<const double> values) {
     h.counts.assign(1, n);
     return h;
   }
-  const int bins = std::clamp(static_cast<int>(std::ceil(2.0 * std::cbrt(n))), kFewestBins,
-                              kMostBins);
+  const int bins =
+      std::clamp(static_cast<int>(std::ceil(2.0 * std::cbrt(n))), kFewestBins, kMostBins);
   h.from = low;
   h.width = (high - low) / bins;
   h.counts.assign(static_cast<std::size_t>(bins), 0);
@@ -58,9 +58,8 @@ void drawReplicates(PlotAxes& axes, const ReplicatePanels& r) {
   std::vector<PlotAxes> panels;
   panels.reserve(r.panels.size());
   const int count = static_cast<int>(r.panels.size());
-  const int columns =
-      std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))), 1,
-                 kMostColumns);
+  const int columns = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))),
+                                 1, kMostColumns);
   for (int i = 0; i < count; ++i) {
     const ReplicatePanel& quantity = r.panels[static_cast<std::size_t>(i)];
     PlotAxes panel;

@@ -78,9 +78,12 @@ ImportRequest importRequestOf(const std::vector<Value>& args) {
     throw Error("importLandmarks argument 5 takes coordinates or missing, not \"" + negative +
                 "\"");
   }
-  ImportRequest r{textArgument(args, 0, kImportFunction), textArgument(args, 1, kImportFunction),
-                  textArgument(args, 2, kImportFunction), textArgument(args, 3, kImportFunction),
-                  negative == "coordinates", textArgument(args, 5, kImportFunction),
+  ImportRequest r{textArgument(args, 0, kImportFunction),
+                  textArgument(args, 1, kImportFunction),
+                  textArgument(args, 2, kImportFunction),
+                  textArgument(args, 3, kImportFunction),
+                  negative == "coordinates",
+                  textArgument(args, 5, kImportFunction),
                   textArgument(args, 6, kImportFunction)};
   if (r.path.empty()) throw Error("importLandmarks needs the file to import");
   if (!r.estimate.empty() && r.estimate != "spline" && r.estimate != "regression") {
@@ -97,7 +100,8 @@ ExportTpsRequest parseExportTpsLine(const std::string& rest, const PathResolver&
   ExportTpsRequest r;
   bool coordinates = false, missing = false;
   while (words >> option) {
-    const bool isCoordinates = option == "coordinates=superimposed" || option == "coordinates=loaded";
+    const bool isCoordinates = option == "coordinates=superimposed" ||
+                               option == "coordinates=loaded";
     const bool isMissing = option == "missing=marked" || option == "missing=estimated";
     if ((isCoordinates && coordinates) || (isMissing && missing)) {
       throw Error("export-tps takes one file path and one option of each kind");
@@ -206,7 +210,8 @@ ViewOptions parseViewLine(const std::string& rest) {
     }
     if (found == nullptr || (value != "on" && value != "off")) {
       throw Error("view options are scale=, legend=, numbers=, means-on-top= and annotations=, "
-                  "each on or off, not \"" + option + "\"");
+                  "each on or off, not \"" +
+                  option + "\"");
     }
     view.*(found->option) = value == "on";
   }
@@ -215,7 +220,8 @@ ViewOptions parseViewLine(const std::string& rest) {
 
 ScriptLine formatViewLine(const ViewOptions& view) {
   std::string line(kViewLine);
-  for (const ViewKey& k : kViewKeys) line += std::string(" ") + k.name + (view.*(k.option) ? "=on" : "=off");
+  for (const ViewKey& k : kViewKeys)
+    line += std::string(" ") + k.name + (view.*(k.option) ? "=on" : "=off");
   return {line, {}};
 }
 

@@ -12,7 +12,8 @@ namespace morvane {
 // The marker lines around the written part of the reference.
 inline constexpr const char* kReferenceBegin =
     "<!-- Written from the step table (src/app/step_table.cc); edit the table, not this part. -->";
-inline constexpr const char* kReferenceEnd = "<!-- End of the part written from the step table. -->";
+inline constexpr const char* kReferenceEnd =
+    "<!-- End of the part written from the step table. -->";
 
 // The written part, Markdown, with its marker lines, ending in a line feed.
 std::string scriptReference();

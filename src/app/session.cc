@@ -15,9 +15,9 @@ Session::Session(UserInterface& ui, Random& random)
 
 const std::vector<std::string>& Session::stubNames() {
   static const std::vector<std::string> kStubs = {
-      "ResultsBox_Callback", "LoadData_Callback",   "ListRequest_Callback",
-      "pushbutton3_Callback", "Active1Box_Callback", "pushbutton4_Callback",
-      "edit3_Callback",       "edit4_Callback",      "edit5_Callback",
+      "ResultsBox_Callback",  "LoadData_Callback",     "ListRequest_Callback",
+      "pushbutton3_Callback", "Active1Box_Callback",   "pushbutton4_Callback",
+      "edit3_Callback",       "edit4_Callback",        "edit5_Callback",
       "pushbutton5_Callback", "pushbutton13_Callback", "BootBox_Callback",
       "pushbutton16_Callback"};
   return kStubs;
@@ -68,15 +68,13 @@ std::vector<Value> evaluateCall(Session& session, const CallExpr& call,
 
 Value evaluate(Session& session, const Argument& a, const std::string& sourceTag) {
   switch (a.kind) {
-    case Argument::Kind::Literal:
-      return a.literal;
+    case Argument::Kind::Literal: return a.literal;
     case Argument::Kind::Name:
       if (a.name == "gca") return Handle{Handle::Kind::Axes, {}};
       if (a.name == "gcf") return Handle{Handle::Kind::Figure, {}};
       if (a.name == "gcbo") return Handle{Handle::Kind::Control, sourceTag};
       break;
-    case Argument::Kind::Call:
-      break;
+    case Argument::Kind::Call: break;
   }
   // A bare name or a nested call: a function asked for one result.
   CallExpr call = a.kind == Argument::Kind::Call ? *a.call : CallExpr{a.name, {}};

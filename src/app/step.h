@@ -61,11 +61,11 @@ struct AnswerRequest {
   std::optional<FileChoice> toOpen, toSave;
 };
 
-using Step = std::variant<ActionStep, CallStep, ImportRequest, ExportTpsRequest,
-                          EstimationReportRequest, MorphospaceRequest, ExportMorphospaceRequest,
-                          DeformationGridRequest, CompareDisparityRequest, RarefySpecimensRequest,
-                          SeedRequest, FigureRequest, ReplicatesRequest, ViewOptions, SetRequest,
-                          AnswerRequest>;
+using Step =
+    std::variant<ActionStep, CallStep, ImportRequest, ExportTpsRequest, EstimationReportRequest,
+                 MorphospaceRequest, ExportMorphospaceRequest, DeformationGridRequest,
+                 CompareDisparityRequest, RarefySpecimensRequest, SeedRequest, FigureRequest,
+                 ReplicatesRequest, ViewOptions, SetRequest, AnswerRequest>;
 
 // The analyses a step can run, as the methods paragraph names them.
 enum class Analysis {

@@ -173,10 +173,9 @@ StepRow estimationReportLine() {
   row.name = kEstimationReportLine;
   row.form = StepForm::kLine;
   row.syntax = "estimation-report";
-  row.meaning =
-      "every landmark estimated when the groups were loaded, by group, specimen and "
-      "number, with the method, in the results box, as `File > Report estimated "
-      "landmarks` shows it";
+  row.meaning = "every landmark estimated when the groups were loaded, by group, specimen and "
+                "number, with the method, in the results box, as `File > Report estimated "
+                "landmarks` shows it";
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     if (!rest.empty()) throw Error("estimation-report takes nothing after it");
     return EstimationReportRequest{};
@@ -193,9 +192,8 @@ StepRow landmarkRarefactionFunction() {
   row.name = "landmarkRarefaction";
   row.form = StepForm::kFunction;
   row.syntax = "call landmarkRarefaction";
-  row.meaning =
-      "the landmark rarefaction of the first active group in figure 2, as `RarifyOne` "
-      "draws it, with its numbers (each stage's mean and range) in the results box";
+  row.meaning = "the landmark rarefaction of the first active group in figure 2, as `RarifyOne` "
+                "draws it, with its numbers (each stage's mean and range) in the results box";
   row.analysis = A::LandmarkRarefaction;
   row.replicates = R::kBootBox;
   row.function = row.name;
@@ -223,10 +221,9 @@ StepRow callLine() {
   row.name = "call";
   row.form = StepForm::kCall;
   row.syntax = "call NAME [ARG ...]";
-  row.meaning =
-      "calls a function of the program by name (`call setsymbolfill gca 1`); each "
-      "argument is a number, `[]` (nothing), `gca` (the current axes), `gcf` (the "
-      "current figure) or a word, as written";
+  row.meaning = "calls a function of the program by name (`call setsymbolfill gca 1`); each "
+                "argument is a number, `[]` (nothing), `gca` (the current axes), `gcf` (the "
+                "current figure) or a word, as written";
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [name, args] = firstWord(rest);
     if (name.empty()) throw Error("call needs a function name");
@@ -263,10 +260,9 @@ StepRow setLine() {
   row.name = "set";
   row.form = StepForm::kSetting;
   row.syntax = "set TAG VALUE";
-  row.meaning =
-      "sets a control for the steps after it: the String of `Active1Box` or "
-      "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
-      "(the replicates, in hundreds), `SadlerButton` or `GaussianButton`";
+  row.meaning = "sets a control for the steps after it: the String of `Active1Box` or "
+                "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
+                "(the replicates, in hundreds), `SadlerButton` or `GaussianButton`";
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [tag, value] = firstWord(rest);
     SetRequest set{tag, value, 0, false};
@@ -297,10 +293,9 @@ StepRow answerLine() {
   row.name = "answer";
   row.form = StepForm::kSetting;
   row.syntax = "answer PATH | answer cancel";
-  row.meaning =
-      "the answer of the next file dialog of the steps after it: a file to open (taken "
-      "from the script's folder) or to save (in the output folder), or the dialog "
-      "cancelled";
+  row.meaning = "the answer of the next file dialog of the steps after it: a file to open (taken "
+                "from the script's folder) or to save (in the output folder), or the dialog "
+                "cancelled";
   row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
     if (rest.empty()) throw Error("answer needs a file path or the word cancel");
     if (rest == "cancel") return AnswerRequest{};
@@ -319,48 +314,88 @@ std::vector<StepRow> makeTable() {
   std::vector<StepRow> t = {
       // The switchyard's cases, in the order they are compared.
       action("LoadData", x::LoadData, "Add one landmark data file as a new group"),
-      action("LoadFileList", x::LoadFileList, "Add every data file listed in a chain file", A::None, R::kNone, G::kForgets),
+      action("LoadFileList", x::LoadFileList, "Add every data file listed in a chain file", A::None,
+             R::kNone, G::kForgets),
       action("LoadTargets", x::LoadTargets, "Read one target log centroid size per group"),
       action("LoadProtocol", x::LoadProtocol, "Read a traditional length protocol"),
       action("init", x::init, "Set the group count to 0, as at program start"),
       action("ListLoad", x::ListLoad, "List the loaded groups and the grand-mean status"),
-      action("ComputeGrand", x::ComputeGrand, "Grand mean from all specimens; superimpose every group", A::None, R::kNone, G::kAllSpecimens),
-      action("ComputeGrandGroup", x::ComputeGrandGroup, "Grand mean from the group means; superimpose every group", A::None, R::kNone, G::kGroupMeans),
-      action("FooteNNModel", x::FooteNNModel, "Foote's nearest-neighbour model over the group means", A::NNMeans, R::kBootBox),
-      action("FooteNNModelWithin", x::FooteNNModelWithin, "The nearest-neighbour model within the first active group", A::NNWithin, R::kBootBox),
-      action("FooteNNSize", x::FooteNNSize, "The nearest-neighbour model over size-standardised group means", A::NNSize, R::kBootBox),
+      action("ComputeGrand", x::ComputeGrand,
+             "Grand mean from all specimens; superimpose every group", A::None, R::kNone,
+             G::kAllSpecimens),
+      action("ComputeGrandGroup", x::ComputeGrandGroup,
+             "Grand mean from the group means; superimpose every group", A::None, R::kNone,
+             G::kGroupMeans),
+      action("FooteNNModel", x::FooteNNModel,
+             "Foote's nearest-neighbour model over the group means", A::NNMeans, R::kBootBox),
+      action("FooteNNModelWithin", x::FooteNNModelWithin,
+             "The nearest-neighbour model within the first active group", A::NNWithin, R::kBootBox),
+      action("FooteNNSize", x::FooteNNSize,
+             "The nearest-neighbour model over size-standardised group means", A::NNSize,
+             R::kBootBox),
       action("LoadSubClade", x::LoadSubClade, "Read the subclade of every group"),
       action("CalcHD", x::CalcHD, "Disparity within and between subclades", A::Hierarchical),
-      action("BootCalcHD", x::BootCalcHD, "Bootstrapped hierarchical disparity", A::BootHierarchical, R::kBootBoxSquared),
-      action("LoadGrandMean", x::LoadGrandMean, "Read a reference grand mean and superimpose every group on it", A::None, R::kNone, G::kLoaded),
+      action("BootCalcHD", x::BootCalcHD, "Bootstrapped hierarchical disparity",
+             A::BootHierarchical, R::kBootBoxSquared),
+      action("LoadGrandMean", x::LoadGrandMean,
+             "Read a reference grand mean and superimpose every group on it", A::None, R::kNone,
+             G::kLoaded),
       action("SaveGrandMean", x::SaveGrandMean, "Write the grand mean to a reference file"),
-      action("GroupMtoGrandM", x::GroupMtoGrandM, "Distances of the first active group's mean and specimens to the grand mean", A::GroupToGrandMean),
-      action("TradGroup", x::TradGroup, "Traditional-length disparity of the first active group", A::TradGroup),
-      action("BootMeantoGrandMean", x::BootMeantoGrandMean, "Bootstrapped disparity of the group means", A::BootMeans, R::kBootBox),
-      action("BootPartialMean", x::BootPartialMean, "Bootstrapped disparity with each group's partial disparity", A::BootPartialMeans, R::kBootBox),
-      action("CompareTrad", x::CompareTrad, "Partial-warp trace against traditional measures, per group", A::CompareTrad),
-      action("SaveAllSizeTrad", x::SaveAllSizeTrad, "Write the size-corrected traditional lengths of each group"),
-      action("BootTradMean", x::BootTradMean, "Bootstrapped traditional disparity", A::BootTrad, R::kBootBox),
-      action("SizeMeanstoGrand", x::SizeMeanstoGrand, "Disparity of the group means at their target sizes", A::SizeCorrectedMeans),
-      action("BootSizeMean", x::BootSizeMean, "Bootstrapped size-corrected disparity", A::BootSizeMeans, R::kBootBox),
-      action("BootSizePartial", x::BootSizePartial, "Bootstrapped size-corrected partial disparity", A::BootSizePartial, R::kBootBox),
-      action("BootSizeMeanTrad", x::BootSizeMeanTrad, "Bootstrapped size-corrected traditional disparity", A::BootSizeTrad, R::kBootBox),
-      action("BootDualSizeTrad", x::BootDualSizeTrad, "Bootstrapped size-corrected traditional disparity, with dual standardisation", A::BootDualTrad, R::kBootBox),
-      action("RarifyOne", x::RarifyOne, "Landmark rarefaction of the first active group, in figure 2", A::LandmarkRarefaction, R::kBootBox),
-      action("BootRMSMean", x::BootRMSMean, "Bootstrapped disparity within the first active group", A::BootOneGroup, R::kBootBox),
-      action("BootPartialOne", x::BootPartialOne, "Bootstrapped disparity within the first active group after size correction", A::BootOneGroupSize, R::kBootBox),
-      action("DistanceWGroup", x::DistanceWGroup, "Pairwise distances within the first active group", A::WithinGroupPairs),
-      action("PairDistBet", x::PairDistBet, "Pairwise distances between the two active groups", A::BetweenGroupPairs),
+      action("GroupMtoGrandM", x::GroupMtoGrandM,
+             "Distances of the first active group's mean and specimens to the grand mean",
+             A::GroupToGrandMean),
+      action("TradGroup", x::TradGroup, "Traditional-length disparity of the first active group",
+             A::TradGroup),
+      action("BootMeantoGrandMean", x::BootMeantoGrandMean,
+             "Bootstrapped disparity of the group means", A::BootMeans, R::kBootBox),
+      action("BootPartialMean", x::BootPartialMean,
+             "Bootstrapped disparity with each group's partial disparity", A::BootPartialMeans,
+             R::kBootBox),
+      action("CompareTrad", x::CompareTrad,
+             "Partial-warp trace against traditional measures, per group", A::CompareTrad),
+      action("SaveAllSizeTrad", x::SaveAllSizeTrad,
+             "Write the size-corrected traditional lengths of each group"),
+      action("BootTradMean", x::BootTradMean, "Bootstrapped traditional disparity", A::BootTrad,
+             R::kBootBox),
+      action("SizeMeanstoGrand", x::SizeMeanstoGrand,
+             "Disparity of the group means at their target sizes", A::SizeCorrectedMeans),
+      action("BootSizeMean", x::BootSizeMean, "Bootstrapped size-corrected disparity",
+             A::BootSizeMeans, R::kBootBox),
+      action("BootSizePartial", x::BootSizePartial, "Bootstrapped size-corrected partial disparity",
+             A::BootSizePartial, R::kBootBox),
+      action("BootSizeMeanTrad", x::BootSizeMeanTrad,
+             "Bootstrapped size-corrected traditional disparity", A::BootSizeTrad, R::kBootBox),
+      action("BootDualSizeTrad", x::BootDualSizeTrad,
+             "Bootstrapped size-corrected traditional disparity, with dual standardisation",
+             A::BootDualTrad, R::kBootBox),
+      action("RarifyOne", x::RarifyOne,
+             "Landmark rarefaction of the first active group, in figure 2", A::LandmarkRarefaction,
+             R::kBootBox),
+      action("BootRMSMean", x::BootRMSMean, "Bootstrapped disparity within the first active group",
+             A::BootOneGroup, R::kBootBox),
+      action("BootPartialOne", x::BootPartialOne,
+             "Bootstrapped disparity within the first active group after size correction",
+             A::BootOneGroupSize, R::kBootBox),
+      action("DistanceWGroup", x::DistanceWGroup,
+             "Pairwise distances within the first active group", A::WithinGroupPairs),
+      action("PairDistBet", x::PairDistBet, "Pairwise distances between the two active groups",
+             A::BetweenGroupPairs),
       action("Clear", x::Clear, "Forget the loaded groups and blank the results and the plot"),
       action("AppendResults", x::AppendResults, "Append the results box to a text file"),
       action("SaveResults", x::SaveResults, "Write the results box to a text file"),
       action("SaveAllGroups", x::SaveAllGroups, "Write every specimen of every group to one file"),
-      action("SaveGroupList", x::SaveGroupList, "Write the group number of every specimen to a file"),
-      action("BendingEnergy", x::BendingEnergy, "Bending energy from the mean of the first active group to that of the second", A::Bending),
-      action("BootBending", x::BootBending, "Bootstrapped bending energy between the means of the two active groups", A::BootBending, R::kBootBox),
+      action("SaveGroupList", x::SaveGroupList,
+             "Write the group number of every specimen to a file"),
+      action("BendingEnergy", x::BendingEnergy,
+             "Bending energy from the mean of the first active group to that of the second",
+             A::Bending),
+      action("BootBending", x::BootBending,
+             "Bootstrapped bending energy between the means of the two active groups",
+             A::BootBending, R::kBootBox),
       action("ShowData1", x::ShowData1, "Draw the first active group in blue over the plot"),
       action("ShowData2", x::ShowData2, "Draw the second active group in red over the plot"),
-      action("Active1Up", x::Active1Up, "The first active group number one up (its box and the group list)"),
+      action("Active1Up", x::Active1Up,
+             "The first active group number one up (its box and the group list)"),
       action("Active2Up", x::Active2Up, "The second active group number one up"),
       action("Active1Down", x::Active1Down, "The first active group number one down"),
       action("Active2Down", x::Active2Down, "The second active group number one down"),
@@ -370,79 +405,77 @@ std::vector<StepRow> makeTable() {
       importLine(),
       exportTpsLine(),
       estimationReportLine(),
-      optionsLine<MorphospaceRequest>(kMorphospaceLine, kMorphospaceFunction, A::Morphospace,
-                                      R::kNone, parseMorphospaceLine, formatMorphospaceLine,
-                                      actions::morphospace,
+      optionsLine<MorphospaceRequest>(
+          kMorphospaceLine, kMorphospaceFunction, A::Morphospace, R::kNone, parseMorphospaceLine,
+          formatMorphospaceLine, actions::morphospace,
           "morphospace [pcs=X,Y] [hulls=on|off] [ellipses=on|off] [flip-x=on|off] "
-      "[flip-y=on|off]",
+          "[flip-y=on|off]",
           "the principal components of shape: every specimen fitted onto the grand mean in "
-      "force (or, when none is, onto that of all specimens, computed for it and not "
-      "kept) and projected into the tangent space there; the report (eigenvalues, "
-      "percent and cumulative percent of variance, each group's mean scores) in the "
-      "results box, and the scores on components X and Y (PC1 and PC2 unless said) in "
-      "figure 3, one colour and marker per group, with each group's convex hull and / "
-      "or 95 percent ellipse, an axis reversed when asked. Each component is turned so "
-      "that its largest loading is positive."),
+          "force (or, when none is, onto that of all specimens, computed for it and not "
+          "kept) and projected into the tangent space there; the report (eigenvalues, "
+          "percent and cumulative percent of variance, each group's mean scores) in the "
+          "results box, and the scores on components X and Y (PC1 and PC2 unless said) in "
+          "figure 3, one colour and marker per group, with each group's convex hull and / "
+          "or 95 percent ellipse, an axis reversed when asked. Each component is turned so "
+          "that its largest loading is positive."),
       exportMorphospaceLine(),
-      optionsLine<DeformationGridRequest>(kDeformationGridLine, kDeformationGridFunction,
-                                          A::DeformationGrid, R::kNone, parseDeformationGridLine,
-                                          formatDeformationGridLine, actions::deformationGrid,
+      optionsLine<DeformationGridRequest>(
+          kDeformationGridLine, kDeformationGridFunction, A::DeformationGrid, R::kNone,
+          parseDeformationGridLine, formatDeformationGridLine, actions::deformationGrid,
           "deformation-grid [group=N | pc=K score=S] [magnification=M]",
           "figure 4: the thin-plate spline from the grand mean onto the mean of group N (1 "
-      "unless said), or onto the shape at score S on component K, drawn as a "
-      "deformation grid, the differences magnified M times (1 unless said)"),
-      optionsLine<CompareDisparityRequest>(kCompareDisparityLine, kCompareDisparityFunction,
-                                           A::PermutationTests, R::kPermutations,
-                                           parseCompareDisparityLine, formatCompareDisparityLine,
-                                           actions::compareDisparity,
+          "unless said), or onto the shape at score S on component K, drawn as a "
+          "deformation grid, the differences magnified M times (1 unless said)"),
+      optionsLine<CompareDisparityRequest>(
+          kCompareDisparityLine, kCompareDisparityFunction, A::PermutationTests, R::kPermutations,
+          parseCompareDisparityLine, formatCompareDisparityLine, actions::compareDisparity,
           "compare-disparity [metric=pv|sv|mpd] [permutations=N]",
           "which groups differ in disparity: every specimen fitted onto the grand mean in "
-      "force (or that of all specimens) as for the morphospace; the disparity of each "
-      "group by the measure chosen (`pv` Procrustes variance, the default; `sv` the "
-      "sum of the variances of the tangent coordinates; `mpd` the mean pairwise "
-      "Procrustes distance), each group's partial disparity, and for every pair of "
-      "groups the difference with its p-value from N permutations of the specimens "
-      "among the groups (999 unless said, 1 to 10,000,000) and Holm's adjustment, in "
-      "the results box. Each formula is stated in the report."),
-      optionsLine<RarefySpecimensRequest>(kRarefySpecimensLine, kRarefySpecimensFunction,
-                                          A::SpecimenRarefaction, R::kDraws,
-                                          parseRarefySpecimensLine, formatRarefySpecimensLine,
-                                          actions::rarefySpecimens,
+          "force (or that of all specimens) as for the morphospace; the disparity of each "
+          "group by the measure chosen (`pv` Procrustes variance, the default; `sv` the "
+          "sum of the variances of the tangent coordinates; `mpd` the mean pairwise "
+          "Procrustes distance), each group's partial disparity, and for every pair of "
+          "groups the difference with its p-value from N permutations of the specimens "
+          "among the groups (999 unless said, 1 to 10,000,000) and Holm's adjustment, in "
+          "the results box. Each formula is stated in the report."),
+      optionsLine<RarefySpecimensRequest>(
+          kRarefySpecimensLine, kRarefySpecimensFunction, A::SpecimenRarefaction, R::kDraws,
+          parseRarefySpecimensLine, formatRarefySpecimensLine, actions::rarefySpecimens,
           "rarefy-specimens [metric=pv|sv|mpd] [draws=R] [sizes=all|M1,M2,...]",
           "is it sample size: each group's disparity with only M of its specimens, drawn "
-      "without replacement R times (1000 unless said, 40 to 100,000) at every M from 3 "
-      "to the group's size (or at the sizes given, each from 2 to the group's size), "
-      "the mean and the 95 percent range at each M, and every group at the common size "
-      "(the smallest group's), in the results box; the curves with their ranges in "
-      "figure 5. The Procrustes variance divides by n, so its curve rises with m by "
-      "the factor (m - 1)/m by construction; the sum of variances and the mean "
-      "pairwise distance stay level on average."),
+          "without replacement R times (1000 unless said, 40 to 100,000) at every M from 3 "
+          "to the group's size (or at the sizes given, each from 2 to the group's size), "
+          "the mean and the 95 percent range at each M, and every group at the common size "
+          "(the smallest group's), in the results box; the curves with their ranges in "
+          "figure 5. The Procrustes variance divides by n, so its curve rises with m by "
+          "the factor (m - 1)/m by construction; the sum of variances and the mean "
+          "pairwise distance stay level on average."),
       callLine(),
       // The lines that set up the steps after them.
       setLine(),
       answerLine(),
-      setting<SeedRequest>(kSeedLine, parseSeedLine, formatSeedLine,
-          "seed N",
-          "the random numbers start again from the seed N"),
-      setting<FigureRequest>(kFigureLine, parseFigureLine, formatFigureLine,
-          "figure N",
+      setting<SeedRequest>(kSeedLine, parseSeedLine, formatSeedLine, "seed N",
+                           "the random numbers start again from the seed N"),
+      setting<FigureRequest>(
+          kFigureLine, parseFigureLine, formatFigureLine, "figure N",
           "the step on the next line acts on figure N, as the window's Figure menus act on "
-      "the figure last clicked (a figure that does not exist is figure 1); the window "
-      "records one before a command of a figure other than the main plot"),
-      setting<ReplicatesRequest>(kReplicatesLine, parseReplicatesLine, formatReplicatesLine,
-          "replicates on|off",
+          "the figure last clicked (a figure that does not exist is figure 1); the window "
+          "records one before a command of a figure other than the main plot"),
+      setting<ReplicatesRequest>(
+          kReplicatesLine, parseReplicatesLine, formatReplicatesLine, "replicates on|off",
           "whether the runs with replicates after it draw the histograms of their "
-      "replicates in figure 6, as View > Replicate histograms does (off unless a line "
-      "turns it on); `--plots` then writes `figure6.png` and `.svg`. The window "
-      "records one before the first step after the entry changed. Reports and the "
-      "random draws are the same either way."),
-      setting<ViewOptions>(kViewLine, parseViewLine, formatViewLine,
+          "replicates in figure 6, as View > Replicate histograms does (off unless a line "
+          "turns it on); `--plots` then writes `figure6.png` and `.svg`. The window "
+          "records one before the first step after the entry changed. Reports and the "
+          "random draws are the same either way."),
+      setting<ViewOptions>(
+          kViewLine, parseViewLine, formatViewLine,
           "view [scale=on|off] [legend=on|off] [numbers=on|off] [means-on-top=on|off] "
-      "[annotations=on|off]",
+          "[annotations=on|off]",
           "the View options for the figure files written after it, as the window's View "
-      "menu sets them (an option not named is off); `annotations` are the window's "
-      "titles, axis labels and guides (View > Titles and guides, on in the window "
-      "unless turned off); the window records one before a figure export"),
+          "menu sets them (an option not named is off); `annotations` are the window's "
+          "titles, axis labels and guides (View > Titles and guides, on in the window "
+          "unless turned off); the window records one before a figure export"),
   };
   return t;
 }

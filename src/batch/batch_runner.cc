@@ -170,7 +170,8 @@ void attributeGroups(const AnalysisState& state, int groupsBefore,
   };
   if (read == 1) {
     for (int g = groupsBefore; g < state.count; ++g) credit(inputs[inputsBefore], g);
-  } else if (static_cast<std::size_t>(added) == read || static_cast<std::size_t>(added) == read - 1) {
+  } else if (static_cast<std::size_t>(added) == read ||
+             static_cast<std::size_t>(added) == read - 1) {
     const std::size_t first = inputsBefore + (read - static_cast<std::size_t>(added));
     for (int g = groupsBefore; g < state.count; ++g) {
       credit(inputs[first + static_cast<std::size_t>(g - groupsBefore)], g);
@@ -278,9 +279,9 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     // merely wrote it again.
     std::vector<ControlText> before;
     for (const std::string& tag : HeadlessUi::textTags()) before.push_back(ui.getString(tag));
-    ReportControls controls{ui.getString(tags::kActive1Box).first(), ui.getString(tags::kActive2Box).first(),
-                            ui.getValue(tags::kBootBox), ui.getValue(tags::kSadlerButton),
-                            ui.getValue(tags::kGaussianButton)};
+    ReportControls controls{ui.getString(tags::kActive1Box).first(),
+                            ui.getString(tags::kActive2Box).first(), ui.getValue(tags::kBootBox),
+                            ui.getValue(tags::kSadlerButton), ui.getValue(tags::kGaussianButton)};
     const int failuresBefore = ui.failures();
     const int groupsBefore = session.switchyard().state().count;
     const std::size_t inputsBefore = files.inputs().size();
@@ -307,10 +308,9 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     if (report != nullptr) {
       attributeGroups(session.switchyard().state(), groupsBefore, files.inputs(), inputsBefore,
                       loadedFrom);
-      report->steps.push_back(ReportStep{ins.written, std::exchange(settings, {}), controls,
-                                         shown.str(), failed,
-                                         changedFigures(ui.figures(), ui.viewOptions(), seenFigures),
-                                         std::move(outcome)});
+      report->steps.push_back(ReportStep{
+          ins.written, std::exchange(settings, {}), controls, shown.str(), failed,
+          changedFigures(ui.figures(), ui.viewOptions(), seenFigures), std::move(outcome)});
     }
   }
   out.flush();

@@ -33,19 +33,19 @@
 namespace morvane {
 
 struct BatchOptions {
-  std::string script;                  // path of the session script
-  std::optional<std::uint64_t> seed;   // none: seeded from the clock
-  std::string plotsDir;                // empty: no plot files
-  std::string outputDir;               // empty: files are saved where the script
-                                       // names them; else a relative path of a
-                                       // save dialog's answer or an export-tps
-                                       // line is taken from this folder; a save
-                                       // dialog's answer in a subfolder of it
-                                       // that does not exist yet makes it
-  int threads = 0;                     // threads for replicates; 0: every core
-  bool showProgress = false;           // a progress line on err (a terminal)
-  std::vector<std::string> reports;    // the reports to write after the run:
-                                       // PATH.pdf a PDF, any other an HTML page
+  std::string script;                 // path of the session script
+  std::optional<std::uint64_t> seed;  // none: seeded from the clock
+  std::string plotsDir;               // empty: no plot files
+  std::string outputDir;              // empty: files are saved where the script
+                                      // names them; else a relative path of a
+                                      // save dialog's answer or an export-tps
+                                      // line is taken from this folder; a save
+                                      // dialog's answer in a subfolder of it
+                                      // that does not exist yet makes it
+  int threads = 0;                    // threads for replicates; 0: every core
+  bool showProgress = false;          // a progress line on err (a terminal)
+  std::vector<std::string> reports;   // the reports to write after the run:
+                                      // PATH.pdf a PDF, any other an HTML page
 };
 
 // How figures and figure files get drawn (the drawing library); either may
@@ -88,10 +88,10 @@ struct PlayWatch {
 
 // How a script is played besides what options say.
 struct PlayRecord {
-  std::string scriptFolder;     // where the script's paths are taken from
-  std::string sandbox;          // nonempty: every file written lands below this
-                                // folder, and inputs placed there are read
-                                // from it (SessionFiles::keepWithin)
+  std::string scriptFolder;         // where the script's paths are taken from
+  std::string sandbox;              // nonempty: every file written lands below this
+                                    // folder, and inputs placed there are read
+                                    // from it (SessionFiles::keepWithin)
   SessionReport* report = nullptr;  // filled with the steps, the inputs and the
                                     // script when given
   bool readsWithin = false;         // with a sandbox: nothing is read from

@@ -53,16 +53,15 @@ void check(int status, const char* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{
-      "Morvane: morphological disparity of two-dimensional landmark data.\n"
-      "With no option, opens the desktop window. With --batch, plays a session script\n"
-      "and prints what the window would show. Exit status of --batch: 0 the script ran\n"
-      "to its end, 1 plot files or a report could not be written, 2 the script cannot\n"
-      "be read or a line cannot be parsed, 3 dialog answers were left unused.\n"
-      "With --verify-report, replays a report's script and compares every result. Exit\n"
-      "status: 0 every result is identical, 1 a result differs, 2 an input file is\n"
-      "missing or changed, or the report cannot be read (nothing is replayed).",
-      "morvane"};
+  CLI::App app{"Morvane: morphological disparity of two-dimensional landmark data.\n"
+               "With no option, opens the desktop window. With --batch, plays a session script\n"
+               "and prints what the window would show. Exit status of --batch: 0 the script ran\n"
+               "to its end, 1 plot files or a report could not be written, 2 the script cannot\n"
+               "be read or a line cannot be parsed, 3 dialog answers were left unused.\n"
+               "With --verify-report, replays a report's script and compares every result. Exit\n"
+               "status: 0 every result is identical, 1 a result differs, 2 an input file is\n"
+               "missing or changed, or the report cannot be read (nothing is replayed).",
+               "morvane"};
   morvane::BatchOptions options;
   std::uint64_t seed = 0;
   app.add_option("--batch", options.script, "Session script to run without the window")

@@ -140,8 +140,8 @@ Parting firstDifference(const std::string& stored, const std::string& replayed) 
 // only what prepare put there. The working folder and the threads
 // for replicates are as before afterwards.
 int playInSandbox(const std::string& script, const std::string& scriptName,
-                  const std::string& scriptFolder, std::uint64_t seed,
-                  const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
+                  const std::string& scriptFolder, std::uint64_t seed, const BatchDrawing& drawing,
+                  SessionReport& report, std::ostream& problems,
                   const std::function<void(const fs::path&)>& prepare, bool readsWithin,
                   const PlayWatch& watch = {}) {
   const KeepWorkingFolder keep;
@@ -152,9 +152,9 @@ int playInSandbox(const std::string& script, const std::string& scriptName,
   BatchOptions options;
   options.seed = seed;
   options.threads = threads;
-  const PlayRecord record{
-      scriptFolder.empty() ? (sandbox.path() / "script").string() : scriptFolder,
-      sandbox.path().string(), &report, readsWithin, watch};
+  const PlayRecord record{scriptFolder.empty() ? (sandbox.path() / "script").string()
+                                               : scriptFolder,
+                          sandbox.path().string(), &report, readsWithin, watch};
   std::ostringstream shown;
   const int status = playScript(script, scriptName, options, shown, problems, drawing, record);
   setReplicateThreads(threads);
@@ -169,7 +169,8 @@ std::optional<std::string> cannotWrite(const std::string& path) {
   if (fs::is_directory(p, ec)) return "it is a folder";
   const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
-  if (access(folder.c_str(), W_OK) != 0) return "the folder " + folder.string() + " is not writable";
+  if (access(folder.c_str(), W_OK) != 0)
+    return "the folder " + folder.string() + " is not writable";
   if (fs::exists(p, ec) && access(p.c_str(), W_OK) != 0) return "the file is not writable";
   return std::nullopt;
 }
@@ -189,7 +190,8 @@ SessionReport startReport(std::uint64_t seed) {
 #elif defined(__GNUC__)
   build = std::string("GCC ") + __VERSION__;
 #endif
-  if (std::string_view(MORVANE_BUILD_TYPE).size() > 0) build += std::string(", ") + MORVANE_BUILD_TYPE;
+  if (std::string_view(MORVANE_BUILD_TYPE).size() > 0)
+    build += std::string(", ") + MORVANE_BUILD_TYPE;
   report.build = build;
   report.seed = seed;
   report.cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -201,7 +203,8 @@ void writeSessionReport(SessionReport& report, const std::string& path,
   for (ReportStep& step : report.steps) {
     for (ReportFigure& f : step.figures) {
       if (!f.svg.empty()) continue;
-      if (!drawing.figureSvg) throw Error("the drawing library is not available to draw its figures");
+      if (!drawing.figureSvg)
+        throw Error("the drawing library is not available to draw its figures");
       f.svg = drawing.figureSvg(f.axes, f.view);
     }
   }
@@ -218,8 +221,9 @@ int replayForReport(const std::string& script, const std::string& scriptName,
                     const std::string& scriptFolder, std::uint64_t seed,
                     const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
                     const PlayWatch& watch) {
-  return playInSandbox(script, scriptName, scriptFolder, seed, drawing, report, problems,
-                       [](const fs::path&) {}, false, watch);
+  return playInSandbox(
+      script, scriptName, scriptFolder, seed, drawing, report, problems, [](const fs::path&) {},
+      false, watch);
 }
 
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
@@ -265,16 +269,16 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   int status = 0;
   std::ostringstream problems;
   try {
-    status = playInSandbox(stored.script, stored.scriptName, {}, stored.seed, drawing, replay,
-                           problems, [&](const fs::path& sandbox) {
-                             for (std::size_t i = 0; i < found.size(); ++i) {
-                               const fs::path place =
-                                   *SessionFiles::placeFor(sandbox, stored.inputs[i].key);
-                               fs::create_directories(place.parent_path());
-                               fs::copy_file(found[i], place, fs::copy_options::overwrite_existing);
-                             }
-                           },
-                           true);
+    status = playInSandbox(
+        stored.script, stored.scriptName, {}, stored.seed, drawing, replay, problems,
+        [&](const fs::path& sandbox) {
+          for (std::size_t i = 0; i < found.size(); ++i) {
+            const fs::path place = *SessionFiles::placeFor(sandbox, stored.inputs[i].key);
+            fs::create_directories(place.parent_path());
+            fs::copy_file(found[i], place, fs::copy_options::overwrite_existing);
+          }
+        },
+        true);
   } catch (const std::exception& e) {
     err << "cannot prepare the replay: " << e.what() << '\n';
     return kVerifyCannotReplay;

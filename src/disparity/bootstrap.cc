@@ -106,8 +106,8 @@ Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const Statist
                     std::to_string(nboots) + " replicates: no report, nothing changed");
   }
   if (progress && !progress(nboots, nboots)) {
-    throw Cancelled("Cancelled after " + std::to_string(nboots) + " of " +
-                    std::to_string(nboots) + " replicates: no report, nothing changed");
+    throw Cancelled("Cancelled after " + std::to_string(nboots) + " of " + std::to_string(nboots) +
+                    " replicates: no report, nothing changed");
   }
   return values;
 }
@@ -135,16 +135,14 @@ BootstrapSummary summariseReplicates(const ColRef& values) {
     throw Error("A 95 percent range needs at least 40 replicates, got " + std::to_string(n));
   }
   const ColVector sorted = sortAscending(values);
-  return {n, sorted(lower - 1), sorted(upperRangePosition(n) - 1), replicateStdev(values),
-          values};
+  return {n, sorted(lower - 1), sorted(upperRangePosition(n) - 1), replicateStdev(values), values};
 }
 
 std::string bootstrapReport(const std::string& head, const BootstrapReportFormats& f,
                             double observed, const BootstrapSummary& summary) {
   const double n = summary.replicates;
-  const std::string range =
-      f.withReplicates ? sprintf(f.range, {n, summary.lower, summary.upper})
-                       : sprintf(f.range, {summary.lower, summary.upper});
+  const std::string range = f.withReplicates ? sprintf(f.range, {n, summary.lower, summary.upper})
+                                             : sprintf(f.range, {summary.lower, summary.upper});
   const std::string error = f.withReplicates ? sprintf(f.error, {n, summary.standard})
                                              : sprintf(f.error, {summary.standard});
   return strcat({head, sprintf(f.observed, {observed}), range, error});

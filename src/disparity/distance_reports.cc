@@ -94,8 +94,8 @@ namespace {
 
 // The three closing pieces shared by the two pairwise reports; only the
 // minimum-and-maximum sentence differs.
-std::string pairwiseReport(const std::string& head, const char* meanFormat,
-                           const char* rangeFormat, const ColRef& d) {
+std::string pairwiseReport(const std::string& head, const char* meanFormat, const char* rangeFormat,
+                           const ColRef& d) {
   const DistanceSummary s = summariseDistances(d);
   return strcat({
       head,
@@ -120,8 +120,8 @@ ColVector betweenGroupDistances(const MatrixRef& group1, const MatrixRef& group2
   return pairwisefull(group1, group2).col(0);
 }
 
-std::string betweenGroupsReport(int n1, const std::string& name1, int n2,
-                                const std::string& name2, const ColRef& d) {
+std::string betweenGroupsReport(int n1, const std::string& name1, int n2, const std::string& name2,
+                                const ColRef& d) {
   return pairwiseReport(
       sprintf("For Group %i from File  %s \n   And Group %i from File %s \n------------------- \n",
               {n1, name1, n2, name2}),

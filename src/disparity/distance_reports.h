@@ -50,7 +50,7 @@ std::string withinGroupReport(int n, const std::string& name, const ColRef& d);
 // Every specimen of group1 (fitted onto its consensus) against every specimen
 // of group2: N1 N2 distances (pairwisefull).
 ColVector betweenGroupDistances(const MatrixRef& group1, const MatrixRef& group2);
-std::string betweenGroupsReport(int n1, const std::string& name1, int n2,
-                                const std::string& name2, const ColRef& d);
+std::string betweenGroupsReport(int n1, const std::string& name1, int n2, const std::string& name2,
+                                const ColRef& d);
 
 }  // namespace morvane

@@ -33,8 +33,7 @@ void checkComparedGroups(GroupsRef groups, int leastSpecimens, const char* what)
   checkSpecimensPerGroup(groups, leastSpecimens, what);
 }
 
-FittedSpecimens::FittedSpecimens(GroupsRef groups, const RowRef& grandmean,
-                                 DisparityMetric metric)
+FittedSpecimens::FittedSpecimens(GroupsRef groups, const RowRef& grandmean, DisparityMetric metric)
     : metric_(metric) {
   TangentCoordinates t = tangentCoordinates(groups, grandmean);
   points_ = std::move(t.tangent);
@@ -145,8 +144,8 @@ std::string disparityReportHead(const std::string& title, const std::vector<int>
                                 int landmarks, DisparityMetric metric,
                                 const std::string& grandMeanUsed) {
   const int n = std::accumulate(sizes.begin(), sizes.end(), 0);
-  std::string out = sprintf("%s: %i specimens in %i groups, %i landmarks\n",
-                            {title, n, sizes.size(), landmarks});
+  std::string out =
+      sprintf("%s: %i specimens in %i groups, %i landmarks\n", {title, n, sizes.size(), landmarks});
   out += "Grand mean: " + grandMeanUsed + "\n";
   out += "Each specimen is fitted onto the grand mean (partial Procrustes fit: unit size,\n"
          "turned onto it) and projected into the tangent space at it; the Procrustes\n"

@@ -34,7 +34,7 @@ void checkTwoSpecimens(GroupsRef groups, std::string_view what) {
 }
 
 void checkSpecimensPerGroup(GroupsRef groups, int least, std::string_view what) {
-  static const char* const kWords[] = {"zero", "one", "two",   "three", "four", "five",
+  static const char* const kWords[] = {"zero", "one",   "two",   "three", "four", "five",
                                        "six",  "seven", "eight", "nine",  "ten"};
   for (std::size_t i = 0; i < groups.size(); ++i) {
     if (groups[i].rows() < least) {
@@ -61,8 +61,8 @@ void checkGrandMeanWidth(const RowRef& grandmean, Eigen::Index width) {
 
 void checkTargets(GroupsRef groups, std::span<const double> targets) {
   if (targets.size() < groups.size()) {
-    throw Error("There are target sizes for " + std::to_string(targets.size()) +
-                " groups, but " + std::to_string(groups.size()) + " groups are loaded");
+    throw Error("There are target sizes for " + std::to_string(targets.size()) + " groups, but " +
+                std::to_string(groups.size()) + " groups are loaded");
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     checkSizesForRegression(groups[g], static_cast<int>(g + 1));

@@ -45,8 +45,7 @@ class ReplicateMeasure {
         getfullpsupInto(means, grandmean_, refit_);
         btjunkmean = &refit_;
         break;
-      case ReplicateGrandMean::Fixed:
-        break;
+      case ReplicateGrandMean::Fixed: break;
     }
     fullpdistInto(*bgrandmean, *btjunkmean, fitted_, d_);
     double sum = 0.0;
@@ -87,8 +86,8 @@ class ResampledMeans {
                  std::span<const Reestimate> reestimates)
       : groups_(groups),
         reestimates_(reestimates),
-        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
-                 std::move(grandmean), mode),
+        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(), std::move(grandmean),
+                 mode),
         resampled_(groups.size()),
         consensus_(groups.size()) {}
 
@@ -126,8 +125,8 @@ class ResidualMeans {
       : groups_(groups),
         targets_(targets),
         reestimates_(reestimates),
-        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(),
-                 std::move(grandmean), mode),
+        measure_(static_cast<Eigen::Index>(groups.size()), groups[0].cols(), std::move(grandmean),
+                 mode),
         consensus_(groups.size()) {
     prepared_.reserve(groups.size());
     for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -139,8 +138,7 @@ class ResidualMeans {
     for (std::size_t g = 0; g < prepared_.size(); ++g) {
       if (const Reestimate* again = reestimationOf(reestimates_, g)) {
         completeAgain(groups_[g], *again, random, work_);
-        ResidualBootstrap(work_.completed, targets_[g], SizeColumn::Own)
-            .draw(random, consensus_[g]);
+        ResidualBootstrap(work_.completed, targets_[g], SizeColumn::Own).draw(random, consensus_[g]);
       } else {
         prepared_[g].draw(random, consensus_[g]);
       }
@@ -164,8 +162,7 @@ template <class Statistic>
 MeanDisparity summarise(MeansAboutGrandMean observed, const Statistic& prototype, int count,
                         int nboots, std::uint64_t runSeed, const ReplicateProgress& progress) {
   const Matrix values = runReplicates(
-      nboots, count + 1, runSeed, [&prototype] { return ReplicateStatistic(prototype); },
-      progress);
+      nboots, count + 1, runSeed, [&prototype] { return ReplicateStatistic(prototype); }, progress);
   MeanDisparity r;
   r.observed = std::move(observed);
   r.summary = summariseReplicates(values.col(0));
@@ -234,32 +231,30 @@ MeanDisparity bootstrapGroupMeans(GroupsRef groups, const RowRef& grandmean, int
                                   std::span<const Reestimate> reestimates) {
   checkGroupsForMeans(groups, "The bootstrapped disparity of group means");
   checkSameLandmarks(groups);
-  MeansAboutGrandMean observed = meansAboutGrandMean(
-      groupMeans(groups), grandmean, grandmeantype, FitOrder::AlignThenFit, DistanceKind::Full);
+  MeansAboutGrandMean observed = meansAboutGrandMean(groupMeans(groups), grandmean, grandmeantype,
+                                                     FitOrder::AlignThenFit, DistanceKind::Full);
   ResampledMeans statistic(groups, observed.grandmean,
                            grandmeantype == 2 ? ReplicateGrandMean::Fixed : ReplicateGrandMean::Own,
                            reestimates);
-  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
-                   runSeed, progress);
+  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots, runSeed,
+                   progress);
 }
 
 MeanDisparity bootstrapSizeCorrectedMeans(GroupsRef groups, std::span<const double> targets,
                                           const RowRef& grandmean, int grandmeantype, int nboots,
-                                          std::uint64_t runSeed,
-                                          const ReplicateProgress& progress,
+                                          std::uint64_t runSeed, const ReplicateProgress& progress,
                                           std::span<const Reestimate> reestimates) {
   checkGroupsForMeans(groups, "The bootstrapped size-corrected disparity");
   checkSameLandmarks(groups);
   checkTargets(groups, targets);
-  MeansAboutGrandMean observed =
-      meansAboutGrandMean(sizeCorrectedGroupMeans(groups, targets), grandmean, grandmeantype,
-                          FitOrder::AlignThenFit, DistanceKind::Partial);
+  MeansAboutGrandMean observed = meansAboutGrandMean(sizeCorrectedGroupMeans(groups, targets),
+                                                     grandmean, grandmeantype,
+                                                     FitOrder::AlignThenFit, DistanceKind::Partial);
   ResidualMeans statistic(
       groups, targets, observed.grandmean,
-      grandmeantype == 3 ? ReplicateGrandMean::FixedRefit : ReplicateGrandMean::Own,
-      reestimates);
-  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots,
-                   runSeed, progress);
+      grandmeantype == 3 ? ReplicateGrandMean::FixedRefit : ReplicateGrandMean::Own, reestimates);
+  return summarise(std::move(observed), statistic, static_cast<int>(groups.size()), nboots, runSeed,
+                   progress);
 }
 
 // ---- reports ---------------------------------------------------------------
@@ -296,8 +291,8 @@ std::string summaryReport(const char* head, const BootstrapReportFormats& f,
 }
 
 // A bootstrap report followed by every group's contribution.
-std::string partialReport(const char* head, const BootstrapReportFormats& f,
-                          const MeanDisparity& r, const std::vector<std::string>& names) {
+std::string partialReport(const char* head, const BootstrapReportFormats& f, const MeanDisparity& r,
+                          const std::vector<std::string>& names) {
   return withContributions(strcat({summaryReport(head, f, r), sprintf("\n%s", {kContributions})}),
                            r, names);
 }
@@ -321,8 +316,7 @@ std::string groupMeansReport(const MeanDisparity& r) {
       r);
 }
 
-std::string groupMeansPartialReport(const MeanDisparity& r,
-                                    const std::vector<std::string>& names) {
+std::string groupMeansPartialReport(const MeanDisparity& r, const std::vector<std::string>& names) {
   return partialReport(
       kGroupMeansHead,
       {"\n \n The Distance-based Disparity based on the Group Means was \n : %2.5g ",
@@ -377,10 +371,9 @@ ReplicatePanels meanDisparityReplicates(const MeanDisparity& r,
     const auto i = static_cast<std::size_t>(g);
     const std::string name = i < names.size() ? names[i] : "group " + std::to_string(g + 1);
     const double d = r.observed.distances(g);
-    out.panels.push_back(replicatePanel("Partial disparity of " + name,
-                                        r.groupReplicates.col(g), d * d / divisor,
-                                        ReplicatePanel::kNone, ReplicatePanel::kNone,
-                                        1.0 / divisor));
+    out.panels.push_back(replicatePanel("Partial disparity of " + name, r.groupReplicates.col(g),
+                                        d * d / divisor, ReplicatePanel::kNone,
+                                        ReplicatePanel::kNone, 1.0 / divisor));
   }
   return out;
 }

@@ -46,9 +46,9 @@ RowVector holmAdjusted(const RowRef& p) {
 }
 
 DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
-                                  DisparityMetric metric, int permutations,
-                                  std::uint64_t runSeed, const ReplicateProgress& progress,
-                                  const Reestimate& again) {
+                                      DisparityMetric metric, int permutations,
+                                      std::uint64_t runSeed, const ReplicateProgress& progress,
+                                      const Reestimate& again) {
   checkComparedGroups(groups, 2, kGroupComparison);
   if (permutations < 1 || permutations > kMostPermutations) {
     throw Error(sprintf("The number of permutations must be from 1 to %i; got %i",
@@ -103,8 +103,7 @@ DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
       values = runReplicates(size, static_cast<int>(count), seed, make, chunkProgress);
     } catch (const Cancelled&) {
       throw Cancelled("Cancelled after " + std::to_string(done) + " of " +
-                      std::to_string(permutations) +
-                      " permutations: no report, nothing changed");
+                      std::to_string(permutations) + " permutations: no report, nothing changed");
     }
     if (start == 0) out.permuted = values;
     for (Eigen::Index b = 0; b < values.rows(); ++b) {
@@ -150,8 +149,8 @@ std::string disparityTestsReport(const DisparityTests& r, const std::vector<std:
   const std::string nameFormat = "%-" + std::to_string(width) + "s";
   const bool partial = o.partial.size() > 0;
 
-  std::string out = disparityReportHead("Comparison of disparity among groups", o.sizes, o.landmarks,
-                               o.metric, grandMeanUsed);
+  std::string out = disparityReportHead("Comparison of disparity among groups", o.sizes,
+                                        o.landmarks, o.metric, grandMeanUsed);
   if (partial) {
     out += "Partial disparity: a group's summed squared distances to the mean of all\n"
            "specimens, divided as the disparity of all specimens is; they add up to it.\n";
@@ -160,7 +159,8 @@ std::string disparityTestsReport(const DisparityTests& r, const std::vector<std:
   out += partial ? "  Disparity     Partial disparity\n" : "  Disparity\n";
   for (std::size_t g = 0; g < count; ++g) {
     const auto e = static_cast<Eigen::Index>(g);
-    out += sprintf("%5i  %9i  ", {g + 1, o.sizes[g]}) + sprintf(nameFormat, {comparedGroupName(names, g)});
+    out += sprintf("%5i  %9i  ", {g + 1, o.sizes[g]}) +
+           sprintf(nameFormat, {comparedGroupName(names, g)});
     out += partial ? sprintf("  %-12.6g  %.6g\n", {o.disparity(e), o.partial(e)})
                    : sprintf("  %.6g\n", {o.disparity(e)});
   }
@@ -211,11 +211,11 @@ ReplicatePanels disparityTestsReplicates(const DisparityTests& r,
   for (Eigen::Index g = 0; g < count; ++g) {
     for (Eigen::Index h = g + 1; h < count; ++h) {
       const ColVector differences = (r.permuted.col(g) - r.permuted.col(h)).cwiseAbs();
-      out.panels.push_back(replicatePanel(
-          comparedGroupName(names, static_cast<std::size_t>(g)) + " vs " +
-              comparedGroupName(names, static_cast<std::size_t>(h)) + "\n|difference|, p = " +
-              sprintf("%.3g", {r.p(g, h)}),
-          differences, std::abs(r.difference(g, h))));
+      out.panels.push_back(
+          replicatePanel(comparedGroupName(names, static_cast<std::size_t>(g)) + " vs " +
+                             comparedGroupName(names, static_cast<std::size_t>(h)) +
+                             "\n|difference|, p = " + sprintf("%.3g", {r.p(g, h)}),
+                         differences, std::abs(r.difference(g, h))));
     }
   }
   return out;

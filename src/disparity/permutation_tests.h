@@ -57,9 +57,9 @@ constexpr int kMostPermutations = 10'000'000;
 // complete specimens, before they are fitted and measured (empty: the load's
 // estimates stand in every permutation).
 DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
-                                  DisparityMetric metric, int permutations,
-                                  std::uint64_t runSeed, const ReplicateProgress& progress = {},
-                                  const Reestimate& again = {});
+                                      DisparityMetric metric, int permutations,
+                                      std::uint64_t runSeed, const ReplicateProgress& progress = {},
+                                      const Reestimate& again = {});
 
 // Holm's step-down adjustment of m p-values: with p sorted ascending (equal
 // values kept in their order), the i-th smallest (1-based) becomes

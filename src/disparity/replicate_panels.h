@@ -33,8 +33,8 @@ struct ReplicatePanels {
 };
 
 // A panel of the values of a column, each multiplied by scale.
-inline ReplicatePanel replicatePanel(std::string quantity, const ColRef& values,
-                                     double reported, double lower = ReplicatePanel::kNone,
+inline ReplicatePanel replicatePanel(std::string quantity, const ColRef& values, double reported,
+                                     double lower = ReplicatePanel::kNone,
                                      double upper = ReplicatePanel::kNone, double scale = 1.0) {
   ReplicatePanel panel{std::move(quantity), {}, reported, lower, upper};
   panel.values.reserve(static_cast<std::size_t>(values.size()));

@@ -223,8 +223,8 @@ std::string specimenRarefactionReport(const SpecimenRarefaction& r,
   const std::size_t width = groupNameWidth(names, count);
   const std::string nameFormat = "%-" + std::to_string(width) + "s";
 
-  std::string out = disparityReportHead("Specimen rarefaction of disparity", r.groupSizes, r.landmarks,
-                               r.metric, grandMeanUsed);
+  std::string out = disparityReportHead("Specimen rarefaction of disparity", r.groupSizes,
+                                        r.landmarks, r.metric, grandMeanUsed);
   out += sprintf("Each of %i draws takes a random order of a group's specimens and measures\n"
                  "its first m for every size m; the range is the 95 percent range of the\n"
                  "draws (positions %i and %i of them sorted).\n",
@@ -248,8 +248,8 @@ std::string specimenRarefactionReport(const SpecimenRarefaction& r,
     out += "    m  Mean          Range\n";
     for (std::size_t j = 0; j < c.sizes.size(); ++j) {
       const auto e = static_cast<Eigen::Index>(j);
-      out += sprintf("%5i  %-12.6g  %.6g to %.6g\n",
-                     {c.sizes[j], c.mean(e), c.lower(e), c.upper(e)});
+      out +=
+          sprintf("%5i  %-12.6g  %.6g to %.6g\n", {c.sizes[j], c.mean(e), c.lower(e), c.upper(e)});
     }
   }
   return out;
@@ -261,10 +261,10 @@ ReplicatePanels specimenRarefactionReplicates(const SpecimenRarefaction& r,
   out.run = "Specimen rarefaction of " + disparityMetricName(r.metric) + " to " +
             std::to_string(r.commonSize) + " specimens, " + std::to_string(r.draws) + " draws";
   for (Eigen::Index g = 0; g < r.commonDraws.cols(); ++g) {
-    out.panels.push_back(replicatePanel(
-        comparedGroupName(names, static_cast<std::size_t>(g)) + " at " + std::to_string(r.commonSize) +
-            " specimens",
-        r.commonDraws.col(g), r.common(g), r.commonLower(g), r.commonUpper(g)));
+    out.panels.push_back(replicatePanel(comparedGroupName(names, static_cast<std::size_t>(g)) +
+                                            " at " + std::to_string(r.commonSize) + " specimens",
+                                        r.commonDraws.col(g), r.common(g), r.commonLower(g),
+                                        r.commonUpper(g)));
   }
   return out;
 }

@@ -38,15 +38,15 @@ struct RarefactionCurve {
 // nested; across draws every size sees a uniform random subset.
 struct SpecimenRarefaction {
   DisparityMetric metric = DisparityMetric::ProcrustesVariance;
-  int landmarks = 0;                    // k
-  int draws = 0;                        // R
-  std::vector<int> groupSizes;          // per group: its number of specimens
+  int landmarks = 0;                     // k
+  int draws = 0;                         // R
+  std::vector<int> groupSizes;           // per group: its number of specimens
   std::vector<RarefactionCurve> curves;  // per group
-  int commonSize = 0;                   // the smallest group's number of specimens
-  RowVector common;                     // per group: mean disparity at commonSize
-  RowVector commonLower;                // per group: its 95 percent range
+  int commonSize = 0;                    // the smallest group's number of specimens
+  RowVector common;                      // per group: mean disparity at commonSize
+  RowVector commonLower;                 // per group: its 95 percent range
   RowVector commonUpper;
-  Matrix commonDraws;                   // R x G: every draw's disparity at commonSize
+  Matrix commonDraws;  // R x G: every draw's disparity at commonSize
 };
 
 // How many draws a rarefaction takes unless asked for another number, and the

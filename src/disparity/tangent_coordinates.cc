@@ -18,7 +18,8 @@ constexpr Eigen::Index kBlockRows = 2048;
 // A row (0-based) that cannot be fitted.
 struct UnfittedRow : Error {
   explicit UnfittedRow(Eigen::Index r)
-      : Error("Row " + std::to_string(r + 1) + " cannot be fitted onto the grand mean: its "
+      : Error("Row " + std::to_string(r + 1) +
+              " cannot be fitted onto the grand mean: its "
               "landmarks all coincide or a coordinate is not a number"),
         row(r) {}
   Eigen::Index row;

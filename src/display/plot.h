@@ -78,7 +78,10 @@ class PlotAxes {
   Series& plot(std::vector<double> x, std::vector<double> y, std::string_view style,
                double markerSize = 6.0);
 
-  void hold(bool on) { hold_ = on; touch(); }
+  void hold(bool on) {
+    hold_ = on;
+    touch();
+  }
   bool isHeld() const { return hold_; }
 
   // Removes every series, the title, the labels and any panels; keeps hold,
@@ -104,12 +107,18 @@ class PlotAxes {
   bool isEqual() const { return equal_; }
   bool isVisible() const { return visible_; }
 
-  void setTitle(std::string title) { title_ = std::move(title); touch(); }
+  void setTitle(std::string title) {
+    title_ = std::move(title);
+    touch();
+  }
   const std::string& title() const { return title_; }
 
   // The window's labels of the figure; a plot without hold clears them, as it
   // clears the title.
-  void setLabels(FigureLabels labels) { labels_ = std::move(labels); touch(); }
+  void setLabels(FigureLabels labels) {
+    labels_ = std::move(labels);
+    touch();
+  }
   const FigureLabels& labels() const { return labels_; }
 
   // A figure of the window's own (the morphospace, the deformation grid)
@@ -122,7 +131,10 @@ class PlotAxes {
   }
   const std::string& xLabel() const { return xLabel_; }
   const std::string& yLabel() const { return yLabel_; }
-  void showLegend(bool on) { legend_ = on; touch(); }
+  void showLegend(bool on) {
+    legend_ = on;
+    touch();
+  }
   bool showsLegend() const { return legend_; }
 
   // Small multiples: the figure drawn as a grid of panels, columns to a row,
@@ -135,7 +147,10 @@ class PlotAxes {
   int panelColumns() const { return panelColumns_; }
 
   const std::vector<Series>& series() const { return series_; }
-  std::vector<Series>& series() { touch(); return series_; }
+  std::vector<Series>& series() {
+    touch();
+    return series_;
+  }
 
   // Bumped by every change (a setting already in force is none), so a view
   // knows when to redraw.

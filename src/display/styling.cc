@@ -17,7 +17,8 @@ void incrementsymbolsize(PlotAxes& axes, double increment) {
 
 void incrementlinethickness(PlotAxes& axes, double weight) {
   for (Series& s : axes.series()) {
-    if (s.lineStyle.empty() || s.lineStyle[0] != 'n') s.lineWidth = std::max(0.0, s.lineWidth + weight);
+    if (s.lineStyle.empty() || s.lineStyle[0] != 'n')
+      s.lineWidth = std::max(0.0, s.lineWidth + weight);
   }
 }
 

@@ -18,9 +18,7 @@
 namespace morvane {
 namespace {
 
-bool isSeparator(char c) {
-  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
-}
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -126,7 +124,8 @@ std::size_t readRow(std::string_view line, std::vector<double>& values, const st
     const std::string_view token = line.substr(start, p - start);
     double value = 0.0;
     if (!parseDloadNumber(token, value)) {
-      rowError(name, lineNumber, "not a row of numbers (" + landmark_text::quoted(token, 20) + " is not a number)");
+      rowError(name, lineNumber,
+               "not a row of numbers (" + landmark_text::quoted(token, 20) + " is not a number)");
     }
     values.push_back(value);
     ++count;

@@ -142,8 +142,8 @@ ImportedLandmarks readMorphoJKeepingMissing(std::string_view text, const std::st
   // Is the first line a header? Split at its own separator to see.
   std::vector<Field> fields;
   char sep = separatorOf(line.text);
-  const bool firstIsData =
-      sep != '\0' && splitFields(line.text, sep, fields) && allNumbersAfterFirst(fields, marks);
+  const bool firstIsData = sep != '\0' && splitFields(line.text, sep, fields) &&
+                           allNumbersAfterFirst(fields, marks);
   if (!firstIsData) {
     if (!nextFilled()) noSpecimen();
     sep = separatorOf(line.text);

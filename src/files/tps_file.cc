@@ -82,14 +82,16 @@ struct Block {
   int missingLine = 0;
   std::string missingText;
   std::vector<int> missing;  // every landmark with a negative coordinate
-  int curvesLine = 0;  // of its first CURVES=
+  int curvesLine = 0;        // of its first CURVES=
 };
 
 class TpsReader {
  public:
   TpsReader(std::string_view text, const std::string& fileName, bool negativeAllowed,
             bool keepMissing = false)
-      : lines_(text), file_(fileName), negativeAllowed_(negativeAllowed),
+      : lines_(text),
+        file_(fileName),
+        negativeAllowed_(negativeAllowed),
         keepMissing_(keepMissing) {}
 
   ImportedLandmarks read() {
@@ -108,8 +110,7 @@ class TpsReader {
               file_, line.number,
               "expected two-dimensional landmarks (LM=), found three-dimensional ones (LM3=) for " +
                   specimenName(block_.number + 1, {}));
-        case Key::kImage:
-          break;
+        case Key::kImage: break;
         case Key::kComment:
           // A file of centred coordinates says so before its first specimen.
           if (out_.specimens.empty() && !block_.open &&
@@ -117,15 +118,9 @@ class TpsReader {
             negativeAllowed_ = true;
           }
           break;
-        case Key::kId:
-          readId(key.value, line);
-          break;
-        case Key::kScale:
-          readScale(key.value, line);
-          break;
-        case Key::kCurves:
-          readCurves(key.value, line);
-          break;
+        case Key::kId: readId(key.value, line); break;
+        case Key::kScale: readScale(key.value, line); break;
+        case Key::kCurves: readCurves(key.value, line); break;
         case Key::kPoints:
           fail(file_, line.number,
                "expected POINTS= only inside a CURVES= block, found " + quoted(line.text));
@@ -312,8 +307,7 @@ class TpsReader {
            sprintf("expected landmark %d of ", {block_.missingLandmark}) + name +
                " to be placed, found a negative coordinate " +
                // Qualified: for a std::string, lookup also finds std::quoted.
-               landmark_text::quoted(block_.missingText) +
-               ", which marks a missing landmark");
+               landmark_text::quoted(block_.missingText) + ", which marks a missing landmark");
     }
     if (block_.curvesLine > 0) {
       notes_.add(file_ + " line " + std::to_string(block_.curvesLine) + ": CURVES= of " + name +
@@ -359,8 +353,7 @@ ImportedLandmarks readTps(std::string_view text, const std::string& fileName) {
   return TpsReader(text, fileName, false).read();
 }
 
-ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,
-                                               const std::string& fileName) {
+ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text, const std::string& fileName) {
   return TpsReader(text, fileName, true).read();
 }
 

@@ -47,8 +47,7 @@ ImportedLandmarks readTps(std::string_view text, const std::string& fileName);
 ImportedLandmarks readTpsKeepingMissing(std::string_view text, const std::string& fileName);
 // readTps for a file the user says holds centred coordinates: every negative
 // number is a coordinate.
-ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text,
-                                               const std::string& fileName);
+ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text, const std::string& fileName);
 
 // The rows as a TPS text: one LM= block per row, then its ID= line. rows holds
 // x1 y1 ... xk yk per row; an odd column count means a trailing size column,

@@ -140,7 +140,8 @@ void getconsensuspcafullInto(const MatrixRef& x, Consensus& out, RowVector& prev
 RowVector pcaalign(const RowRef& reference) {
   const Eigen::Index m = reference.size();
   const Eigen::Map<const Matrix> asMatrix(reference.data(), 1, m);
-  const Eigen::Index k = detail::checkedLandmarks(asMatrix, "turning a shape to its principal axes");
+  const Eigen::Index k =
+      detail::checkedLandmarks(asMatrix, "turning a shape to its principal axes");
 
   Matrix r = centerref(asMatrix);
   // Divided again by its centroid size (1 up to rounding), the trailing

@@ -57,8 +57,7 @@ Matrix pdisthds(const RowRef& xref, const MatrixRef& x) {
 Matrix pairwisefull(const MatrixRef& data1, const MatrixRef& data2) {
   if (data1.cols() != data2.cols()) {
     throw Error("pairwise distances need two groups with rows of the same width, got " +
-                std::to_string(data1.cols()) + " and " + std::to_string(data2.cols()) +
-                " numbers");
+                std::to_string(data1.cols()) + " and " + std::to_string(data2.cols()) + " numbers");
   }
   // data1 is replaced by its specimens fitted onto their own consensus; that
   // consensus is not used further. data2 is fitted anew for each reference.

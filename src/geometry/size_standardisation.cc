@@ -20,8 +20,7 @@ void standardiseInto(const MatrixRef& data, const ColRef& t, double tfixed, Size
   }
   if (t.size() != m) {
     throw Error("size standardisation needs one log size per specimen: got " +
-                std::to_string(t.size()) + " log sizes for " + std::to_string(m) +
-                " specimens");
+                std::to_string(t.size()) + " log sizes for " + std::to_string(m) + " specimens");
   }
   work.shifted = t.array() - tfixed;
   const ColVector& x = work.shifted;

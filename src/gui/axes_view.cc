@@ -77,9 +77,7 @@ Qt::PenStyle penStyle(const std::string& lineStyle) {
   return Qt::SolidLine;
 }
 
-bool hasLine(const std::string& lineStyle) {
-  return !lineStyle.empty() && lineStyle != "none";
-}
+bool hasLine(const std::string& lineStyle) { return !lineStyle.empty() && lineStyle != "none"; }
 
 QColor toColor(const std::array<double, 3>& rgb) {
   return QColor::fromRgbF(static_cast<float>(std::clamp(rgb[0], 0.0, 1.0)),
@@ -314,15 +312,15 @@ void AxesView::placeLegend() {
     const double radius = curve->scatterStyle().isNone() ? 0.0 : curve->scatterStyle().size() / 2.0;
     for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
       if (!std::isfinite(it->key) || !std::isfinite(it->value)) continue;
-      points.push_back({QPointF(plot_->xAxis->coordToPixel(it->key),
-                                plot_->yAxis->coordToPixel(it->value)),
-                        radius});
+      points.push_back(
+          {QPointF(plot_->xAxis->coordToPixel(it->key), plot_->yAxis->coordToPixel(it->value)),
+           radius});
     }
   }
   // The corners in order of preference, where the legend always was first.
-  const Qt::Alignment corners[] = {
-      Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
-      Qt::AlignBottom | Qt::AlignRight, Qt::AlignBottom | Qt::AlignLeft};
+  const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
+                                   Qt::AlignBottom | Qt::AlignRight,
+                                   Qt::AlignBottom | Qt::AlignLeft};
   Qt::Alignment best = corners[0];
   std::size_t fewest = points.size() + 1;
   for (const Qt::Alignment corner : corners) {

@@ -57,12 +57,8 @@ std::string recordedLine(const std::string& callback) {
           line += "[]";
         }
         break;
-      case Argument::Kind::Name:
-        line += a.name == "gca" ? "gca" : "gcf";
-        break;
-      case Argument::Kind::Call:
-        line += "[]";
-        break;
+      case Argument::Kind::Name: line += a.name == "gca" ? "gca" : "gcf"; break;
+      case Argument::Kind::Call: line += "[]"; break;
     }
   }
   return line;
@@ -70,9 +66,9 @@ std::string recordedLine(const std::string& callback) {
 
 // The commands of the Figure menus, which act on one figure.
 bool isFigureCommand(const std::string& callback) {
-  for (const char* name : {"CopyBigImage(", "CopyImageEPS(", "exportFigure(", "copyFigure",
-                           "setsymbolfill(", "incrementsymbolsize(", "incrementlinethickness(",
-                           "setlinethickness("}) {
+  for (const char* name :
+       {"CopyBigImage(", "CopyImageEPS(", "exportFigure(", "copyFigure", "setsymbolfill(",
+        "incrementsymbolsize(", "incrementlinethickness(", "setlinethickness("}) {
     if (callback.rfind(name, 0) == 0) return true;
   }
   return false;
@@ -148,7 +144,9 @@ void CallbackSteps::run(std::string callback, const std::string& sourceTag, int 
         session_.setNextFigure(figure);
         session_.callback(callback, sourceTag);
       },
-      [&] { return ScriptLine{recordedLine(callback), {}}; });
+      [&] {
+        return ScriptLine{recordedLine(callback), {}};
+      });
   ui_.plotsChanged();
   Told told;
   told.console = ui_.consoleLines() != before.consoleLines;

@@ -49,8 +49,8 @@ class CallbackSteps {
   bool wouldLoseWork();
   // What the user was told during a step, besides its report.
   struct Told {
-    bool console = false;  // a console line
-    bool message = false;  // a message box (a guard's refusal, an error)
+    bool console = false;                // a console line
+    bool message = false;                // a message box (a guard's refusal, an error)
     std::optional<std::string> failure;  // the error that ended the step
   };
   // entryCallback: the callback of the entry that asked; callback: what ran.
@@ -62,7 +62,7 @@ class CallbackSteps {
   StepRecorder& recorder_;
   WindowStatus& status_;
   Loaded loaded_;
-  MainWindow* window_;  // ui_'s
+  MainWindow* window_;                    // ui_'s
   std::optional<FileChoice> lastChosen_;  // the last dialog's file, for the status bar
 };
 

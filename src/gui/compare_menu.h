@@ -25,8 +25,7 @@ class CompareMenu {
  public:
   // Puts the menu in bar before the menu before (among the analyses, before
   // the Figure menu). The others must outlive this object.
-  CompareMenu(QtUi& ui, StepRecorder& recorder, WindowStatus& status, QMenuBar* bar,
-              QMenu* before);
+  CompareMenu(QtUi& ui, StepRecorder& recorder, WindowStatus& status, QMenuBar* bar, QMenu* before);
   CompareMenu(const CompareMenu&) = delete;
   CompareMenu& operator=(const CompareMenu&) = delete;
 

@@ -30,7 +30,10 @@ constexpr MetricEntry kMetrics[] = {
 }  // namespace
 
 ComparisonDialog::ComparisonDialog(Kind kind, QWidget* parent)
-    : QDialog(parent), kind_(kind), metric_(new QComboBox(this)), count_(new QLineEdit(this)),
+    : QDialog(parent),
+      kind_(kind),
+      metric_(new QComboBox(this)),
+      count_(new QLineEdit(this)),
       note_(new QLabel(this)) {
   const bool tests = kind == Kind::kPermutationTests;
   setObjectName(QStringLiteral("comparisonDialog"));
@@ -44,11 +47,11 @@ ComparisonDialog::ComparisonDialog(Kind kind, QWidget* parent)
   const int remembered = metric_->findData(settings.value(QStringLiteral("compare/metric")));
   metric_->setCurrentIndex(remembered >= 0 ? remembered : 0);
   count_->setObjectName(QStringLiteral("comparisonCount"));
-  count_->setText(settings
-                      .value(tests ? QStringLiteral("compare/permutations")
-                                   : QStringLiteral("compare/draws"),
-                             tests ? QStringLiteral("999") : QStringLiteral("1000"))
-                      .toString());
+  count_->setText(
+      settings
+          .value(tests ? QStringLiteral("compare/permutations") : QStringLiteral("compare/draws"),
+                 tests ? QStringLiteral("999") : QStringLiteral("1000"))
+          .toString());
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("&Measure of disparity:"), metric_);
   form->addRow(tests ? QStringLiteral("&Permutations (1 to 10,000,000):")
@@ -57,7 +60,8 @@ ComparisonDialog::ComparisonDialog(Kind kind, QWidget* parent)
   if (!tests) {
     sizes_ = new QLineEdit(this);
     sizes_->setObjectName(QStringLiteral("comparisonSizes"));
-    sizes_->setText(settings.value(QStringLiteral("compare/sizes"), QStringLiteral("all")).toString());
+    sizes_->setText(
+        settings.value(QStringLiteral("compare/sizes"), QStringLiteral("all")).toString());
     sizes_->setToolTip(QStringLiteral(
         "The numbers of specimens to draw, apart by commas (such as 3,5,10), or all: every "
         "number from 3 to each group's size"));
@@ -85,9 +89,8 @@ ComparisonDialog::ComparisonDialog(Kind kind, QWidget* parent)
 }
 
 void ComparisonDialog::accept() {
-  const ComparedMetric metric =
-      comparedMetricNamed(metric_->currentData().toString().toStdString())
-          .value_or(ComparedMetric::kProcrustesVariance);
+  const ComparedMetric metric = comparedMetricNamed(metric_->currentData().toString().toStdString())
+                                    .value_or(ComparedMetric::kProcrustesVariance);
   const std::string count = count_->text().trimmed().remove(QLatin1Char(',')).toStdString();
   try {
     if (kind_ == Kind::kPermutationTests) {

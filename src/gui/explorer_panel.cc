@@ -22,13 +22,17 @@
 
 namespace morvane::gui {
 ExplorerPanel::ExplorerPanel(QWidget* parent)
-    : QWidget(parent), pcX_(new QSpinBox(this)), pcY_(new QSpinBox(this)),
+    : QWidget(parent),
+      pcX_(new QSpinBox(this)),
+      pcY_(new QSpinBox(this)),
       hulls_(new QCheckBox(QStringLiteral("Convex &hulls"), this)),
       ellipses_(new QCheckBox(QStringLiteral("95 % &ellipses"), this)),
       flipX_(new QCheckBox(QStringLiteral("Reverse the &x axis"), this)),
       flipY_(new QCheckBox(QStringLiteral("Reverse the &y axis"), this)),
-      magnification_(new QDoubleSpinBox(this)), where_(new QLabel(this)),
-      plot_(new QCustomPlot(this)), view_(new AxesView(plot_)) {
+      magnification_(new QDoubleSpinBox(this)),
+      where_(new QLabel(this)),
+      plot_(new QCustomPlot(this)),
+      view_(new AxesView(plot_)) {
   setObjectName(QStringLiteral("ExplorerPanel"));
   pcX_->setObjectName(QStringLiteral("ExplorerPcX"));
   pcY_->setObjectName(QStringLiteral("ExplorerPcY"));
@@ -65,7 +69,8 @@ ExplorerPanel::ExplorerPanel(QWidget* parent)
                                       high ? QStringLiteral("highest") : QStringLiteral("lowest")),
           this);
       button->setObjectName(QString::fromLatin1(names[axis][high]));
-      button->setToolTip(QStringLiteral("Show the shape at the lowest or highest score on this axis"));
+      button->setToolTip(
+          QStringLiteral("Show the shape at the lowest or highest score on this axis"));
       connect(button, &QPushButton::clicked, this,
               [this, axis, high] { showExtreme(axis, high != 0); });
       extremes->addWidget(button, axis, high);
@@ -153,8 +158,8 @@ void ExplorerPanel::showShapeAt(double x, double y) {
   const Eigen::Index k = pca.tangent.cols() / 2;
   try {
     const RowVector shape = shapeAt(pca, a, sa, b, sb);
-    const DeformationGrid grid = deformationGrid(
-        landmarksOfRow(pca.grandmean.head(2 * k)), landmarksOfRow(shape), magnification_->value());
+    const DeformationGrid grid = deformationGrid(landmarksOfRow(pca.grandmean.head(2 * k)),
+                                                 landmarksOfRow(shape), magnification_->value());
     drawDeformationGrid(axes_, grid, "the shape there", true);
     where_->setText(QStringLiteral("The shape at PC%1 %2, PC%3 %4")
                         .arg(a + 1)

@@ -83,8 +83,7 @@ class OffscreenPlot {
 
 void writeBytes(const QByteArray& bytes, const std::string& path) {
   QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(bytes) != bytes.size()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
     throw Error("Cannot write the file " + path + ": " + file.errorString().toStdString());
   }
 }

@@ -55,7 +55,6 @@ void exportFigures(const Figures& figures, const std::string& dir);
 
 // Puts the axes on the clipboard as an SVG vector image and as a bitmap.
 // Throws Error when the application has no clipboard.
-void copyToClipboard(const PlotAxes& axes, QSize size = kExportSize,
-                     const ViewOptions& view = {});
+void copyToClipboard(const PlotAxes& axes, QSize size = kExportSize, const ViewOptions& view = {});
 
 }  // namespace morvane::gui

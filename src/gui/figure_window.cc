@@ -16,8 +16,11 @@
 namespace morvane::gui {
 
 FigureWindow::FigureWindow(int number, QWidget* parent)
-    : QWidget(parent, Qt::Window), number_(number), menuBar_(new QMenuBar(this)),
-      plot_(new QCustomPlot(this)), view_(new AxesView(plot_)) {
+    : QWidget(parent, Qt::Window),
+      number_(number),
+      menuBar_(new QMenuBar(this)),
+      plot_(new QCustomPlot(this)),
+      view_(new AxesView(plot_)) {
   setObjectName(QStringLiteral("Figure%1").arg(number));
   setWindowTitle(QStringLiteral("Figure %1").arg(number));
   // The program ends with its main window, whatever figures are open.
@@ -48,8 +51,9 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
     action->setObjectName(QString::fromLatin1(e.name));
     action->setToolTip(QString::fromLatin1(e.tip));
     action->setStatusTip(action->toolTip());
-    connect(action, &QAction::triggered, this,
-            [this, callback = QString::fromLatin1(e.callback)] { emit command(number_, callback); });
+    connect(action, &QAction::triggered, this, [this, callback = QString::fromLatin1(e.callback)] {
+      emit command(number_, callback);
+    });
   }
   menu->addSeparator();
   QAction* whole = menu->addAction(QStringLiteral("Show the &whole figure"));

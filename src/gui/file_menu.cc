@@ -70,8 +70,7 @@ std::optional<bool> askNegativeNumbers(QWidget* parent, const std::string& file)
                   QMessageBox::Cancel, parent);
   ask.setObjectName(QStringLiteral("negativeNumbers"));
   addGuideButtonTo(ask, QStringLiteral("missing_landmarks.html"));
-  QPushButton* coordinates =
-      ask.addButton(QStringLiteral("&Coordinates"), QMessageBox::AcceptRole);
+  QPushButton* coordinates = ask.addButton(QStringLiteral("&Coordinates"), QMessageBox::AcceptRole);
   QPushButton* missing =
       ask.addButton(QStringLiteral("&Missing landmarks"), QMessageBox::RejectRole);
   coordinates->setObjectName(QStringLiteral("coordinates"));
@@ -119,9 +118,9 @@ const QString kImportEntry = QStringLiteral("import");
 
 QString importEntry(const ImportRequest& r) {
   QStringList fields = {kImportEntry};
-  for (const std::string& field : {r.path, r.format, r.split, r.classifier,
-                                   std::string(r.negativeCoordinates ? "1" : ""), r.estimate,
-                                   r.missingCode}) {
+  for (const std::string& field :
+       {r.path, r.format, r.split, r.classifier, std::string(r.negativeCoordinates ? "1" : ""),
+        r.estimate, r.missingCode}) {
     fields << QString::fromLatin1(QUrl::toPercentEncoding(qstr(field)));
   }
   return fields.join(QLatin1Char('|'));
@@ -137,8 +136,7 @@ std::optional<ImportRequest> importOfEntry(const QString& entry) {
     return i < fields.size() ? QUrl::fromPercentEncoding(fields[i].toLatin1()).toStdString()
                              : std::string();
   };
-  return ImportRequest{field(1), field(2), field(3), field(4), field(5) == "1", field(6),
-                       field(7)};
+  return ImportRequest{field(1), field(2), field(3), field(4), field(5) == "1", field(6), field(7)};
 }
 
 void remember(const QString& entry) {
@@ -180,11 +178,12 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
   file->insertMenu(file->actions().value(0), recent_);
   file->insertSeparator(file->actions().value(1));
   watchMenuForGuide(recent_, window_);
-  QAction* import = add(QStringLiteral("&Import landmarks..."), QStringLiteral("actionImportLandmarks"),
+  QAction* import = add(QStringLiteral("&Import landmarks..."),
+                        QStringLiteral("actionImportLandmarks"),
                         QStringLiteral("A TPS, NTS or MorphoJ text file as one group"), files);
-  QAction* importByPrefix =
-      add(QStringLiteral("Import landmarks by I&D prefix..."), QStringLiteral("actionImportByPrefix"),
-          QStringLiteral("One group per ID prefix, up to a separator you give"), files);
+  QAction* importByPrefix = add(
+      QStringLiteral("Import landmarks by I&D prefix..."), QStringLiteral("actionImportByPrefix"),
+      QStringLiteral("One group per ID prefix, up to a separator you give"), files);
   QAction* importByClassifier =
       add(QStringLiteral("Import landmarks with a classifier &file..."),
           QStringLiteral("actionImportByClassifier"),
@@ -219,8 +218,7 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
   QObject::connect(importByPrefix, &QAction::triggered, &context_, [this] { importWith(1); });
   QObject::connect(importByClassifier, &QAction::triggered, &context_, [this] { importWith(2); });
   QObject::connect(exportGroups, &QAction::triggered, &context_, [this] { exportTps(false); });
-  QObject::connect(exportSuperimposed, &QAction::triggered, &context_,
-                   [this] { exportTps(true); });
+  QObject::connect(exportSuperimposed, &QAction::triggered, &context_, [this] { exportTps(true); });
   QObject::connect(estimationReport, &QAction::triggered, &context_, [this] {
     window_->runGuarded([&] { recorder_.run(EstimationReportRequest{}); });
   });
@@ -267,9 +265,9 @@ void FileMenu::importWith(int grouping) {
 
 void FileMenu::exportTps(bool superimposed) {
   window_->runGuarded([&] {
-    std::optional<FileChoice> file = ui_.uiputfile(
-        {"*.tps", "*.*"},
-        superimposed ? "Export superimposed groups as TPS" : "Export groups as TPS");
+    std::optional<FileChoice> file =
+        ui_.uiputfile({"*.tps", "*.*"},
+                      superimposed ? "Export superimposed groups as TPS" : "Export groups as TPS");
     if (!file) return;
     std::string path = file->path();
     if (std::filesystem::path(path).extension().empty()) path += ".tps";
@@ -296,10 +294,10 @@ void FileMenu::setSeed() {
   MainWindow* w = window_;
   w->runGuarded([&] {
     bool ok = false;
-    const QString text = QInputDialog::getText(
-        w, QStringLiteral("Set random seed"),
-        QStringLiteral("Seed of the random numbers (a whole number from 0):"), QLineEdit::Normal,
-        QString::number(recorder_.record().seed()), &ok);
+    const QString text =
+        QInputDialog::getText(w, QStringLiteral("Set random seed"),
+                              QStringLiteral("Seed of the random numbers (a whole number from 0):"),
+                              QLineEdit::Normal, QString::number(recorder_.record().seed()), &ok);
     if (!ok) return;
     const std::uint64_t seed = text.trimmed().toULongLong(&ok);
     if (!ok) {
@@ -343,8 +341,7 @@ void FileMenu::runExportTps(const ExportTpsRequest& request) {
   recorder_.run(request);
   // A refusal is an error dialog; a coordinate that cannot be written ends
   // the step with an error.
-  const bool written =
-      ui_.messagesShown() == before.messages && ui_.failures() == before.failures;
+  const bool written = ui_.messagesShown() == before.messages && ui_.failures() == before.failures;
   const QString file = QFileInfo(qstr(request.path)).fileName();
   status_.say(written ? QStringLiteral("Groups exported to %1").arg(file)
                       : QStringLiteral("Export to %1: not written").arg(file));
@@ -371,9 +368,8 @@ void FileMenu::fillRecentMenu() {
       QString how = QStringLiteral("imported");
       if (!request->split.empty()) how += QStringLiteral(" by ID prefix");
       if (!request->classifier.empty()) how += QStringLiteral(" with a classifier file");
-      QAction* item = menu->addAction(QStringLiteral("&%1 %2 (%3)")
-                                          .arg(++n)
-                                          .arg(QFileInfo(path).fileName(), how));
+      QAction* item = menu->addAction(
+          QStringLiteral("&%1 %2 (%3)").arg(++n).arg(QFileInfo(path).fileName(), how));
       item->setToolTip(path);
       item->setStatusTip(path);
       QObject::connect(item, &QAction::triggered, &context_, [this, request = *request] {
@@ -385,8 +381,8 @@ void FileMenu::fillRecentMenu() {
     if (bar < 0) continue;
     const QString action = entry.left(bar);
     const QString path = entry.mid(bar + 1);
-    QAction* item = menu->addAction(
-        QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
+    QAction* item =
+        menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
     item->setToolTip(path);
     item->setStatusTip(path);
     QObject::connect(item, &QAction::triggered, &context_, [this, action, path] {

@@ -24,8 +24,6 @@ QImage fishImage() {
   return image;
 }
 
-QCursor fishCursor() {
-  return QCursor(QPixmap::fromImage(fishImage()), 0, 0);
-}
+QCursor fishCursor() { return QCursor(QPixmap::fromImage(fishImage()), 0, 0); }
 
 }  // namespace morvane::gui

@@ -39,7 +39,8 @@ int morvane_gui_main(int argc, char** argv) {
 
 int morvane_export_plots(const morvane::Figures* figures, const char* dir, char* error,
                          int errorSize) {
-  if (figures == nullptr || dir == nullptr) return fail("No figures or no folder given", error, errorSize);
+  if (figures == nullptr || dir == nullptr)
+    return fail("No figures or no folder given", error, errorSize);
   try {
     morvane::gui::exportFigures(*figures, dir);
     return 0;
@@ -50,7 +51,8 @@ int morvane_export_plots(const morvane::Figures* figures, const char* dir, char*
 
 int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
                       const morvane::ViewOptions* view, char* error, int errorSize) {
-  if (axes == nullptr || path == nullptr) return fail("No plot or no file name given", error, errorSize);
+  if (axes == nullptr || path == nullptr)
+    return fail("No plot or no file name given", error, errorSize);
   try {
     morvane::gui::ensureApplication();
     morvane::gui::writeEps(*axes, path, morvane::gui::kExportSize,
@@ -63,7 +65,8 @@ int morvane_write_eps(const morvane::PlotAxes* axes, const char* path,
 
 int morvane_write_figure(const morvane::PlotAxes* axes, const char* path, int format,
                          const morvane::ViewOptions* view, char* error, int errorSize) {
-  if (axes == nullptr || path == nullptr) return fail("No plot or no file name given", error, errorSize);
+  if (axes == nullptr || path == nullptr)
+    return fail("No plot or no file name given", error, errorSize);
   try {
     morvane::gui::ensureApplication();
     const morvane::ViewOptions options = view != nullptr ? *view : morvane::ViewOptions{};
@@ -84,8 +87,8 @@ int morvane_write_figure(const morvane::PlotAxes* axes, const char* path, int fo
   }
 }
 
-int morvane_figure_svg(const morvane::PlotAxes* axes, const morvane::ViewOptions* view,
-                       char** svg, char* error, int errorSize) {
+int morvane_figure_svg(const morvane::PlotAxes* axes, const morvane::ViewOptions* view, char** svg,
+                       char* error, int errorSize) {
   if (svg == nullptr) return fail("Nowhere to put the SVG document", error, errorSize);
   *svg = nullptr;
   if (axes == nullptr) return fail("No plot given", error, errorSize);
@@ -106,8 +109,8 @@ int morvane_figure_svg(const morvane::PlotAxes* axes, const morvane::ViewOptions
 void morvane_free(void* memory) { std::free(memory); }
 
 int morvane_write_report_pdf(const morvane::SessionReport* report,
-                             const morvane::ReportMethods* methods, const char* path,
-                             char* error, int errorSize) {
+                             const morvane::ReportMethods* methods, const char* path, char* error,
+                             int errorSize) {
   if (report == nullptr || path == nullptr) {
     return fail("No report or no file name given", error, errorSize);
   }

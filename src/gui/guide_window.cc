@@ -84,8 +84,8 @@ QString guideNote() { return QStringLiteral("; F1: its page in the user guide");
 
 QStringList guidePages() {
   ensureGuideResource();
-  QStringList pages = QDir(QStringLiteral(":/guide")).entryList({QStringLiteral("*.html")},
-                                                                 QDir::Files, QDir::Name);
+  QStringList pages =
+      QDir(QStringLiteral(":/guide")).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
   pages.removeAll(kIndex);
   pages.prepend(kIndex);
   return pages;
@@ -100,8 +100,11 @@ bool isGuidePage(const QString& page) {
 }
 
 GuideWindow::GuideWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this)), back_(new QToolButton(this)),
-      forward_(new QToolButton(this)), home_(new QToolButton(this)) {
+    : QWidget(parent, Qt::Window),
+      browser_(new QTextBrowser(this)),
+      back_(new QToolButton(this)),
+      forward_(new QToolButton(this)),
+      home_(new QToolButton(this)) {
   ensureGuideResource();
   setObjectName(QStringLiteral("guideWindow"));
   setWindowTitle(QStringLiteral("Morvane user guide"));
@@ -166,10 +169,10 @@ QString GuideWindow::currentPage() const { return browser_->source().fileName();
 
 GuideWindow* showGuide(QWidget* from, const QString& page) {
   QWidget* owner = from != nullptr ? from->window() : nullptr;
-  GuideWindow* guide =
-      owner != nullptr
-          ? owner->findChild<GuideWindow*>(QStringLiteral("guideWindow"), Qt::FindDirectChildrenOnly)
-          : nullptr;
+  GuideWindow* guide = owner != nullptr
+                           ? owner->findChild<GuideWindow*>(QStringLiteral("guideWindow"),
+                                                            Qt::FindDirectChildrenOnly)
+                           : nullptr;
   if (guide == nullptr) {
     guide = new GuideWindow(owner);
     guide->setAttribute(Qt::WA_DeleteOnClose);

@@ -51,7 +51,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
   for (QPlainTextEdit* box : {ui_->NameBox1, ui_->NameBox2}) {
     box->setFont(fixed);
     const int margin = static_cast<int>(box->document()->documentMargin());
-    box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() + 2);
+    box->setFixedHeight(3 * QFontMetrics(fixed).lineSpacing() + 2 * margin + 2 * box->frameWidth() +
+                        2);
   }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
   // Long report lines wrap at the box's width. Wrapping is display only: the
@@ -148,10 +149,9 @@ void MainWindow::askReplicates() {
     if (const int last = list->findData(true, kAskedRole); last >= 0) list->removeItem(last);
     entry = 0;
     while (entry < list->count() && list->itemData(entry, valueRole()).isValid()) ++entry;
-    list->insertItem(entry,
-                     QString::number(static_cast<qlonglong>(value) *
-                                     ReplicateCounts::kPerBootBoxValue),
-                     value);
+    list->insertItem(
+        entry, QString::number(static_cast<qlonglong>(value) * ReplicateCounts::kPerBootBoxValue),
+        value);
     list->setItemData(entry, true, kAskedRole);
   }
   list->setCurrentIndex(entry);
@@ -224,7 +224,8 @@ void MainWindow::addViewMenu() {
   whole->setStatusTip(whole->toolTip());
   QAction* clear = view->addAction(QStringLiteral("&Clear plot"));
   clear->setObjectName(QStringLiteral("actionClearPlot"));
-  clear->setToolTip(QStringLiteral("Remove everything drawn in the plot; the groups and results stay"));
+  clear->setToolTip(
+      QStringLiteral("Remove everything drawn in the plot; the groups and results stay"));
   clear->setStatusTip(clear->toolTip());
   // A step of the session like any callback of the window file, so it is
   // recorded and replayed.

@@ -65,7 +65,6 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  public:
-
   // The window file's menus that the menu families fill (WindowSteps): File,
   // Morphospace, Tools, and Figure, before which the Compare menu goes.
   QMenu* fileMenu() const;

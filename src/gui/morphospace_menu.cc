@@ -56,9 +56,8 @@ void MorphospaceMenu::createActions(QMenu* menu) {
                                     "landmark, as CSV files"),
                      QStringLiteral("principal_components.html"));
   QObject::connect(pca, &QAction::triggered, &context_, [this] {
-    window_->runGuarded([&] {
-      runMorphospace(panel_ != nullptr ? panel_->request() : MorphospaceRequest{});
-    });
+    window_->runGuarded(
+        [&] { runMorphospace(panel_ != nullptr ? panel_->request() : MorphospaceRequest{}); });
   });
   QObject::connect(grid, &QAction::triggered, &context_, [this] {
     window_->runGuarded([&] {

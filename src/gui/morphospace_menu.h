@@ -48,7 +48,7 @@ class MorphospaceMenu {
   Session& session_;
   StepRecorder& recorder_;
   WindowStatus& status_;
-  MainWindow* window_;  // ui_'s
+  MainWindow* window_;              // ui_'s
   ExplorerPanel* panel_ = nullptr;  // beside figure 3, which owns it
   // The connections to the entries end with this object.
   QObject context_;

@@ -135,7 +135,8 @@ ControlText QtUi::getString(const std::string& tag) {
     for (const QString& line : text.split(QLatin1Char('\n'))) rows.push_back(line.toStdString());
     return ControlText::list(std::move(rows));
   }
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return ControlText::text(edit->text().toStdString());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    return ControlText::text(edit->text().toStdString());
   if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     std::vector<std::string> rows;
     for (int i = 0; i < combo->count(); ++i) rows.push_back(combo->itemText(i).toStdString());
@@ -144,7 +145,8 @@ ControlText QtUi::getString(const std::string& tag) {
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     return ControlText::text(button->text().toStdString());
   }
-  if (auto* label = qobject_cast<QLabel*>(widget)) return ControlText::text(label->text().toStdString());
+  if (auto* label = qobject_cast<QLabel*>(widget))
+    return ControlText::text(label->text().toStdString());
   throw Error("The control tagged \"" + tag + "\" has no String");
 }
 
@@ -225,8 +227,8 @@ void QtUi::setValue(const std::string& tag, double value) {
         return;
       }
     }
-    throw Error("The control tagged \"" + tag + "\" has items of the Values " +
-                entryValues(combo) + "; it cannot take the Value " + num2str(value));
+    throw Error("The control tagged \"" + tag + "\" has items of the Values " + entryValues(combo) +
+                "; it cannot take the Value " + num2str(value));
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     if (button->isCheckable()) button->setChecked(value != 0.0);
   }
@@ -268,8 +270,9 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
     // The first dialog of a session opens where the last one was left.
     static bool first = true;
     const QString remembered = QSettings().value(QStringLiteral("lastFolder")).toString();
-    const QString start =
-        first && !remembered.isEmpty() && QDir(remembered).exists() ? remembered : QDir::currentPath();
+    const QString start = first && !remembered.isEmpty() && QDir(remembered).exists()
+                              ? remembered
+                              : QDir::currentPath();
     first = false;
     const QString path =
         save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
@@ -341,14 +344,9 @@ void QtUi::setPointer(Pointer p) {
 
 void QtUi::applyCursor() {
   switch (pointer_) {
-    case Pointer::Watch:
-      break;
-    case Pointer::Arrow:
-      window_->setCursor(Qt::ArrowCursor);
-      break;
-    case Pointer::Fish:
-      window_->setCursor(fishCursor());
-      break;
+    case Pointer::Watch: break;
+    case Pointer::Arrow: window_->setCursor(Qt::ArrowCursor); break;
+    case Pointer::Fish: window_->setCursor(fishCursor()); break;
   }
   updateBusy();
 }
@@ -399,7 +397,8 @@ void QtUi::plotsChanged() {
         figure->view()->setOptions(mainView_->options());
         QObject::connect(figure.get(), &FigureWindow::command,
                          [this](int n, const QString& callback) {
-                           if (listener_ != nullptr) listener_->figureCommand(n, callback.toStdString());
+                           if (listener_ != nullptr)
+                             listener_->figureCommand(n, callback.toStdString());
                          });
         QObject::connect(figure.get(), &FigureWindow::clicked, [this](int n) { lastFigure_ = n; });
         // Closing the window closes the figure; the window itself goes at the
@@ -471,8 +470,8 @@ ReplicateProgress QtUi::replicateProgress() {
     const bool shown = !state->dialog;
     if (shown) {
       if (now < state->showAfterMs || done >= total) return true;
-      state->dialog = std::make_unique<QProgressDialog>(
-          QStringLiteral("Running the replicates..."), QStringLiteral("Cancel"), 0, total, parent);
+      state->dialog = std::make_unique<QProgressDialog>(QStringLiteral("Running the replicates..."),
+                                                        QStringLiteral("Cancel"), 0, total, parent);
       state->dialog->setObjectName(QStringLiteral("ReplicateProgress"));
       state->dialog->setWindowTitle(QStringLiteral("Morvane"));
       state->dialog->setWindowModality(Qt::ApplicationModal);
@@ -484,8 +483,7 @@ ReplicateProgress QtUi::replicateProgress() {
     // Just shown, its first count and Cancel are handled at once.
     if (shown || done >= total || now - state->updated >= kUpdateEveryMs) {
       state->updated = now;
-      state->dialog->setLabelText(
-          QStringLiteral("Replicates done: %1 of %2").arg(done).arg(total));
+      state->dialog->setLabelText(QStringLiteral("Replicates done: %1 of %2").arg(done).arg(total));
       state->dialog->setValue(done);
       QCoreApplication::processEvents();
     }

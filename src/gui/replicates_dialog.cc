@@ -78,8 +78,8 @@ void ReplicatesDialog::showCount() {
                        .arg(grouped(kMost))
                        .arg(kPerValue));
   } else {
-    note_->setText(QStringLiteral("\"%1\" is not a whole number from 1 to %2")
-                       .arg(text, grouped(kMost)));
+    note_->setText(
+        QStringLiteral("\"%1\" is not a whole number from 1 to %2").arg(text, grouped(kMost)));
   }
 }
 

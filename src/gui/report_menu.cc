@@ -126,8 +126,9 @@ void ReportMenu::createActions(QMenu* menu, QAction* before) {
 
 void ReportMenu::exportAs(bool pdf) {
   window_->runGuarded([this, pdf] {
-    std::optional<FileChoice> file = pdf ? ui_.uiputfile({"*.pdf", "*.*"}, "Export report as PDF")
-                                         : ui_.uiputfile({"*.html", "*.htm", "*.*"}, "Export report");
+    std::optional<FileChoice> file =
+        pdf ? ui_.uiputfile({"*.pdf", "*.*"}, "Export report as PDF")
+            : ui_.uiputfile({"*.html", "*.htm", "*.*"}, "Export report");
     if (!file) return;
     std::string path = file->path();
     if (std::filesystem::path(path).extension().empty()) path += pdf ? ".pdf" : ".html";

@@ -43,10 +43,10 @@ struct ReportFonts {
   QFont subheading;  // the steps, the references
   QFont body;
   QFont caption;
-  QFont mono;        // result texts and the script
+  QFont mono;  // result texts and the script
   QFont table;
   QFont tableHeader;
-  QFont hash;        // the checksums in the table
+  QFont hash;  // the checksums in the table
   QFont footer;
 };
 
@@ -264,7 +264,8 @@ class PdfPages {
     }
     y_ += height;
     if (painter_ != nullptr) {
-      painter_->setPen(QPen(isHeader ? QColor(Qt::black) : QColor(200, 200, 200), pointsToPixels(0.5)));
+      painter_->setPen(
+          QPen(isHeader ? QColor(Qt::black) : QColor(200, 200, 200), pointsToPixels(0.5)));
       painter_->drawLine(QPointF(0, y_), QPointF(width_, y_));
     }
   }
@@ -312,8 +313,9 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
   QString version = QStringLiteral("Morvane ") + qs(report.version);
   if (!report.build.empty()) version += QStringLiteral(" (") + qs(report.build) + QLatin1Char(')');
   pages.paragraph(version, fonts.body);
-  pages.paragraph(QStringLiteral("Threads: %1 (the machine has %2)").arg(report.threads).arg(report.cores),
-                  fonts.body);
+  pages.paragraph(
+      QStringLiteral("Threads: %1 (the machine has %2)").arg(report.threads).arg(report.cores),
+      fonts.body);
   pages.paragraph(QStringLiteral("Seed: %1").arg(report.seed), fonts.body);
   if (!report.scriptName.empty()) {
     pages.paragraph(QStringLiteral("Script: ") + qs(report.scriptName), fonts.body);
@@ -330,8 +332,8 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
                       inputCount(input.landmarks, input), qs(input.estimated)});
     }
     pages.table({QStringLiteral("File"), QStringLiteral("Bytes"), QStringLiteral("SHA-256"),
-                 QStringLiteral("Groups"), QStringLiteral("Specimens"),
-                 QStringLiteral("Landmarks"), QStringLiteral("Estimated")},
+                 QStringLiteral("Groups"), QStringLiteral("Specimens"), QStringLiteral("Landmarks"),
+                 QStringLiteral("Estimated")},
                 rows, {0.22, 0.08, 0.29, 0.07, 0.1, 0.11, 0.13},
                 {false, true, false, true, true, true, false},
                 {false, false, true, false, false, false, false});
@@ -359,8 +361,8 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
   int figure = 0;
   for (std::size_t i = 0; i < report.steps.size(); ++i) {
     const ReportStep& step = report.steps[i];
-    pages.heading(QStringLiteral("Step %1: %2").arg(i + 1).arg(qs(step.line)), fonts.subheading,
-                  10, 4);
+    pages.heading(QStringLiteral("Step %1: %2").arg(i + 1).arg(qs(step.line)), fonts.subheading, 10,
+                  4);
     for (const std::string& setting : step.settings) {
       pages.preformatted(qs(setting), fonts.mono, QColor(90, 90, 90));
     }
@@ -375,8 +377,7 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
   }
 
   pages.heading(QStringLiteral("Session script"), fonts.heading, 14, 4);
-  QString about = report.scriptName.empty() ? QStringLiteral("The script")
-                                            : qs(report.scriptName);
+  QString about = report.scriptName.empty() ? QStringLiteral("The script") : qs(report.scriptName);
   about += QStringLiteral(", played with the seed %1:").arg(report.seed);
   pages.paragraph(about, fonts.body);
   pages.space(4);
@@ -401,10 +402,10 @@ void writeReportPdf(const SessionReport& report, const ReportMethods& methods,
   {
     QPdfWriter writer(&file);
     writer.setResolution(kPdfDpi);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm,
-                                               kPdfMarginMm),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                    QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                    QPageLayout::Millimeter));
     writer.setTitle(qs(report.title));
     writer.setCreator(QStringLiteral("Morvane ") + qs(report.version));
 

@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
   // The load changes the working folder: fix both paths first.
   const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   const QString chain = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-  const QString figure2 =
-      argc == 4 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath() : QString();
+  const QString figure2 = argc == 4 ? QFileInfo(QString::fromLocal8Bit(argv[3])).absoluteFilePath()
+                                    : QString();
   morvane::gui::QtUi ui;
   morvane::Random random(1);
   morvane::Session session(ui, random);
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
 
   morvane::gui::MainWindow* window = ui.window();
   ui.queueDialogAnswer(chain.toStdString());
-  for (const char* name : {"actionViewScale", "actionViewLegend", "actionViewNumbers",
-                           "actionViewMeansOnTop", "actionLoadFileList", "actionComputeGrand",
-                           "actionShowData1"}) {
+  for (const char* name :
+       {"actionViewScale", "actionViewLegend", "actionViewNumbers", "actionViewMeansOnTop",
+        "actionLoadFileList", "actionComputeGrand", "actionShowData1"}) {
     auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
     if (action == nullptr) {
       std::cerr << "morvane_screenshot: the window has no menu entry " << name << "\n";

@@ -16,9 +16,9 @@ StepRecorder::StepRecorder(QtUi& ui, Session& session, std::uint64_t seed)
 
 void StepRecorder::fileChosen(const std::optional<FileChoice>& choice) {
   if (!recordingDialogs_) return;
-  record_.dialogAnswered(choice ? std::optional<std::string>(
-                                      std::filesystem::absolute(choice->path()).string())
-                                : std::nullopt);
+  record_.dialogAnswered(
+      choice ? std::optional<std::string>(std::filesystem::absolute(choice->path()).string())
+             : std::nullopt);
 }
 
 SessionRecord::Controls StepRecorder::controls() {
@@ -64,12 +64,14 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
 }
 
 void StepRecorder::line(const ScriptLine& line) {
-  step(false, [] {}, [&] { return line; });
+  step(
+      false, [] {}, [&] { return line; });
 }
 
 StepOutcome StepRecorder::run(const Step& step) {
   StepOutcome outcome;
-  this->step(false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
+  this->step(
+      false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
   return outcome;
 }
 

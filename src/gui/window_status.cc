@@ -23,7 +23,9 @@ WindowStatus::WindowStatus(MainWindow* window, const QtUi& ui, Session& session)
   }
 }
 
-void WindowStatus::say(const QString& message) { window_->statusBar()->showMessage(message, 10000); }
+void WindowStatus::say(const QString& message) {
+  window_->statusBar()->showMessage(message, 10000);
+}
 
 WindowStatus::Tally WindowStatus::tally() const {
   return {ui_.consoleLines(), ui_.messagesShown(), ui_.failures()};
@@ -33,7 +35,8 @@ void WindowStatus::sayEnded(const QString& done, const Tally& before) {
   QString message = done;
   if (ui_.failures() != before.failures) {
     const QString text = QString::fromStdString(ui_.lastFailure()).trimmed();
-    message = QStringLiteral("%1: failed: %2").arg(done, text.left(text.indexOf(QLatin1Char('\n'))));
+    message =
+        QStringLiteral("%1: failed: %2").arg(done, text.left(text.indexOf(QLatin1Char('\n'))));
   } else if (ui_.messagesShown() != before.messages) {
     message = QStringLiteral("%1: not done (see the message)").arg(done);
   }
@@ -57,8 +60,8 @@ void WindowStatus::showSeed(std::uint64_t seed) {
   if (seed_ == nullptr) {
     seed_ = new QLabel(window_);
     seed_->setObjectName(QStringLiteral("SeedLabel"));
-    seed_->setToolTip(QStringLiteral(
-        "The seed of the random numbers: a saved session script replays with it"));
+    seed_->setToolTip(
+        QStringLiteral("The seed of the random numbers: a saved session script replays with it"));
     window_->statusBar()->addPermanentWidget(seed_);
   }
   seed_->setText(QStringLiteral("Random seed %1").arg(seed));

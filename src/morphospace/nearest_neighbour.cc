@@ -119,8 +119,12 @@ class NNReplicate {
  public:
   NNReplicate(const MatrixRef& points, const RowVector& thesedist, NNModel model,
               const RowVector* fitOnto, bool gaussian)
-      : points_(points), thesedist_(thesedist), model_(std::move(model)), fitOnto_(fitOnto),
-        gaussian_(gaussian), nndata_(points.rows() - 1, points.cols()) {}
+      : points_(points),
+        thesedist_(thesedist),
+        model_(std::move(model)),
+        fitOnto_(fitOnto),
+        gaussian_(gaussian),
+        nndata_(points.rows() - 1, points.cols()) {}
 
   void operator()(Random& random, Eigen::Ref<RowVector> out) {
     drawNNSet(model_, gaussian_, random, nndata_);
@@ -163,8 +167,7 @@ NNSimulation simulateNearestNeighbours(const MatrixRef& points, const RowVector*
   NNReplicate replicate(points, thesedist, nnModel(points, options.sadler), fitOnto,
                         options.gaussian);
   const Matrix values = runReplicates(
-      nboots, 4, runSeed,
-      [&replicate] { return ReplicateStatistic(replicate); }, progress);
+      nboots, 4, runSeed, [&replicate] { return ReplicateStatistic(replicate); }, progress);
   for (Eigen::Index i = 0; i < values.rows(); ++i) {
     if (values(i, 0) < r.orignn) ++r.nnord;
   }
@@ -224,26 +227,23 @@ std::string nnReport(const NNFormats& f, const NNSimulation& r, std::string head
 }  // namespace
 
 std::string footeNNReport(const NNSimulation& r) {
-  return nnReport({"\n\nGaussian Model Range 95p %2.4g to %2.4g",
-                   "\nStandard Error in Gaussian Model %2.4g ",
-                   "\n\nUniform Model Range 95p %2.4g to %2.4g",
-                   "\nStandard Error in Uniform Model %2.4g",
-                   "\nThe Standard error in pmean was %1.4f",
-                   "\nThe Standard Error in Range was %1.4g",
-                   "\nThe 95p range of St deviation in NN was %1.4f to %1.4g",
-                   "\nThe Standard Error of St deviatin in NN was %1.4g"},
-                  r, sprintf("Using the Foote (1990) Morphospace model"));
+  return nnReport(
+      {"\n\nGaussian Model Range 95p %2.4g to %2.4g", "\nStandard Error in Gaussian Model %2.4g ",
+       "\n\nUniform Model Range 95p %2.4g to %2.4g", "\nStandard Error in Uniform Model %2.4g",
+       "\nThe Standard error in pmean was %1.4f", "\nThe Standard Error in Range was %1.4g",
+       "\nThe 95p range of St deviation in NN was %1.4f to %1.4g",
+       "\nThe Standard Error of St deviatin in NN was %1.4g"},
+      r, sprintf("Using the Foote (1990) Morphospace model"));
 }
 
 std::string footeNNWithinReport(const NNSimulation& r, int n) {
-  return nnReport({"\n\nGaussian Model 95p Range %2.4g to %2.4g",
-                   "\n\nGaussian Model, Standard Error %2.4g",
-                   "\n\nUniform Model 95p Range %2.4g to %2.4g",
-                   "\n\nUniform Model, Standard Error %2.4g", nullptr,
-                   "\nThe Standare Error of NN Range over MC %1.4g",
-                   "\nThe 95p range of St deviation in NN was %1.4g to %1.4g",
-                   "\nThe Standard Error in the St deviation in NN was %1.4g"},
-                  r, sprintf("Using the Foote (1990) Morphospace model, within Group %i", {n}));
+  return nnReport(
+      {"\n\nGaussian Model 95p Range %2.4g to %2.4g", "\n\nGaussian Model, Standard Error %2.4g",
+       "\n\nUniform Model 95p Range %2.4g to %2.4g", "\n\nUniform Model, Standard Error %2.4g",
+       nullptr, "\nThe Standare Error of NN Range over MC %1.4g",
+       "\nThe 95p range of St deviation in NN was %1.4g to %1.4g",
+       "\nThe Standard Error in the St deviation in NN was %1.4g"},
+      r, sprintf("Using the Foote (1990) Morphospace model, within Group %i", {n}));
 }
 
 std::string footeNNSizeReport(const NNSimulation& r) {
@@ -263,9 +263,9 @@ ReplicatePanels nearestNeighbourReplicates(const NNSimulation& r, const std::str
             " simulations";
   auto panel = [&r, &out](const char* quantity, const ColVector& values, double reported) {
     const bool ranged = r.lower >= 1 && r.upper <= values.size() && r.lower <= r.upper;
-    out.panels.push_back(replicatePanel(
-        quantity, values, reported, ranged ? values(r.lower - 1) : ReplicatePanel::kNone,
-        ranged ? values(r.upper - 1) : ReplicatePanel::kNone));
+    out.panels.push_back(replicatePanel(quantity, values, reported,
+                                        ranged ? values(r.lower - 1) : ReplicatePanel::kNone,
+                                        ranged ? values(r.upper - 1) : ReplicatePanel::kNone));
   };
   panel("Mean nearest-neighbour distance", r.bsnn, r.orignn);
   panel("Mean relative excess (pmean)", r.pmean,

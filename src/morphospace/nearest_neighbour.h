@@ -42,8 +42,8 @@ void nndistInto(const MatrixRef& xdata, const MatrixRef& ydata, bool xself, NNWo
 
 // The two options of the model: the range estimate and the distribution.
 struct NNOptions {
-  bool sadler = false;    // Sadler-style range estimates, else Normal-Gaussian
-  bool gaussian = true;   // Gaussian model, else uniform
+  bool sadler = false;   // Sadler-style range estimates, else Normal-Gaussian
+  bool gaussian = true;  // Gaussian model, else uniform
 };
 
 // The model of the points' morphospace, one entry per column.
@@ -70,11 +70,11 @@ int nnUpperPosition(int n);
 // One run of the model.
 struct NNSimulation {
   NNOptions options;
-  int nboots = 0;       // number of simulations
-  double orignn = 0;    // mean observed NN distance
-  double orrange = 0;   // range (max - min) of the observed NN distances
-  double obstd = 0;     // their standard deviation (divisor m - 1)
-  int nnord = 0;        // simulations with a mean NN distance strictly below orignn
+  int nboots = 0;      // number of simulations
+  double orignn = 0;   // mean observed NN distance
+  double orrange = 0;  // range (max - min) of the observed NN distances
+  double obstd = 0;    // their standard deviation (divisor m - 1)
+  int nnord = 0;       // simulations with a mean NN distance strictly below orignn
   // Per simulation, each list sorted ascending on its own: mean NN distance,
   // mean relative excess (observed - simulated) / simulated, and the range
   // and standard deviation of the simulated NN distances.

@@ -59,18 +59,17 @@ Matrix resampledDisparities(const MatrixRef& x, int nboots, std::uint64_t runSee
   return runReplicates(
       nboots, 1, runSeed,
       [&x, &again] {
-        return ReplicateStatistic([&x, &again, resampled = Matrix(),
-                                   drawn = std::vector<Eigen::Index>(),
-                                   disparity = SetDisparity()](
-                                      Random& random, Eigen::Ref<RowVector> out) mutable {
-          if (again) {
-            resampleRows(x, random, resampled, drawn);
-            again(drawn, drawn, resampled);
-          } else {
-            resampleRows(x, random, resampled);
-          }
-          out(0) = disparity(resampled);
-        });
+        return ReplicateStatistic(
+            [&x, &again, resampled = Matrix(), drawn = std::vector<Eigen::Index>(),
+             disparity = SetDisparity()](Random& random, Eigen::Ref<RowVector> out) mutable {
+              if (again) {
+                resampleRows(x, random, resampled, drawn);
+                again(drawn, drawn, resampled);
+              } else {
+                resampleRows(x, random, resampled);
+              }
+              out(0) = disparity(resampled);
+            });
       },
       progress);
 }
@@ -87,8 +86,7 @@ OneGroupBootstrap bootstrapOneGroup(const MatrixRef& x, int nboots, std::uint64_
                                     const ReplicateProgress& progress, const Reestimate& again) {
   OneGroupBootstrap r;
   r.observed = oneGroupDisparity(x);
-  r.summary =
-      summariseReplicates(resampledDisparities(x, nboots, runSeed, progress, again).col(0));
+  r.summary = summariseReplicates(resampledDisparities(x, nboots, runSeed, progress, again).col(0));
   return r;
 }
 
@@ -103,17 +101,17 @@ OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, 
   const Matrix values = runReplicates(
       nboots, 1, runSeed,
       [&prepared, &x, &again, XT] {
-        return ReplicateStatistic([residual = prepared, &x, &again, XT, drawn = Consensus(),
-                                   work = CompletionBuffers(), disparity = FittedDisparity()](
-                                      Random& random, Eigen::Ref<RowVector> out) mutable {
-          if (again) {
-            completeAgain(x, again, random, work);
-            ResidualBootstrap(work.completed, XT, SizeColumn::Own).draw(random, drawn);
-          } else {
-            residual.draw(random, drawn);
-          }
-          out(0) = disparity(drawn);
-        });
+        return ReplicateStatistic(
+            [residual = prepared, &x, &again, XT, drawn = Consensus(), work = CompletionBuffers(),
+             disparity = FittedDisparity()](Random& random, Eigen::Ref<RowVector> out) mutable {
+              if (again) {
+                completeAgain(x, again, random, work);
+                ResidualBootstrap(work.completed, XT, SizeColumn::Own).draw(random, drawn);
+              } else {
+                residual.draw(random, drawn);
+              }
+              out(0) = disparity(drawn);
+            });
       },
       progress);
   r.summary = summariseReplicates(values.col(0));
@@ -226,8 +224,8 @@ ReplicatePanels oneGroupReplicates(int n, const std::string& name, const OneGrou
   out.run = std::string(sizeCorrected ? "Size-corrected disparity" : "Disparity") + " of group " +
             std::to_string(n) + " (" + name + "), " + std::to_string(r.summary.replicates) +
             " bootstraps";
-  out.panels.push_back(replicatePanel("Disparity", r.summary.values, r.observed,
-                                      r.summary.lower, r.summary.upper));
+  out.panels.push_back(
+      replicatePanel("Disparity", r.summary.values, r.observed, r.summary.lower, r.summary.upper));
   return out;
 }
 

@@ -45,8 +45,7 @@ OneGroupBootstrap bootstrapOneGroupSizeCorrected(const MatrixRef& x, double XT, 
 
 // The reports of group n, file name.
 std::string oneGroupReport(int n, const std::string& name, const OneGroupBootstrap& r);
-std::string oneGroupSizeCorrectedReport(int n, const std::string& name,
-                                        const OneGroupBootstrap& r);
+std::string oneGroupSizeCorrectedReport(int n, const std::string& name, const OneGroupBootstrap& r);
 // Their replicates: the disparity of group n with its range.
 ReplicatePanels oneGroupReplicates(int n, const std::string& name, const OneGroupBootstrap& r,
                                    bool sizeCorrected);
@@ -57,13 +56,13 @@ Matrix landmarkSubset(const MatrixRef& x, const std::vector<int>& kept);
 
 // How the disparity of a group changes when landmarks are left out.
 struct Rarefaction {
-  double observed = 0;     // all landmarks
-  double lower = 0;        // bootstrap 95 percent range (floor / ceil positions)
+  double observed = 0;  // all landmarks
+  double lower = 0;     // bootstrap 95 percent range (floor / ceil positions)
   double upper = 0;
-  ColVector bootstrap;     // the bootstrap's replicate values
-  RowVector leaveOneOut;   // entry i: landmark i + 1 left out
-  std::vector<int> rval;   // left-out counts of the random stages: 2, 3, ..
-  Matrix rdist2;           // row k: numlm random subsets with rval[k] left out
+  ColVector bootstrap;    // the bootstrap's replicate values
+  RowVector leaveOneOut;  // entry i: landmark i + 1 left out
+  std::vector<int> rval;  // left-out counts of the random stages: 2, 3, ..
+  Matrix rdist2;          // row k: numlm random subsets with rval[k] left out
 };
 // x: n >= 2 specimens of at least three landmarks; nboots >= 40 bootstrap
 // sets. The bootstrap sets draw from the streams 0 .. nboots - 1 of runSeed,

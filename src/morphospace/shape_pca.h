@@ -31,17 +31,17 @@
 namespace morvane {
 
 struct ShapePca {
-  RowVector grandmean;          // the reference (2k + 1, trailing number as given),
-                                // centred and scaled to unit centroid size: mu
-  Matrix tangent;               // n x 2k tangent coordinates, x1 y1 ... xk yk: the
-                                // specimens' points on the tangent plane at mu
-  RowVector centre;             // 2k: the mean of the tangent coordinates
-  Matrix loadings;              // 2k x m, unit columns: the components
-  RowVector eigenvalues;        // m variances along them (divided by n - 1)
-  RowVector percent;            // m: percent of the total variance
-  Matrix scores;                // n x m
-  std::vector<int> group;       // per specimen: its group (0-based)
-  std::vector<int> specimen;    // per specimen: its row in the group (1-based)
+  RowVector grandmean;        // the reference (2k + 1, trailing number as given),
+                              // centred and scaled to unit centroid size: mu
+  Matrix tangent;             // n x 2k tangent coordinates, x1 y1 ... xk yk: the
+                              // specimens' points on the tangent plane at mu
+  RowVector centre;           // 2k: the mean of the tangent coordinates
+  Matrix loadings;            // 2k x m, unit columns: the components
+  RowVector eigenvalues;      // m variances along them (divided by n - 1)
+  RowVector percent;          // m: percent of the total variance
+  Matrix scores;              // n x m
+  std::vector<int> group;     // per specimen: its group (0-based)
+  std::vector<int> specimen;  // per specimen: its row in the group (1-based)
 };
 
 // groups: one matrix per group, every row x1 y1 ... xk yk s, all of one width,

@@ -67,8 +67,8 @@ SubcladeFile readSubcladeFile(std::string_view text, const std::string& fileName
   const auto sccount = static_cast<std::size_t>(*count);
   if (lines.size() < 1 + sccount) {
     f.error = fileName + " line " + std::to_string(lines.size() + 1) +
-              ": the file ends before the name of subclade " +
-              std::to_string(lines.size()) + " of " + std::to_string(sccount);
+              ": the file ends before the name of subclade " + std::to_string(lines.size()) +
+              " of " + std::to_string(sccount);
     return f;
   }
   f.count = static_cast<int>(sccount);
@@ -87,8 +87,7 @@ SubcladeFile readSubcladeFile(std::string_view text, const std::string& fileName
 }
 
 std::string subcladeListing(const std::string& fileName, int count,
-                            const std::vector<std::string>& names,
-                            const std::vector<int>& members,
+                            const std::vector<std::string>& names, const std::vector<int>& members,
                             const std::vector<std::string>& fname) {
   std::vector<std::string> pieces = {
       sprintf("SubClade File %s Loaded, %i subclades", {fileName, count})};
@@ -98,9 +97,8 @@ std::string subcladeListing(const std::string& fileName, int count,
       if (members[g - 1] != i) continue;
       if (g > fname.size()) {
         throw Error(fileName + " line " + std::to_string(1 + count + static_cast<int>(g)) +
-                    ": group " + std::to_string(g) + " is put in subclade " +
-                    std::to_string(i) + ", but only " + std::to_string(fname.size()) +
-                    " groups are loaded");
+                    ": group " + std::to_string(g) + " is put in subclade " + std::to_string(i) +
+                    ", but only " + std::to_string(fname.size()) + " groups are loaded");
       }
       pieces.push_back(sprintf("\n%i %s ", {static_cast<double>(g), fname[g - 1]}));
     }
@@ -128,8 +126,7 @@ SubcladePartition::SubcladePartition(std::span<const int> sclist, int sccount, E
     counts_[static_cast<std::size_t>(i)] = static_cast<int>(n);
     if (n < 2) {
       throw Error("Subclade " + std::to_string(i + 1) + " has " + std::to_string(n) +
-                  (n == 1 ? " group" : " groups") +
-                  ": a subclade mean needs at least two groups");
+                  (n == 1 ? " group" : " groups") + ": a subclade mean needs at least two groups");
     }
   }
 }
@@ -246,8 +243,8 @@ HierarchicalBootstrap bootstrapHierarchical(GroupsRef groups, std::span<const in
   r.dblock = scdisparity(groupMeans(groups), sclist, sccount).dblock;
   HierarchicalReplicate replicate(groups, sclist, sccount);
   const Matrix values = runReplicates(
-      nboots, 3 * sccount + 3, runSeed,
-      [&replicate] { return ReplicateStatistic(replicate); }, progress);
+      nboots, 3 * sccount + 3, runSeed, [&replicate] { return ReplicateStatistic(replicate); },
+      progress);
   r.nboots = nboots;
   const Matrix sorted = sortColumns(values);
   r.linblock = sorted.leftCols(3 * sccount);
@@ -279,13 +276,12 @@ std::string hierarchicalBootstrapReport(const HierarchicalBootstrap& r,
     pieces.push_back(sprintf(totals[c][1], {observed, replicateStdev(r.bmdval.col(c))}));
   }
   // In the subclade lines the upper end comes first.
-  const char* const parts[3][2] = {
-      {"\nPartial Disparity= %1.5g 95p Range %1.5g to %1.5g",
-       "\nPartial Disparity= %1.5g Standard Error %1.5g"},
-      {"\nWithin SC P Disparity  = %1.5g 95p Range %1.5g to %1.5f",
-       "\nWithin SC P Disparity  = %1.5g Standard Error %1.5g"},
-      {"\nBetween SC P Disparity = %1.5g 95p Range %1.5g to %1.5f",
-       "\nBetween SC P Disparity = %1.5g Standard Error %1.5g"}};
+  const char* const parts[3][2] = {{"\nPartial Disparity= %1.5g 95p Range %1.5g to %1.5g",
+                                    "\nPartial Disparity= %1.5g Standard Error %1.5g"},
+                                   {"\nWithin SC P Disparity  = %1.5g 95p Range %1.5g to %1.5f",
+                                    "\nWithin SC P Disparity  = %1.5g Standard Error %1.5g"},
+                                   {"\nBetween SC P Disparity = %1.5g 95p Range %1.5g to %1.5f",
+                                    "\nBetween SC P Disparity = %1.5g Standard Error %1.5g"}};
   for (Eigen::Index i = 0; i < sccount; ++i) {
     pieces.push_back(sprintf("\n\nSubclade %s", {names[static_cast<std::size_t>(i)]}));
     for (Eigen::Index c = 0; c < 3; ++c) {
@@ -307,8 +303,8 @@ ReplicatePanels hierarchicalReplicates(const HierarchicalBootstrap& r,
   const auto lo = r.nlower - 1;
   const auto up = r.nupper - 1;
   auto panel = [&](std::string quantity, const auto& column, double observed) {
-    out.panels.push_back(replicatePanel(std::move(quantity), column, observed, column(lo),
-                                        column(up)));
+    out.panels.push_back(
+        replicatePanel(std::move(quantity), column, observed, column(lo), column(up)));
   };
   const char* const totals[3] = {"Total disparity", "Within-subclade disparity",
                                  "Between-subclade disparity"};
@@ -319,8 +315,7 @@ ReplicatePanels hierarchicalReplicates(const HierarchicalBootstrap& r,
     std::string name = names[static_cast<std::size_t>(i)];
     name.erase(name.find_last_not_of(" \t\r\n") + 1);
     for (Eigen::Index c = 0; c < 3; ++c) {
-      panel(name + ": " + parts[c], r.linblock.col(3 * i + c),
-            r.dblock(i, c));
+      panel(name + ": " + parts[c], r.linblock.col(3 * i + c), r.dblock(i, c));
     }
   }
   return out;

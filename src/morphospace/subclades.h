@@ -46,8 +46,7 @@ SubcladeFile readSubcladeFile(std::string_view text, const std::string& fileName
 // naming the file's line, when a member line of a subclade describes a group
 // beyond the loaded ones.
 std::string subcladeListing(const std::string& fileName, int count,
-                            const std::vector<std::string>& names,
-                            const std::vector<int>& members,
+                            const std::vector<std::string>& names, const std::vector<int>& members,
                             const std::vector<std::string>& fname);
 
 // [PD, PDW, PDB] of each subclade (sccount x 3) and its member count.
@@ -99,7 +98,7 @@ std::string hierarchicalReport(const MatrixRef& dblock, const std::vector<std::s
 // The bootstrap of the partition: every group's specimens resampled with
 // replacement, the group means recomputed and the partition recomputed.
 struct HierarchicalBootstrap {
-  Matrix dblock;    // observed
+  Matrix dblock;  // observed
   int nboots = 0;
   Matrix linblock;  // nboots x 3 sccount, every column sorted ascending
   Matrix bmdval;    // nboots x 3 (sums over subclades), every column sorted

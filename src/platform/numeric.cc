@@ -137,8 +137,7 @@ ColVector sortAscending(const ColRef& v) {
 Line polyfit1(const ColRef& x, const ColRef& y) {
   if (x.size() != y.size()) {
     throw Error("A straight-line fit needs as many y values as x values (" +
-                std::to_string(x.size()) + " x values, " + std::to_string(y.size()) +
-                " y values)");
+                std::to_string(x.size()) + " x values, " + std::to_string(y.size()) + " y values)");
   }
   const Eigen::Index n = x.size();
   bool distinct = false;

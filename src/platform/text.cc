@@ -151,12 +151,20 @@ std::size_t parseConversion(std::string_view format, std::size_t pos, Conversion
   }
   if (pos >= n) return 0;
   switch (format[pos]) {
-    case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c': case 's':
-    case 'f': case 'e': case 'E': case 'g': case 'G':
-      conv.type = format[pos];
-      return pos + 1 - start;
-    default:
-      return 0;
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+    case 'c':
+    case 's':
+    case 'f':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': conv.type = format[pos]; return pos + 1 - start;
+    default: return 0;
   }
 }
 
@@ -286,8 +294,8 @@ class ArgCursor {
   // The next character of the current text (none for an empty text).
   std::string_view takeCharacter() {
     const std::string& t = *text();
-    std::string_view c =
-        position_ < t.size() ? std::string_view(t).substr(position_, 1) : std::string_view();
+    std::string_view c = position_ < t.size() ? std::string_view(t).substr(position_, 1)
+                                              : std::string_view();
     ++position_;
     skipSpent();
     return c;
@@ -561,7 +569,7 @@ std::optional<RowVector> parseNumbers(std::string_view text) {
     // A separator: blanks, with at most one comma among them.
     std::size_t next = skipBlanks(text, end);
     if (next < n && text[next] == ',') next = skipBlanks(text, next + 1);
-    if (next == end) return std::nullopt;                 // "1x", "1-2", "1..2"
+    if (next == end) return std::nullopt;                    // "1x", "1-2", "1..2"
     if (next < n && text[next] == ',') return std::nullopt;  // "1,,2"
     i = next;
   }

@@ -25,17 +25,17 @@ namespace morvane {
 // taken one by one (column by column, as the runtime stores them).
 class FormatArg {
  public:
-  FormatArg(double v);                 // NOLINT(google-explicit-constructor)
-  FormatArg(int v);                    // NOLINT(google-explicit-constructor)
-  FormatArg(long v);                   // NOLINT(google-explicit-constructor)
-  FormatArg(long long v);              // NOLINT(google-explicit-constructor)
-  FormatArg(std::size_t v);            // NOLINT(google-explicit-constructor)
-  FormatArg(const char* s);            // NOLINT(google-explicit-constructor)
-  FormatArg(std::string s);            // NOLINT(google-explicit-constructor)
-  FormatArg(std::string_view s);       // NOLINT(google-explicit-constructor)
-  FormatArg(const Matrix& m);          // NOLINT(google-explicit-constructor)
-  FormatArg(const RowVector& m);       // NOLINT(google-explicit-constructor)
-  FormatArg(const ColVector& m);       // NOLINT(google-explicit-constructor)
+  FormatArg(double v);            // NOLINT(google-explicit-constructor)
+  FormatArg(int v);               // NOLINT(google-explicit-constructor)
+  FormatArg(long v);              // NOLINT(google-explicit-constructor)
+  FormatArg(long long v);         // NOLINT(google-explicit-constructor)
+  FormatArg(std::size_t v);       // NOLINT(google-explicit-constructor)
+  FormatArg(const char* s);       // NOLINT(google-explicit-constructor)
+  FormatArg(std::string s);       // NOLINT(google-explicit-constructor)
+  FormatArg(std::string_view s);  // NOLINT(google-explicit-constructor)
+  FormatArg(const Matrix& m);     // NOLINT(google-explicit-constructor)
+  FormatArg(const RowVector& m);  // NOLINT(google-explicit-constructor)
+  FormatArg(const ColVector& m);  // NOLINT(google-explicit-constructor)
 
   using Value = std::variant<double, std::string, std::vector<double>>;
   const Value& value() const { return value_; }

@@ -235,8 +235,7 @@ std::string metricText(ComparedMetric metric, Citations& cite) {
              cite({Work::WillsEtAl1994});
     case ComparedMetric::kMeanPairwiseDistance:
       return "the mean Procrustes distance over all pairs of a group's specimens";
-    case ComparedMetric::kProcrustesVariance:
-      break;
+    case ComparedMetric::kProcrustesVariance: break;
   }
   return "the Procrustes variance, the summed squared distances of a group's specimens to their "
          "mean divided by their number n " +
@@ -249,8 +248,8 @@ class Writer {
 
   ReportMethods methods() {
     std::vector<std::string> paragraphs;
-    for (const Sentences& p : {data(), disparity(), comparisons(), morphospace(), lengths(),
-                               ranges()}) {
+    for (const Sentences& p :
+         {data(), disparity(), comparisons(), morphospace(), lengths(), ranges()}) {
       if (!p.empty()) paragraphs.push_back(joined(p));
     }
     std::string prose;
@@ -265,21 +264,20 @@ class Writer {
     return !g_.grandMeans.empty() || g_.tangent() || g_.gridOntoGroup ||
            g_.any({A::GroupToGrandMean, A::WithinGroupPairs, A::BetweenGroupPairs,
                    A::SizeCorrectedMeans, A::BootMeans, A::BootPartialMeans, A::BootSizeMeans,
-                   A::BootSizePartial, A::BootOneGroup, A::BootOneGroupSize,
-                   A::LandmarkRarefaction, A::NNMeans, A::NNWithin, A::NNSize, A::Hierarchical,
-                   A::BootHierarchical, A::CompareTrad, A::Bending, A::BootBending});
+                   A::BootSizePartial, A::BootOneGroup, A::BootOneGroupSize, A::LandmarkRarefaction,
+                   A::NNMeans, A::NNWithin, A::NNSize, A::Hierarchical, A::BootHierarchical,
+                   A::CompareTrad, A::Bending, A::BootBending});
   }
   bool fullDistances() const {
     return g_.any({A::GroupToGrandMean, A::WithinGroupPairs, A::BetweenGroupPairs,
                    A::SizeCorrectedMeans, A::BootMeans, A::BootPartialMeans, A::BootSizeMeans,
-                   A::BootSizePartial, A::BootOneGroup, A::BootOneGroupSize,
-                   A::LandmarkRarefaction, A::NNMeans, A::NNWithin, A::NNSize, A::Hierarchical,
-                   A::BootHierarchical, A::Bending, A::BootBending});
+                   A::BootSizePartial, A::BootOneGroup, A::BootOneGroupSize, A::LandmarkRarefaction,
+                   A::NNMeans, A::NNWithin, A::NNSize, A::Hierarchical, A::BootHierarchical,
+                   A::Bending, A::BootBending});
   }
   bool sizeCorrected() const {
-    return g_.any({A::SizeCorrectedMeans, A::BootSizeMeans, A::BootSizePartial,
-                   A::BootOneGroupSize, A::NNSize, A::CompareTrad, A::BootSizeTrad,
-                   A::BootDualTrad});
+    return g_.any({A::SizeCorrectedMeans, A::BootSizeMeans, A::BootSizePartial, A::BootOneGroupSize,
+                   A::NNSize, A::CompareTrad, A::BootSizeTrad, A::BootDualTrad});
   }
   std::string bootstrapCitation() {
     return cite_.once({Work::Efron1979, Work::EfronTibshirani1993});
@@ -357,7 +355,8 @@ class Writer {
       std::vector<std::string> uses;
       if (!g_.compareMetrics.empty()) uses.push_back("the comparison of disparity among groups");
       if (!g_.rarefyMetrics.empty()) uses.push_back("the rarefaction of specimens");
-      if (g_.morphospace || g_.gridOntoComponent) uses.push_back("the principal components of shape");
+      if (g_.morphospace || g_.gridOntoComponent)
+        uses.push_back("the principal components of shape");
       out.push_back("For " + listed(uses) +
                     ", every specimen was fitted onto the grand mean in force (or onto one "
                     "computed from all specimens when none was) by a partial Procrustes fit, "
@@ -396,11 +395,11 @@ class Writer {
       out.push_back("The distances " + listed(reports) +
                     " were summarised by their mean, range and root mean square.");
     }
-    const bool within = g_.any({A::GroupToGrandMean, A::BootOneGroup, A::BootOneGroupSize,
-                                A::LandmarkRarefaction});
-    const bool among = g_.any({A::SizeCorrectedMeans, A::BootMeans, A::BootPartialMeans,
-                               A::BootSizeMeans, A::BootSizePartial, A::Hierarchical,
-                               A::BootHierarchical});
+    const bool within =
+        g_.any({A::GroupToGrandMean, A::BootOneGroup, A::BootOneGroupSize, A::LandmarkRarefaction});
+    const bool among =
+        g_.any({A::SizeCorrectedMeans, A::BootMeans, A::BootPartialMeans, A::BootSizeMeans,
+                A::BootSizePartial, A::Hierarchical, A::BootHierarchical});
     if (within || among) {
       std::vector<std::string> sets;
       if (within) sets.push_back("within a group, of its specimens to the group mean");
@@ -425,8 +424,8 @@ class Writer {
                 "mean was that of the group means)"
           : g_.rawReplicatesFixed ? "the observed grand mean, held fixed"
                                   : "their own consensus";
-      out.push_back("The disparity of the group means about " + about +
-                    " was bootstrapped" + bootstrapCitation() + " with " +
+      out.push_back("The disparity of the group means about " + about + " was bootstrapped" +
+                    bootstrapCitation() + " with " +
                     replicatesText(g_.counts({A::BootMeans, A::BootPartialMeans})) +
                     ": in each, the specimens of every group were resampled with replacement, "
                     "the group means recomputed and their disparity measured about " +
@@ -468,8 +467,8 @@ class Writer {
     if (g_.has(A::BootOneGroupSize)) {
       out.push_back("The disparity of single groups after size correction was bootstrapped "
                     "with " +
-                    replicatesText(g_.counts(A::BootOneGroupSize)) +
-                    " by resampling residuals " + cite_({Work::EfronTibshirani1993}) +
+                    replicatesText(g_.counts(A::BootOneGroupSize)) + " by resampling residuals " +
+                    cite_({Work::EfronTibshirani1993}) +
                     " about the group's regressions on log centroid size, each replicate "
                     "size-corrected by its own regressions.");
     }
@@ -502,8 +501,7 @@ class Writer {
       const std::string holm = cite_({Work::Holm1979});
       out.push_back("The difference in disparity between every pair of groups was tested by "
                     "permutation " +
-                    permutation + " with " +
-                    replicatesText(g_.permutations, "permutations") +
+                    permutation + " with " + replicatesText(g_.permutations, "permutations") +
                     " of the specimens among all groups, each group keeping its size; the "
                     "p-value of a pair was the number of permutations whose absolute difference "
                     "reached the observed one, plus one, divided by the number of permutations "
@@ -693,11 +691,10 @@ class Writer {
 
   // How every bootstrap range and standard error was read.
   Sentences ranges() {
-    const std::vector<int> counts =
-        g_.counts({A::BootMeans, A::BootPartialMeans, A::BootSizeMeans, A::BootSizePartial,
-                   A::BootOneGroup, A::BootOneGroupSize, A::LandmarkRarefaction,
-                   A::BootHierarchical, A::BootTrad, A::BootSizeTrad, A::BootDualTrad,
-                   A::BootBending});
+    const std::vector<int> counts = g_.counts(
+        {A::BootMeans, A::BootPartialMeans, A::BootSizeMeans, A::BootSizePartial, A::BootOneGroup,
+         A::BootOneGroupSize, A::LandmarkRarefaction, A::BootHierarchical, A::BootTrad,
+         A::BootSizeTrad, A::BootDualTrad, A::BootBending});
     if (counts.empty()) return {};
     std::vector<int> sorted = counts;
     std::sort(sorted.begin(), sorted.end());

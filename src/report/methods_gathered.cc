@@ -56,8 +56,7 @@ class Gatherer {
       case Analysis::NNSize:
         if (o.model) addOnce(g_.nnModels, *o.model);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

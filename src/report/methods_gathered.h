@@ -32,7 +32,7 @@ struct Gathered {
   std::map<Analysis, std::vector<int>> ran;  // with the distinct replicate counts
   std::vector<std::string> estimation;       // "spline", "regression"
   std::vector<Again> again;
-  std::vector<int> grandMeans;               // 1 all specimens, 2 group means, 3 loaded
+  std::vector<int> grandMeans;  // 1 all specimens, 2 group means, 3 loaded
   // The grand mean the bootstraps of the group means took: observed about a
   // loaded reference or the consensus of the means; replicates about their
   // own consensus or one held fixed.

@@ -234,7 +234,8 @@ StoredReport readReportHtml(std::string_view html) {
   }
   StoredReport stored;
   const std::size_t scriptAt = html.find(kScriptOpen);
-  if (scriptAt == std::string_view::npos || html.find(kEndMark, scriptAt) == std::string_view::npos) {
+  if (scriptAt == std::string_view::npos ||
+      html.find(kEndMark, scriptAt) == std::string_view::npos) {
     throw Error("its session script is cut off");
   }
   const std::string_view scriptTag = html.substr(scriptAt);

@@ -17,11 +17,11 @@ namespace morvane {
 
 // A file the session read that it had not written itself.
 struct ReportInput {
-  std::string key;        // the path as the script reaches it: relative to the
-                          // script's folder when below it, else absolute
-  std::string path;       // where it was read (absolute), not written out
+  std::string key;   // the path as the script reaches it: relative to the
+                     // script's folder when below it, else absolute
+  std::string path;  // where it was read (absolute), not written out
   std::uintmax_t bytes = 0;
-  std::string sha256;     // 64 lower-case hex digits
+  std::string sha256;  // 64 lower-case hex digits
   // What the session loaded from it, when it loaded groups from it (all zero
   // for a chain, protocol or other file).
   int groups = 0;
@@ -32,10 +32,10 @@ struct ReportInput {
 
 // A figure as a step left it.
 struct ReportFigure {
-  int number = 1;         // the window's figure number
+  int number = 1;  // the window's figure number
   PlotAxes axes;
   ViewOptions view;
-  std::string svg;        // the drawing, filled in before writing
+  std::string svg;  // the drawing, filled in before writing
 };
 
 // The controls in force when a step ran.
@@ -59,11 +59,11 @@ struct ReportStep {
 
 struct SessionReport {
   std::string title = "Morvane session report";
-  std::string date;       // ISO 8601, UTC
-  std::string version;    // Morvane's version
-  std::string build;      // compiler and build type
-  int threads = 1;         // the threads the replicates ran on
-  int cores = 1;           // the machine's
+  std::string date;     // ISO 8601, UTC
+  std::string version;  // Morvane's version
+  std::string build;    // compiler and build type
+  int threads = 1;      // the threads the replicates ran on
+  int cores = 1;        // the machine's
   std::uint64_t seed = 0;
   std::string scriptName;  // the script's file name
   std::string script;      // the script as played, whole

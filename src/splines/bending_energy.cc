@@ -29,16 +29,15 @@ void checkGroups(const MatrixRef& group1, const MatrixRef& group2) {
     }
   }
   if (group1.cols() != group2.cols()) {
-    throw Error(
-        "The bending energy between two group means needs groups of the same landmarks; "
-        "the first group's rows have " +
-        std::to_string(group1.cols()) + " numbers, the second's " + std::to_string(group2.cols()));
+    throw Error("The bending energy between two group means needs groups of the same landmarks; "
+                "the first group's rows have " +
+                std::to_string(group1.cols()) + " numbers, the second's " +
+                std::to_string(group2.cols()));
   }
   if (group1.cols() % 2 == 0 || group1.cols() < 7) {
-    throw Error(
-        "The bending energy between two group means needs rows of at least three "
-        "landmarks and one trailing number (an odd count, 7 or more), got " +
-        std::to_string(group1.cols()) + " numbers");
+    throw Error("The bending energy between two group means needs rows of at least three "
+                "landmarks and one trailing number (an odd count, 7 or more), got " +
+                std::to_string(group1.cols()) + " numbers");
   }
 }
 
@@ -76,19 +75,19 @@ BendingBootstrap bootstrapBending(const MatrixRef& g1, const MatrixRef& g2, int 
     PrincipalWarps warps;
   };
   auto make = [&g1, &g2] {
-    return ReplicateStatistic([&g1, &g2, w = std::make_shared<Storage>()](
-                                  Random& random, Eigen::Ref<RowVector> out) {
-      resampleRows(g1, random, w->resampled1);
-      resampleRows(g2, random, w->resampled2);
-      getconsensuspcafullInto(w->resampled1, w->mean1, w->previous);
-      getconsensuspcafullInto(w->resampled2, w->mean2, w->previous);
-      fullpdistInto(w->mean1.y, w->mean2.y, w->fitted, w->distance);
-      w->warps.reset(w->mean1.y);
-      const double energy = w->warps.energy(w->mean2.y);
-      out(0) = w->distance(0);
-      out(1) = energy;
-      out(2) = energy / w->distance(0);
-    });
+    return ReplicateStatistic(
+        [&g1, &g2, w = std::make_shared<Storage>()](Random& random, Eigen::Ref<RowVector> out) {
+          resampleRows(g1, random, w->resampled1);
+          resampleRows(g2, random, w->resampled2);
+          getconsensuspcafullInto(w->resampled1, w->mean1, w->previous);
+          getconsensuspcafullInto(w->resampled2, w->mean2, w->previous);
+          fullpdistInto(w->mean1.y, w->mean2.y, w->fitted, w->distance);
+          w->warps.reset(w->mean1.y);
+          const double energy = w->warps.energy(w->mean2.y);
+          out(0) = w->distance(0);
+          out(1) = energy;
+          out(2) = energy / w->distance(0);
+        });
   };
   const Matrix values = runReplicates(nboots, 3, runSeed, make, progress);
 
@@ -156,8 +155,7 @@ ReplicatePanels bendingReplicates(int n1, const std::string& name1, int n2,
     BendingRange range;
   } columns[] = {{"Distance between the means", b.distance, r.distance},
                  {"Bending energy", b.energy, r.energy},
-                 {"Bending energy per unit distance", b.energy / b.distance,
-                  r.energyPerDistance}};
+                 {"Bending energy per unit distance", b.energy / b.distance, r.energyPerDistance}};
   for (Eigen::Index c = 0; c < 3 && c < r.replicates.cols(); ++c) {
     const auto& column = columns[c];
     out.panels.push_back(replicatePanel(column.quantity, r.replicates.col(c), column.observed,

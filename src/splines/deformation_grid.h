@@ -31,8 +31,8 @@ class SplineMap {
 
 struct DeformationGrid {
   std::vector<std::vector<Eigen::Vector2d>> lines;  // each a polyline, mapped
-  Landmarks from;                                    // the reference landmarks
-  Landmarks to;                                      // the target, magnified
+  Landmarks from;                                   // the reference landmarks
+  Landmarks to;                                     // the target, magnified
 };
 
 // The grid over from's extent (a margin of a tenth on each side), `cells`

@@ -22,8 +22,10 @@ using Point = std::complex<double>;
 
 Eigen::Index landmarkCount(Eigen::Index width, const char* what) {
   if (width % 2 == 0 || width < 7) {
-    throw Error(std::string(what) + " needs rows of at least three landmarks and the size "
-                "column (an odd width from 7); got width " + std::to_string(width));
+    throw Error(std::string(what) +
+                " needs rows of at least three landmarks and the size "
+                "column (an odd width from 7); got width " +
+                std::to_string(width));
   }
   return (width - 1) / 2;
 }
@@ -73,7 +75,8 @@ void splitLandmarks(const RowRef& row, Eigen::Index k, std::vector<Eigen::Index>
 void requireThreeKnown(const std::vector<Eigen::Index>& known) {
   if (known.size() < 3) {
     throw Error("A specimen needs at least three known landmarks for its missing ones to be "
-                "estimated; it has " + std::to_string(known.size()));
+                "estimated; it has " +
+                std::to_string(known.size()));
   }
 }
 
@@ -228,8 +231,8 @@ RegressionEstimator::RegressionEstimator(const MatrixRef& complete, const RowRef
       throw Error("The regression estimate was given an incomplete specimen as complete");
     }
   }
-  const RowVector mu =
-      mean.size() == complete.cols() ? RowVector(mean) : fullProcrustesMean(complete);
+  const RowVector mu = mean.size() == complete.cols() ? RowVector(mean)
+                                                      : fullProcrustesMean(complete);
   for (Eigen::Index i = 0; i < m.k; ++i) m.mean.push_back(landmark(mu, i));
   Eigen::MatrixXd fitted(complete.rows(), 2 * m.k);
   std::vector<Point> p(static_cast<std::size_t>(m.k));
@@ -325,7 +328,8 @@ RowVector RegressionEstimator::estimate(const RowRef& specimen) const {
     predicted(Eigen::Index(2 * j + 1)) += m.centre(2 * missing[j] + 1);
   }
   for (std::size_t j = 0; j < missing.size(); ++j) {
-    const Point p = fit.inverse({predicted(Eigen::Index(2 * j)), predicted(Eigen::Index(2 * j + 1))});
+    const Point p =
+        fit.inverse({predicted(Eigen::Index(2 * j)), predicted(Eigen::Index(2 * j + 1))});
     out(2 * missing[j]) = p.real();
     out(2 * missing[j] + 1) = p.imag();
   }
@@ -380,7 +384,8 @@ CompletedGroup completeGroup(const MatrixRef& group, EstimationMethod method,
     reference = pooled;
     out.pooledReference = true;
   } else {
-    throw Error("The file " + name + " has fewer than two complete specimens, and so have all "
+    throw Error("The file " + name +
+                " has fewer than two complete specimens, and so have all "
                 "groups together: its missing landmarks cannot be estimated");
   }
 

@@ -152,8 +152,7 @@ Matrix gettspl(const Landmarks& reference) {
   return L;
 }
 
-SplineInterpolant::SplineInterpolant(const Landmarks& from, const Landmarks& to,
-                                     SplineSolve solve)
+SplineInterpolant::SplineInterpolant(const Landmarks& from, const Landmarks& to, SplineSolve solve)
     : from_(from), to_(to) {
   if (from.cols() != to.cols()) {
     throw Error("The spline needs the same landmarks on both shapes; one has " +
@@ -178,8 +177,8 @@ SplineInterpolant::SplineInterpolant(const Landmarks& from, const Landmarks& to,
 }
 
 Eigen::Vector2d SplineInterpolant::operator()(const Eigen::Vector2d& p) const {
-  Eigen::Vector2d out = a_.row(0).transpose() + p.x() * a_.row(1).transpose() +
-                        p.y() * a_.row(2).transpose();
+  Eigen::Vector2d out =
+      a_.row(0).transpose() + p.x() * a_.row(1).transpose() + p.y() * a_.row(2).transpose();
   for (Eigen::Index i = 0; i < from_.cols(); ++i) {
     const double r2 = (p - from_.col(i)).squaredNorm();
     if (r2 == 0.0) return to_.col(i);
@@ -190,10 +189,9 @@ Eigen::Vector2d SplineInterpolant::operator()(const Eigen::Vector2d& p) const {
 
 Matrix gettpse(const MatrixRef& L) {
   if (L.rows() != L.cols() || L.rows() < 6) {
-    throw Error(
-        "The principal warps need the spline matrix of at least three landmarks (6 x 6 "
-        "or larger, square), got " +
-        std::to_string(L.rows()) + " x " + std::to_string(L.cols()));
+    throw Error("The principal warps need the spline matrix of at least three landmarks (6 x 6 "
+                "or larger, square), got " +
+                std::to_string(L.rows()) + " x " + std::to_string(L.cols()));
   }
   const Eigen::Index k = L.rows() - 3;
   DenseSolvers solvers;

@@ -91,8 +91,7 @@ std::string compareTradReport(const std::vector<std::string>& names,
     const char* format = g == 0 ? "\n\n%16s:\t\t%3.5g\t%3.5g\t\t%3.5g \n\n"
                                 : "\n%16s:\t\t%3.5g\t%3.5g\t\t%3.5g\n \n";
     const TraceComparison& r = rows[g];
-    pieces.push_back(
-        sprintf(format, {names.at(g), r.pw, r.traditional, r.pw / r.traditional}));
+    pieces.push_back(sprintf(format, {names.at(g), r.pw, r.traditional, r.pw / r.traditional}));
   }
   return strcat(pieces);
 }
@@ -143,16 +142,16 @@ LengthDisparity bootstrapTradMeans(GroupsRef lengths, int nboots, std::uint64_t 
 
   // Each thread resamples into storage of its own.
   auto make = [&] {
-    return ReplicateStatistic([&, resampled = std::vector<Matrix>(lengths.size()),
-                               btjunkmean = Matrix(count, ntr)](
-                                  Random& random, Eigen::Ref<RowVector> out) mutable {
-      for (Eigen::Index g = 0; g < count; ++g) {
-        const auto i = static_cast<std::size_t>(g);
-        resampleRows(lengths[i], random, resampled[i]);
-        btjunkmean.row(g) = resampled[i].colwise().mean();
-      }
-      out(0) = traceCov(logLengths(btjunkmean), true);
-    });
+    return ReplicateStatistic(
+        [&, resampled = std::vector<Matrix>(lengths.size()),
+         btjunkmean = Matrix(count, ntr)](Random& random, Eigen::Ref<RowVector> out) mutable {
+          for (Eigen::Index g = 0; g < count; ++g) {
+            const auto i = static_cast<std::size_t>(g);
+            resampleRows(lengths[i], random, resampled[i]);
+            btjunkmean.row(g) = resampled[i].colwise().mean();
+          }
+          out(0) = traceCov(logLengths(btjunkmean), true);
+        });
   };
   const Matrix values = runReplicates(nboots, 1, runSeed, make, progress);
   return summarised(traddist, values.col(0));
@@ -189,8 +188,7 @@ LengthDisparity bootstrapSizeMeanTrad(GroupsRef groups, std::span<const double> 
 }
 
 DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const double> targets,
-                                          const MatrixRef& trad, int nboots,
-                                          std::uint64_t runSeed,
+                                          const MatrixRef& trad, int nboots, std::uint64_t runSeed,
                                           const ReplicateProgress& progress) {
   checkGroupsForMeans(groups, "The dual size-corrected disparity of the lengths");
   checkSameLandmarks(groups);
@@ -205,8 +203,7 @@ DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const doub
   Matrix tmean(count, L);
   for (Eigen::Index g = 0; g < count; ++g) {
     const auto i = static_cast<std::size_t>(g);
-    tmean.row(g) =
-        sizeCorrectedLengths(groups[i], targets[i], trad).leftCols(L).colwise().mean();
+    tmean.row(g) = sizeCorrectedLengths(groups[i], targets[i], trad).leftCols(L).colwise().mean();
   }
   DualLengthDisparity r;
   both(tmean, r.sized.observed, r.normed.observed);
@@ -308,8 +305,8 @@ ReplicatePanels dualLengthReplicates(const DualLengthDisparity& r) {
   for (const auto& [quantity, d] :
        {std::pair<const char*, const LengthDisparity*>{"Size-corrected lengths", &r.sized},
         {"Lengths over their norm", &r.normed}}) {
-    out.panels.push_back(replicatePanel(quantity, d->summary.values, d->observed,
-                                        d->summary.lower, d->summary.upper));
+    out.panels.push_back(replicatePanel(quantity, d->summary.values, d->observed, d->summary.lower,
+                                        d->summary.upper));
   }
   return out;
 }

@@ -78,8 +78,7 @@ struct DualLengthDisparity {
   LengthDisparity normed;
 };
 DualLengthDisparity bootstrapDualSizeTrad(GroupsRef groups, std::span<const double> targets,
-                                          const MatrixRef& trad, int nboots,
-                                          std::uint64_t runSeed,
+                                          const MatrixRef& trad, int nboots, std::uint64_t runSeed,
                                           const ReplicateProgress& progress = {});
 
 std::string tradMeansReport(const LengthDisparity& r);

@@ -113,8 +113,8 @@ class AppTest : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    folder_ = fs::temp_directory_path() /
-              ("morvane_app_" + std::to_string(::getpid()) + "_" + name);
+    folder_ =
+        fs::temp_directory_path() / ("morvane_app_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     session_.start();
@@ -173,8 +173,8 @@ class AppTest : public ::testing::Test {
 
   // Ape groups and their grand mean ("ComputeGrand"), with what that said and
   // wrote taken.
-  void loadApesWithGrandMean(
-      const std::vector<std::string>& names = {"gorf.txt", "gorm.txt", "panf.txt"}) {
+  void loadApesWithGrandMean(const std::vector<std::string>& names = {"gorf.txt", "gorm.txt",
+                                                                      "panf.txt"}) {
     for (const std::string& n : names) loadApe(n);
     session_.action("ComputeGrand");
     events();

@@ -22,12 +22,9 @@ std::string render(const CallExpr& call);
 
 std::string render(const Argument& a) {
   switch (a.kind) {
-    case Argument::Kind::Name:
-      return a.name;
-    case Argument::Kind::Call:
-      return render(*a.call);
-    case Argument::Kind::Literal:
-      break;
+    case Argument::Kind::Name: return a.name;
+    case Argument::Kind::Call: return render(*a.call);
+    case Argument::Kind::Literal: break;
   }
   if (const std::string* s = std::get_if<std::string>(&a.literal)) return "'" + *s + "'";
   if (const double* d = std::get_if<double>(&a.literal)) {
@@ -77,10 +74,10 @@ TEST(ParseCallback, RefusesAnythingElse) {
   const std::vector<std::string> cases = {
       "",
       "   ",
-      "MorvaneSwitch('LoadData)",      // quote not closed
-      "MorvaneSwitch('LoadData'",      // parenthesis not closed
-      "MorvaneSwitch('LoadData') x",   // text after the call
-      "MorvaneSwitch('A');;",          // a second semicolon
+      "MorvaneSwitch('LoadData)",     // quote not closed
+      "MorvaneSwitch('LoadData'",     // parenthesis not closed
+      "MorvaneSwitch('LoadData') x",  // text after the call
+      "MorvaneSwitch('A');;",         // a second semicolon
       "a+b",
       "1abc",
       "f(1 2)",
@@ -144,12 +141,12 @@ TEST_F(CallbackSession, StubCallbackPrintsItsLineThenRunsInit) {
 // goes on with the pointer back at the arrow and nothing else changed.
 TEST_F(CallbackSession, ErrorsGoToTheConsole) {
   const std::vector<std::string> cases = {
-      "MorvaneSwitch('LoadData'",        // unreadable
-      "nosuchfunction('x')",             // unknown function
-      "MorvaneSwitch(spiffyfish)",       // a nested call that gives no value
-      "MorvaneSwitch('ListLoad', 2)",    // too many inputs
-      "setsymbolfill(1, 1)",             // not a handle
-      "MorvaneSwitch('ShowData1')",      // no group to show
+      "MorvaneSwitch('LoadData'",      // unreadable
+      "nosuchfunction('x')",           // unknown function
+      "MorvaneSwitch(spiffyfish)",     // a nested call that gives no value
+      "MorvaneSwitch('ListLoad', 2)",  // too many inputs
+      "setsymbolfill(1, 1)",           // not a handle
+      "MorvaneSwitch('ShowData1')",    // no group to show
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);

@@ -77,8 +77,8 @@ TEST(FunctionTable, DeclaresEveryFunction) {
     EXPECT_EQ(f->inputs, c.inputs);
     EXPECT_EQ(f->outputs, c.outputs);
   }
-  for (const char* name : {"openfig", "guihandles", "guidata", "movegui", "cla", "title",
-                           "isvarname", "iskeyword"}) {
+  for (const char* name :
+       {"openfig", "guihandles", "guidata", "movegui", "cla", "title", "isvarname", "iskeyword"}) {
     SCOPED_TRACE(name);
     EXPECT_NE(table.find(name), nullptr);
   }
@@ -103,17 +103,35 @@ struct BadCall {
 TEST_F(FunctionCalls, MoreInputsOrOutputsThanDeclaredAreErrors) {
   const Value square = rows({{0, 0, 1, 0, 1, 1, 0, 1, 9}});
   const std::vector<BadCall> cases = {
-      {"input to a function of none", "spiffyfish", {1.0}, 0,
+      {"input to a function of none",
+       "spiffyfish",
+       {1.0},
+       0,
        "Too many input arguments: spiffyfish takes at most 0."},
-      {"second input", "MorvaneSwitch", {std::string("ListLoad"), std::string("x")}, 0,
+      {"second input",
+       "MorvaneSwitch",
+       {std::string("ListLoad"), std::string("x")},
+       0,
        "Too many input arguments: MorvaneSwitch takes at most 1."},
-      {"third input", "getpsup", {square, square, square}, 0,
+      {"third input",
+       "getpsup",
+       {square, square, square},
+       0,
        "Too many input arguments: getpsup takes at most 2."},
-      {"output of a function of none", "boringcursor", {}, 1,
+      {"output of a function of none",
+       "boringcursor",
+       {},
+       1,
        "Too many output arguments: boringcursor gives at most 0."},
-      {"second output", "centsize", {square}, 2,
+      {"second output",
+       "centsize",
+       {square},
+       2,
        "Too many output arguments: centsize gives at most 1."},
-      {"third output", "getconsensuspcafull", {square}, 3,
+      {"third output",
+       "getconsensuspcafull",
+       {square},
+       3,
        "Too many output arguments: getconsensuspcafull gives at most 2."},
       {"unknown function", "nosuchfunction", {}, 0, "Undefined function 'nosuchfunction'."},
       {"wrong letter case", "Centsize", {square}, 0, "Undefined function 'Centsize'."},
@@ -214,8 +232,8 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
 
   // A centred, principal-axis reference of five landmarks and a bent copy.
   const Matrix ref = rows({{-2, -1, 2, -1, 2, 1, -2, 1, 0, 0, 7}});
-  const Matrix bent = rows({{-2, -1, 2, -1, 2, 1, -2, 1, 0, 0.5, 8},
-                            {-2, -1, 2, -1, 2, 1, -2, 1, 0, 0, 9}});
+  const Matrix bent =
+      rows({{-2, -1, 2, -1, 2, 1, -2, 1, 0, 0.5, 8}, {-2, -1, 2, -1, 2, 1, -2, 1, 0, 0, 9}});
   const Matrix xy = asMatrix(call("vertxy", {ref}, 1).at(0), "vertxy");
   const Matrix L = asMatrix(call("gettspl", {xy}, 1).at(0), "gettspl");
   ASSERT_EQ(L.rows(), 8);
@@ -231,7 +249,7 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
   const Matrix pw = asMatrix(call("getpwpca", {ref, bent}, 1).at(0), "getpwpca");
   ASSERT_EQ(pw.rows(), 2);
   ASSERT_EQ(pw.cols(), 7);  // 2k - 3
-  EXPECT_EQ(pw(0, 6), 8);  // each specimen's own trailing number last
+  EXPECT_EQ(pw(0, 6), 8);   // each specimen's own trailing number last
   for (Eigen::Index j = 0; j < 2; ++j) {
     EXPECT_NEAR(pw(0, 2 * j), scores(j, 0), 1e-12);
     EXPECT_NEAR(pw(0, 2 * j + 1), scores(j, 1), 1e-12);
@@ -239,7 +257,7 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
   const Matrix energy = asMatrix(call("getpwpcaenergy", {ref, bent}, 1).at(0), "energy");
   ASSERT_EQ(energy.rows(), 1);
   ASSERT_EQ(energy.cols(), 2);
-  EXPECT_GT(energy(0, 0), 1e-6);     // the bent copy bends
+  EXPECT_GT(energy(0, 0), 1e-6);        // the bent copy bends
   EXPECT_NEAR(energy(0, 1), 0, 1e-12);  // the reference does not
 
   const struct {
@@ -248,17 +266,22 @@ TEST_F(FunctionCalls, ThinPlateSplineFunctions) {
     std::string message;
   } bad[] = {
       {"uspline", {rows({{0, 0, 1}}), rows({{3, 4}})}, "uspline argument 1 must be one [x y] row"},
-      {"gettspl", {rows({{0, 1}, {0, 0}})},  // two landmarks
+      {"gettspl",
+       {rows({{0, 1}, {0, 0}})},  // two landmarks
        "A thin-plate spline needs at least three landmarks, the reference has 2"},
-      {"gettspl", {rows({{0, 1, 0, 1}})},  // not two rows
+      {"gettspl",
+       {rows({{0, 1, 0, 1}})},  // not two rows
        "gettspl takes the landmarks as two rows, x and y"},
-      {"gettpse", {rows({{1, 2}, {3, 4}})},
+      {"gettpse",
+       {rows({{1, 2}, {3, 4}})},
        "The principal warps need the spline matrix of at least three landmarks"},
       {"uniparmproc", {bent}, "uniparmproc argument 1 must be one row"},
       {"getpwpca", {bent, bent}, "getpwpca argument 1 must be one row"},
-      {"getpwpcaenergy", {ref, rows({{1, 2, 3}})},
+      {"getpwpcaenergy",
+       {ref, rows({{1, 2, 3}})},
        "every configuration has 3 numbers; the reference's 5 landmarks need 11"},
-      {"scpcoeffpca", {Lex, ref, rows({{1, 2, 3}})},
+      {"scpcoeffpca",
+       {Lex, ref, rows({{1, 2, 3}})},
        "A thin-plate spline needs at least three landmarks, the reference has 1"},
   };
   for (const auto& c : bad) {
@@ -321,9 +344,10 @@ TEST_F(Dispatch, StubsPrintTheirLineAndRunInit) {
     state().count = 2;
     state().grandmeantype = 1;
     state().tradmorphactive = true;
-    const std::vector<Value> out = session_.morvane(
-        {c.name, Handle{Handle::Kind::Control, "x"}, Empty{}, Handle{Handle::Kind::ControlTable, {}}},
-        0);
+    const std::vector<Value> out =
+        session_.morvane({c.name, Handle{Handle::Kind::Control, "x"}, Empty{},
+                          Handle{Handle::Kind::ControlTable, {}}},
+                         0);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(events(), std::vector<std::string>{"console: " + c.line});
     expectInitRan();
@@ -342,13 +366,15 @@ TEST_F(Dispatch, UnknownNamePrintsAMessageAndStillRunsInit) {
 TEST_F(Dispatch, ErrorOfTheCalledFunctionStaysInside) {
   // Too many outputs asked of a table function, and an action that fails.
   ui_.setPointer(Pointer::Watch);
-  EXPECT_TRUE(session_.morvane({std::string("centsize"), Matrix(rows({{0, 0, 1, 1, 1}}))}, 2).empty());
+  EXPECT_TRUE(
+      session_.morvane({std::string("centsize"), Matrix(rows({{0, 0, 1, 1, 1}}))}, 2).empty());
   EXPECT_EQ(events().size(), 1u);
   EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
   expectInitRan();
 
   ui_.setString("Active1Box", ControlText::text("9"));
-  EXPECT_TRUE(session_.morvane({std::string("MorvaneSwitch"), std::string("ShowData1")}, 0).empty());
+  EXPECT_TRUE(
+      session_.morvane({std::string("MorvaneSwitch"), std::string("ShowData1")}, 0).empty());
   EXPECT_EQ(events().size(), 1u);
   expectInitRan();
 }

@@ -13,10 +13,10 @@ namespace {
 
 // Every action that runs replicates, with what it needs loaded.
 const std::vector<std::string> kLongActions = {
-    "BootMeantoGrandMean", "BootPartialMean",  "BootSizeMean",     "BootSizePartial",
-    "FooteNNModel",        "FooteNNModelWithin", "FooteNNSize",     "BootCalcHD",
-    "RarifyOne",           "BootRMSMean",      "BootPartialOne",   "BootTradMean",
-    "BootSizeMeanTrad",    "BootDualSizeTrad", "BootBending"};
+    "BootMeantoGrandMean", "BootPartialMean",    "BootSizeMean",   "BootSizePartial",
+    "FooteNNModel",        "FooteNNModelWithin", "FooteNNSize",    "BootCalcHD",
+    "RarifyOne",           "BootRMSMean",        "BootPartialOne", "BootTradMean",
+    "BootSizeMeanTrad",    "BootDualSizeTrad",   "BootBending"};
 
 class LongActionTest : public AppTest {
  protected:

@@ -116,9 +116,9 @@ TEST(ScriptLines, ImportArgumentsAsTheFunctionTakesThem) {
   // Absent and [] arguments are "not given"; "missing" is the default.
   EXPECT_EQ(importRequestOf({std::string("/a.tps"), Empty{}, std::string("_")}),
             (ImportRequest{"/a.tps", "", "_", "", false}));
-  EXPECT_EQ(importRequestOf({std::string("/a.tps"), Empty{}, Empty{}, Empty{},
-                             std::string("missing")}),
-            (ImportRequest{"/a.tps", "", "", "", false}));
+  EXPECT_EQ(
+      importRequestOf({std::string("/a.tps"), Empty{}, Empty{}, Empty{}, std::string("missing")}),
+      (ImportRequest{"/a.tps", "", "", "", false}));
   const std::vector<std::pair<std::vector<Value>, std::string>> bad = {
       {{}, "importLandmarks needs the file to import"},
       {{std::string("/a.tps"), Empty{}, Empty{}, Empty{}, std::string("yes")},
@@ -143,8 +143,9 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   EXPECT_EQ(formatExportTpsLine(superimposed),
             (ScriptLine{"export-tps {} coordinates=superimposed", {"/data/all.tps"}}));
   const ExportTpsRequest marked{"/data/all.tps", true, true};
-  EXPECT_EQ(formatExportTpsLine(marked),
-            (ScriptLine{"export-tps {} coordinates=superimposed missing=marked", {"/data/all.tps"}}));
+  EXPECT_EQ(
+      formatExportTpsLine(marked),
+      (ScriptLine{"export-tps {} coordinates=superimposed missing=marked", {"/data/all.tps"}}));
   for (const ExportTpsRequest& r : {loaded, superimposed, marked}) {
     SCOPED_TRACE(r.superimposed);
     EXPECT_EQ(parseExportTpsLine(rest(written(formatExportTpsLine(r)), kExportTpsLine), asWritten),
@@ -168,8 +169,11 @@ TEST(ScriptLines, ExportTpsRoundTrips) {
   }
   expectError([&] { exportTpsRequestOf({}); },
               "Not enough input arguments: exportTps needs argument 1.");
-  expectError([&] { exportTpsRequestOf({std::string("a.tps"), std::string("fitted")}); },
-              "exportTps argument 2 takes loaded or superimposed, not \"fitted\"");
+  expectError(
+      [&] {
+        exportTpsRequestOf({std::string("a.tps"), std::string("fitted")});
+      },
+      "exportTps argument 2 takes loaded or superimposed, not \"fitted\"");
 }
 
 TEST(ScriptLines, ViewRoundTrips) {
@@ -187,7 +191,8 @@ TEST(ScriptLines, ViewRoundTrips) {
     SCOPED_TRACE(bad);
     expectError([&] { parseViewLine(bad); }, "view options are scale=, legend=, numbers=, "
                                              "means-on-top= and annotations=, each on or off, "
-                                             "not \"" + bad + "\"");
+                                             "not \"" +
+                                                 bad + "\"");
   }
 }
 
@@ -205,8 +210,8 @@ TEST(ScriptLines, FigureRoundTripsAndTakesOnlyAFigureNumber) {
 }
 
 TEST(ScriptLines, SeedRoundTrips) {
-  for (const std::uint64_t seed : {std::uint64_t{0}, std::uint64_t{42},
-                                   std::uint64_t{18446744073709551615u}}) {
+  for (const std::uint64_t seed :
+       {std::uint64_t{0}, std::uint64_t{42}, std::uint64_t{18446744073709551615u}}) {
     const ScriptLine line = formatSeedLine({seed});
     SCOPED_TRACE(line.text);
     EXPECT_TRUE(line.paths.empty());
@@ -257,8 +262,8 @@ TEST(ScriptLines, ExportMorphospaceRoundTrips) {
               r);
     EXPECT_EQ(exportMorphospaceRequestOf({r.scores, r.loadings}), r);
   }
-  for (const std::string bad : {"", "loadings=a.csv", "a.csv b.csv", "a.csv loadings=",
-                                "a.csv loadings=b.csv c"}) {
+  for (const std::string bad :
+       {"", "loadings=a.csv", "a.csv b.csv", "a.csv loadings=", "a.csv loadings=b.csv c"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(parseExportMorphospaceLine(bad, asWritten), Error);
   }
@@ -274,14 +279,13 @@ TEST(ScriptLines, DeformationGridRoundTrips) {
             "deformation-grid group=1 magnification=1");
   for (const DeformationGridRequest& r : {DeformationGridRequest{}, onComponent}) {
     // The score reads back as the same number, to the last bit.
-    EXPECT_EQ(parseDeformationGridLine(rest(formatDeformationGridLine(r).text,
-                                            kDeformationGridLine)),
-              r);
+    EXPECT_EQ(
+        parseDeformationGridLine(rest(formatDeformationGridLine(r).text, kDeformationGridLine)), r);
     EXPECT_EQ(viaCall(r), r);
   }
-  for (const std::string bad : {"group=0", "group=1 pc=1 score=2", "pc=1", "score=1",
-                                "magnification=0", "magnification=-2", "score=inf pc=1",
-                                "group=two"}) {
+  for (const std::string bad :
+       {"group=0", "group=1 pc=1 score=2", "pc=1", "score=1", "magnification=0", "magnification=-2",
+        "score=inf pc=1", "group=two"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(parseDeformationGridLine(bad), Error);
   }
@@ -294,23 +298,23 @@ TEST(ScriptLines, ComparisonLinesRoundTrip) {
   EXPECT_EQ(formatRarefySpecimensLine({}).text, "rarefy-specimens metric=pv draws=1000 sizes=all");
   const CompareDisparityRequest tests{ComparedMetric::kMeanPairwiseDistance, 10'000'000};
   for (const CompareDisparityRequest& r : {CompareDisparityRequest{}, tests}) {
-    EXPECT_EQ(parseCompareDisparityLine(rest(formatCompareDisparityLine(r).text,
-                                             kCompareDisparityLine)),
-              r);
+    EXPECT_EQ(
+        parseCompareDisparityLine(rest(formatCompareDisparityLine(r).text, kCompareDisparityLine)),
+        r);
     EXPECT_EQ(viaCall(r), r);
   }
   const RarefySpecimensRequest rarefy{ComparedMetric::kSumOfVariances, 40, {3, 5, 12}};
-  EXPECT_EQ(formatRarefySpecimensLine(rarefy).text, "rarefy-specimens metric=sv draws=40 sizes=3,5,12");
+  EXPECT_EQ(formatRarefySpecimensLine(rarefy).text,
+            "rarefy-specimens metric=sv draws=40 sizes=3,5,12");
   for (const RarefySpecimensRequest& r : {RarefySpecimensRequest{}, rarefy}) {
-    EXPECT_EQ(parseRarefySpecimensLine(rest(formatRarefySpecimensLine(r).text,
-                                            kRarefySpecimensLine)),
-              r);
+    EXPECT_EQ(
+        parseRarefySpecimensLine(rest(formatRarefySpecimensLine(r).text, kRarefySpecimensLine)), r);
     EXPECT_EQ(viaCall(r), r);
   }
   EXPECT_EQ(parseCompareDisparityLine(""), CompareDisparityRequest{});
-  for (const std::string bad : {"permutations=0", "permutations=10000001", "permutations=1.5",
-                                "permutations=-3", "metric=variance", "metric=pv metric=sv",
-                                "seed=2"}) {
+  for (const std::string bad :
+       {"permutations=0", "permutations=10000001", "permutations=1.5", "permutations=-3",
+        "metric=variance", "metric=pv metric=sv", "seed=2"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(parseCompareDisparityLine(bad), Error);
   }

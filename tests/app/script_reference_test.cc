@@ -31,7 +31,8 @@ TEST(ScriptReference, TheDocumentSaysWhatTheStepTableHolds) {
   ASSERT_NE(endMarker, std::string::npos) << "no end marker in " << kDocument;
   const std::size_t end = text.find('\n', endMarker) + 1;
   const std::string written = scriptReference();
-  if (const char* write = std::getenv("MORVANE_WRITE_REFERENCE"); write && std::string(write) == "1") {
+  if (const char* write = std::getenv("MORVANE_WRITE_REFERENCE");
+      write && std::string(write) == "1") {
     text.replace(begin, end - begin, written);
     std::ofstream(kDocument, std::ios::binary) << text;
     GTEST_SKIP() << "wrote the reference into " << kDocument;

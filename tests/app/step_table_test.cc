@@ -31,8 +31,8 @@ class StepOutcomes : public AppTest {
 TEST_F(StepOutcomes, SayHowEachStepEnded) {
   struct Case {
     const char* name;
-    bool grandMean;     // the ape groups loaded with a grand mean first
-    double boot;        // BootBox
+    bool grandMean;  // the ape groups loaded with a grand mean first
+    double boot;     // BootBox
     const char* line;
     StepStatus status;
     Guard guard;
@@ -126,8 +126,12 @@ TEST_F(StepOutcomes, EstimatesAtLoadAndAgainInEveryReplicate) {
 // Every line the table reads is written back as the same line, so what the
 // window records is what the runner plays.
 TEST(StepTable, WritesEveryLineItReads) {
-  const LinePaths asWritten{[](const std::string& w) { return FileChoice{"/d/", w}; },
-                            [](const std::string& w) { return FileChoice{"/o/", w}; }};
+  const LinePaths asWritten{[](const std::string& w) {
+                              return FileChoice{"/d/", w};
+                            },
+                            [](const std::string& w) {
+                              return FileChoice{"/o/", w};
+                            }};
   const std::vector<std::string> lines = {
       "BootMeantoGrandMean",
       "call MorvaneSwitch ShowData1",

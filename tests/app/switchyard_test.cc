@@ -24,19 +24,52 @@ const std::string kNeedsTargets =
     "of target sizes";
 
 TEST(Switchyard, CasesInOrder) {
-  const std::vector<std::string> expected = {
-      "LoadData",         "LoadFileList",       "LoadTargets",      "LoadProtocol",
-      "init",             "ListLoad",           "ComputeGrand",     "ComputeGrandGroup",
-      "FooteNNModel",     "FooteNNModelWithin", "FooteNNSize",      "LoadSubClade",
-      "CalcHD",           "BootCalcHD",         "LoadGrandMean",    "SaveGrandMean",
-      "GroupMtoGrandM",   "TradGroup",          "BootMeantoGrandMean", "BootPartialMean",
-      "CompareTrad",      "SaveAllSizeTrad",    "BootTradMean",     "SizeMeanstoGrand",
-      "BootSizeMean",     "BootSizePartial",    "BootSizeMeanTrad", "BootDualSizeTrad",
-      "RarifyOne",        "BootRMSMean",        "BootPartialOne",   "DistanceWGroup",
-      "PairDistBet",      "Clear",              "AppendResults",    "SaveResults",
-      "SaveAllGroups",    "SaveGroupList",      "BendingEnergy",    "BootBending",
-      "ShowData1",        "ShowData2",          "Active1Up",        "Active2Up",
-      "Active1Down",      "Active2Down"};
+  const std::vector<std::string> expected = {"LoadData",
+                                             "LoadFileList",
+                                             "LoadTargets",
+                                             "LoadProtocol",
+                                             "init",
+                                             "ListLoad",
+                                             "ComputeGrand",
+                                             "ComputeGrandGroup",
+                                             "FooteNNModel",
+                                             "FooteNNModelWithin",
+                                             "FooteNNSize",
+                                             "LoadSubClade",
+                                             "CalcHD",
+                                             "BootCalcHD",
+                                             "LoadGrandMean",
+                                             "SaveGrandMean",
+                                             "GroupMtoGrandM",
+                                             "TradGroup",
+                                             "BootMeantoGrandMean",
+                                             "BootPartialMean",
+                                             "CompareTrad",
+                                             "SaveAllSizeTrad",
+                                             "BootTradMean",
+                                             "SizeMeanstoGrand",
+                                             "BootSizeMean",
+                                             "BootSizePartial",
+                                             "BootSizeMeanTrad",
+                                             "BootDualSizeTrad",
+                                             "RarifyOne",
+                                             "BootRMSMean",
+                                             "BootPartialOne",
+                                             "DistanceWGroup",
+                                             "PairDistBet",
+                                             "Clear",
+                                             "AppendResults",
+                                             "SaveResults",
+                                             "SaveAllGroups",
+                                             "SaveGroupList",
+                                             "BendingEnergy",
+                                             "BootBending",
+                                             "ShowData1",
+                                             "ShowData2",
+                                             "Active1Up",
+                                             "Active2Up",
+                                             "Active1Down",
+                                             "Active2Down"};
   EXPECT_EQ(MorvaneSwitch::actions(), expected);
 }
 
@@ -76,11 +109,11 @@ TEST_F(SwitchyardTest, Guards) {
     std::string guards;
   };
   const std::vector<Guarded> cases = {
-      {"LoadProtocol", "G"},     {"GroupMtoGrandM", "G"},   {"TradGroup", "P"},
-      {"BootMeantoGrandMean", "G"}, {"BootPartialMean", "G"}, {"CompareTrad", "P"},
-      {"SaveAllSizeTrad", "PT"}, {"BootTradMean", "P"},     {"SizeMeanstoGrand", "GT"},
-      {"BootSizeMean", "GT"},    {"BootSizePartial", "GT"}, {"BootSizeMeanTrad", "PT"},
-      {"BootDualSizeTrad", "PT"}, {"RarifyOne", "G"},       {"BootPartialOne", "G"},
+      {"LoadProtocol", "G"},        {"GroupMtoGrandM", "G"},   {"TradGroup", "P"},
+      {"BootMeantoGrandMean", "G"}, {"BootPartialMean", "G"},  {"CompareTrad", "P"},
+      {"SaveAllSizeTrad", "PT"},    {"BootTradMean", "P"},     {"SizeMeanstoGrand", "GT"},
+      {"BootSizeMean", "GT"},       {"BootSizePartial", "GT"}, {"BootSizeMeanTrad", "PT"},
+      {"BootDualSizeTrad", "PT"},   {"RarifyOne", "G"},        {"BootPartialOne", "G"},
       {"DistanceWGroup", "G"},
   };
   struct Situation {

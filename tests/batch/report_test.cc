@@ -32,17 +32,16 @@ void spit(const fs::path& p, const std::string& text) {
 // A session over a copy of the ape data: loads through the chain file, runs
 // a bootstrap and a distance report, saves its results and the groups (so a
 // replay must keep its files to itself).
-constexpr const char* kScript =
-    "answer data/apes/groups.chain\n"
-    "LoadFileList\n"
-    "ComputeGrand\n"
-    "set Active1Box 3\n"
-    "DistanceWGroup\n"
-    "BootMeantoGrandMean\n"
-    "answer results.txt\n"
-    "SaveResults\n"
-    "import data/apes/gorf_missing.tps estimate=spline\n"
-    "estimation-report\n";
+constexpr const char* kScript = "answer data/apes/groups.chain\n"
+                                "LoadFileList\n"
+                                "ComputeGrand\n"
+                                "set Active1Box 3\n"
+                                "DistanceWGroup\n"
+                                "BootMeantoGrandMean\n"
+                                "answer results.txt\n"
+                                "SaveResults\n"
+                                "import data/apes/gorf_missing.tps estimate=spline\n"
+                                "estimation-report\n";
 
 // Draws every figure as the same small SVG: these tests are about the report,
 // not the drawing.
@@ -50,7 +49,8 @@ morvane::BatchDrawing fakeDrawing() {
   morvane::BatchDrawing d;
   d.figureSvg = [](const morvane::PlotAxes& axes, const morvane::ViewOptions&) {
     return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
-           "<title>" + std::to_string(axes.series().size()) + " series</title></svg>\n";
+           "<title>" +
+           std::to_string(axes.series().size()) + " series</title></svg>\n";
   };
   return d;
 }
@@ -208,15 +208,23 @@ TEST_F(Report, AReplaysWatchSeesEveryLineAndCanStopIt) {
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
-      {"played through", 99, false, morvane::kBatchOk,
+      {"played through",
+       99,
+       false,
+       morvane::kBatchOk,
        {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup", "3/7 BootMeantoGrandMean",
         "4/7 SaveResults", "5/7 import data/apes/gorf_missing.tps estimate=spline",
         "6/7 estimation-report"}},
-      {"stopped before a line", 2, false, morvane::kBatchStopped,
+      {"stopped before a line",
+       2,
+       false,
+       morvane::kBatchStopped,
        {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup"}},
-      {"stopped in the replicates", 99, true, morvane::kBatchStopped,
-       {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup",
-        "3/7 BootMeantoGrandMean"}},
+      {"stopped in the replicates",
+       99,
+       true,
+       morvane::kBatchStopped,
+       {"0/7 LoadFileList", "1/7 ComputeGrand", "2/7 DistanceWGroup", "3/7 BootMeantoGrandMean"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

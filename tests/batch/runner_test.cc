@@ -74,10 +74,9 @@ TEST_F(Runner, ControlTextsAreSplitAtLineBreaks) {
   // "Clear" writes "\n \n \n" (four lines: empty, blank, blank, empty) into
   // three boxes, in the fixed order; the line is echoed without its blanks.
   ASSERT_EQ(run("  Clear  \nnonsense\n"), 0);
-  EXPECT_EQ(out_.str(),
-            "== Clear\n-- ResultsBox\n\n \n \n\n-- end\n-- NameBox1\n\n \n \n\n-- end\n"
-            "-- NameBox2\n\n \n \n\n-- end\n"
-            "== nonsense\nmsgbox: Fell through Case statement in Switchyard\n");
+  EXPECT_EQ(out_.str(), "== Clear\n-- ResultsBox\n\n \n \n\n-- end\n-- NameBox1\n\n \n \n\n-- end\n"
+                        "-- NameBox2\n\n \n \n\n-- end\n"
+                        "== nonsense\nmsgbox: Fell through Case statement in Switchyard\n");
 }
 
 TEST_F(Runner, WorkingFolderIsTheScriptsFolder) {
@@ -125,8 +124,7 @@ TEST_F(Runner, TheMorphospaceRefusesWhatItCannotShow) {
         "console: Group 2 has 9 columns where group 1 has 7; all groups need the same landmarks"}) {
     EXPECT_NE(out.find(said), std::string::npos) << said << "\n" << out;
   }
-  EXPECT_EQ(run("answer four.txt\nLoadData\nanswer four.txt\nLoadData\nmorphospace pcs=1,9\n"),
-            0);
+  EXPECT_EQ(run("answer four.txt\nLoadData\nanswer four.txt\nLoadData\nmorphospace pcs=1,9\n"), 0);
   EXPECT_NE(out_.str().find("console: The morphospace has "), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("there is no PC9"), std::string::npos) << out_.str();
 }
@@ -206,9 +204,8 @@ TEST_F(Runner, TheMissingLandmarksExampleEstimatesAgainInEveryReplicate) {
 // prints is the same with it, and a line it cannot read stops the script.
 TEST_F(Runner, TheReplicatesLineChangesNoReport) {
   const std::string apes = std::string(MORVANE_EXAMPLES_DIR) + "/data/apes/groups.chain";
-  const std::string steps =
-      "BootRMSMean\nFooteNNModel\ncompare-disparity permutations=99\n"
-      "rarefy-specimens draws=40 sizes=3\n";
+  const std::string steps = "BootRMSMean\nFooteNNModel\ncompare-disparity permutations=99\n"
+                            "rarefy-specimens draws=40 sizes=3\n";
   morvane::BatchOptions options;
   options.seed = 3;
   ASSERT_EQ(run("answer " + apes + "\nLoadFileList\nComputeGrand\n" + steps, options), 0)
@@ -237,9 +234,8 @@ TEST_F(Runner, PlotsWithoutTheDrawingLibraryFail) {
 // The import and export lines: options checked when the script is read, the
 // work done through the program's functions, a failure an error dialog line.
 TEST_F(Runner, ImportAndExportLines) {
-  for (const std::string bad :
-       {"import\n", "import a.tps split\n", "import a.tps size=3\n", "export-tps\n",
-        "export-tps a b\n"}) {
+  for (const std::string bad : {"import\n", "import a.tps split\n", "import a.tps size=3\n",
+                                "export-tps\n", "export-tps a b\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(run(bad), morvane::kBatchBadScript);
   }
@@ -267,8 +263,9 @@ TEST_F(Runner, ImportAndExportLines) {
       << out_.str();
 
   // Estimated on import, and listed by estimation-report.
-  std::ofstream(dir_ / "d.tps") << "LM=4\n0 0\n1 0\n1 1\n0 1\nID=a\nLM=4\n0 0\n2 0\n2 2.1\n0 2\nID=b\n"
-                                   "LM=4\n0 0\n3 0.1\n3 3\n0 3\nID=c\nLM=4\n0 0\n-1 -1\n4 4\n0 4\nID=d\n";
+  std::ofstream(dir_ / "d.tps")
+      << "LM=4\n0 0\n1 0\n1 1\n0 1\nID=a\nLM=4\n0 0\n2 0\n2 2.1\n0 2\nID=b\n"
+         "LM=4\n0 0\n3 0.1\n3 3\n0 3\nID=c\nLM=4\n0 0\n-1 -1\n4 4\n0 4\nID=d\n";
   EXPECT_EQ(run("estimation-report now\n"), morvane::kBatchBadScript);
   ASSERT_EQ(run("estimation-report\nimport a.tps\nestimation-report\nimport d.tps estimate=spline\n"
                 "estimation-report\n"),
@@ -297,10 +294,9 @@ TEST_F(Runner, AnOutputFolderTakesWhatTheScriptSaves) {
   std::ofstream(dir_ / "g.txt") << "0 0 1 0 1 1 3\n0 0 2 0 2 2 5\n";
   std::ofstream(dir_ / "results.txt") << "the original\n";
   fs::create_directories(dir_ / "sub");
-  const std::string script =
-      "answer g.txt\nLoadData\nanswer results.txt\nSaveResults\n"
-      "answer sub/list.txt\nSaveGroupList\nexport-tps g.tps\n"
-      "answer /dev/null/absolute.txt\nSaveResults\n";
+  const std::string script = "answer g.txt\nLoadData\nanswer results.txt\nSaveResults\n"
+                             "answer sub/list.txt\nSaveGroupList\nexport-tps g.tps\n"
+                             "answer /dev/null/absolute.txt\nSaveResults\n";
   ASSERT_EQ(run(script), 0);
   const std::string inPlace = out_.str();
   std::ofstream(dir_ / "results.txt") << "the original\n";

@@ -32,7 +32,8 @@ std::string readFile(const fs::path& p) {
 std::vector<std::string> sessionNames() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(MORVANE_SESSIONS_DIR)) {
-    if (fs::exists(entry.path() / "expected.txt")) names.push_back(entry.path().filename().string());
+    if (fs::exists(entry.path() / "expected.txt"))
+      names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -69,7 +70,8 @@ TEST_P(GoldenSession, PrintsAndWritesWhatIsExpected) {
   const int status = morvane::runBatch(options, out, err);
 
   int expectedStatus = 0;
-  if (fs::exists(work_ / "expected_status")) expectedStatus = std::stoi(readFile(work_ / "expected_status"));
+  if (fs::exists(work_ / "expected_status"))
+    expectedStatus = std::stoi(readFile(work_ / "expected_status"));
   EXPECT_EQ(status, expectedStatus) << err.str();
   EXPECT_EQ(out.str(), readFile(work_ / "expected.txt"));
 

@@ -33,8 +33,12 @@ TEST(BootstrapSummary, RangeEndsAtTheRoundedPositions) {
     int n, lower, upper;
   };
   // floor(0.025 n) and ceil(0.975 n), worked out by hand.
-  for (const Case& c : std::vector<Case>{{100, 2, 98}, {200, 5, 195}, {300, 7, 293},
-                                         {1000, 25, 975}, {40, 1, 39}, {2000, 50, 1950}}) {
+  for (const Case& c : std::vector<Case>{{100, 2, 98},
+                                         {200, 5, 195},
+                                         {300, 7, 293},
+                                         {1000, 25, 975},
+                                         {40, 1, 39},
+                                         {2000, 50, 1950}}) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(lowerRangePosition(c.n), c.lower);
     EXPECT_EQ(upperRangePosition(c.n), c.upper);
@@ -78,10 +82,13 @@ TEST(BootstrapReport, FourPiecesWithTheirTrailingBlanksDropped) {
     std::string expected;  // worked out by hand from the formats
   };
   const std::vector<Case> cases = {
-      {"plain", "Head \n ", {"\n D: %2.4g \n", "\n %2.4g to %2.4g \n \n", "\n SE: %2.4g \n"},
+      {"plain",
+       "Head \n ",
+       {"\n D: %2.4g \n", "\n %2.4g to %2.4g \n \n", "\n SE: %2.4g \n"},
        "Head\n D: 0.75\n 0.25 to 1.5\n SE: 0.125"},
-      {"with the replicate count", "", {"\n D: %3.5g ", "\n over %4i: %2.4g to %2.4g ",
-                                        "\n over %4i: %2.4g", true},
+      {"with the replicate count",
+       "",
+       {"\n D: %3.5g ", "\n over %4i: %2.4g to %2.4g ", "\n over %4i: %2.4g", true},
        "\n D: 0.75\n over  200: 0.25 to 1.5\n over  200: 0.125"},
   };
   for (const Case& c : cases) {
@@ -175,9 +182,9 @@ TEST(BootstrapEngine, ThreadsGiveTheSameValuesAndOneProgress) {
 
       for (const int stopAt : {1, 7, 250, 499}) {
         SCOPED_TRACE(stopAt);
-        EXPECT_THROW(runReplicates(500, 2, 9, firstDraws(),
-                                   [&](int done, int) { return done < stopAt; }),
-                     Cancelled);
+        EXPECT_THROW(
+            runReplicates(500, 2, 9, firstDraws(), [&](int done, int) { return done < stopAt; }),
+            Cancelled);
       }
       // A statistic that fails on one replicate: its error, whichever thread.
       const StatisticFactory failing = [] {

@@ -18,7 +18,8 @@ namespace morvane::testing {
 using Groups = std::vector<Matrix>;
 
 inline Groups threeGroups() {
-  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08), variedSpecimens(15, 7, 3, 0.03)};
+  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08),
+          variedSpecimens(15, 7, 3, 0.03)};
 }
 
 inline RowVector grandMeanOf(const Groups& groups) {

@@ -33,8 +33,8 @@ inline Matrix allometricGroup(const RowVector& base, const RowVector& slope,
 
 // A group of specimens around a shape: base plus a small, fixed, different
 // disturbance per specimen, each with the given size.
-inline Matrix scatteredGroup(const RowVector& base, const std::vector<double>& sizes,
-                             double spread, int salt) {
+inline Matrix scatteredGroup(const RowVector& base, const std::vector<double>& sizes, double spread,
+                             int salt) {
   Matrix g(static_cast<Eigen::Index>(sizes.size()), base.size() + 1);
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     const auto r = static_cast<Eigen::Index>(i);

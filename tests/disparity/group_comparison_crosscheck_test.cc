@@ -158,7 +158,8 @@ TEST(GroupComparisonCrosscheck, SmallDesignAgainstItsExactPermutationTest) {
   constexpr int kPermutations = 20000;
   for (const Metric& m : kMetrics) {
     SCOPED_TRACE(m.key);
-    const DisparityTests r = pairwiseDisparityTests(groups, s.mean, m.metric, kPermutations, 20260101);
+    const DisparityTests r =
+        pairwiseDisparityTests(groups, s.mean, m.metric, kPermutations, 20260101);
     for (Eigen::Index g = 0; g < 2; ++g) {
       expectClose(r.observed.disparity(g), s.disparity.at(m.key)[static_cast<std::size_t>(g)],
                   "group " + std::to_string(g + 1));

@@ -39,8 +39,7 @@ TEST(GroupDisparities, ClosedFormsBetweenTheMeasures) {
   const RowVector gm = grandMeanOf(groups);
   const GroupDisparities pv = groupDisparities(groups, gm, DisparityMetric::ProcrustesVariance);
   const GroupDisparities sv = groupDisparities(groups, gm, DisparityMetric::SumOfVariances);
-  const GroupDisparities mpd =
-      groupDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance);
+  const GroupDisparities mpd = groupDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance);
   const double d = mpd.disparity(0);
   EXPECT_NEAR(pv.disparity(0), d * d / 4, kComparisonRounding * d * d);
   EXPECT_NEAR(sv.disparity(0), d * d / 2, kComparisonRounding * d * d);
@@ -103,10 +102,10 @@ TEST(GroupDisparities, OnlyShapeCounts) {
 // afresh instead of reading a table; either way it is the mean of the
 // distances of the tangent points, computed here directly.
 TEST(GroupDisparities, MeanPairwiseDistanceOfManySpecimens) {
-  const std::vector<Matrix> groups = {variedSpecimens(1100, 3, 21), variedSpecimens(1000, 3, 22, 0.08)};
+  const std::vector<Matrix> groups = {variedSpecimens(1100, 3, 21),
+                                      variedSpecimens(1000, 3, 22, 0.08)};
   const RowVector gm = grandMeanOf(groups);
-  const GroupDisparities r =
-      groupDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance);
+  const GroupDisparities r = groupDisparities(groups, gm, DisparityMetric::MeanPairwiseDistance);
   const TangentCoordinates t = tangentCoordinates(groups, gm);
   double sum = 0.0;
   for (Eigen::Index a = 1100; a < 2100; ++a) {
@@ -125,13 +124,18 @@ TEST(GroupDisparities, Refusals) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"a group of one", [&] { groupDisparities(Groups{groups[0], variedSpecimens(1, 7, 9)}, gm, pv); },
+      {"a group of one",
+       [&] {
+         groupDisparities(Groups{groups[0], variedSpecimens(1, 7, 9)}, gm, pv);
+       },
        "needs at least two specimens in every group; group 2 has 1"},
       {"two landmarks",
-       [&] { groupDisparities(Groups{variedSpecimens(4, 2, 1), variedSpecimens(4, 2, 2)}, RowVector::Ones(5), pv); },
+       [&] {
+         groupDisparities(Groups{variedSpecimens(4, 2, 1), variedSpecimens(4, 2, 2)},
+                          RowVector::Ones(5), pv);
+       },
        "The comparison of disparity among groups needs at least three landmarks"},
-      {"grand mean of another width",
-       [&] { groupDisparities(groups, RowVector::Ones(13), pv); },
+      {"grand mean of another width", [&] { groupDisparities(groups, RowVector::Ones(13), pv); },
        "The grand mean has 13 numbers where the groups have 15"},
   };
   for (const Case& c : cases) {

@@ -84,9 +84,8 @@ TEST(MeanDisparity, SizeCorrectedMeansAreTheShapesAtTheTargetSizes) {
     slope1(j) = 0.2 * std::cos(0.7 * double(j));
     slope2(j) = 0.15 * std::sin(1.3 * double(j));
   }
-  const std::vector<Matrix> groups = {
-      allometricGroup(baseShape(), slope1, {8, 15, 11, 30, 21}),
-      allometricGroup(otherShape(), slope2, {40, 25, 33, 52})};
+  const std::vector<Matrix> groups = {allometricGroup(baseShape(), slope1, {8, 15, 11, 30, 21}),
+                                      allometricGroup(otherShape(), slope2, {40, 25, 33, 52})};
   const std::vector<double> targets = {std::log(12.0), std::log(45.0)};
   const RowVector at1 = baseShape() + slope1 * targets[0];
   const RowVector at2 = otherShape() + slope2 * targets[1];
@@ -95,15 +94,13 @@ TEST(MeanDisparity, SizeCorrectedMeansAreTheShapesAtTheTargetSizes) {
   const Matrix means = sizeCorrectedGroupMeans(groups, targets);
   EXPECT_NEAR(procrustesAngle(means.row(0), at1), 0.0, 1e-6);
   EXPECT_NEAR(procrustesAngle(means.row(1), at2), 0.0, 1e-6);
-  const MeansAboutGrandMean r =
-      meansAboutGrandMean(means, RowVector::Zero(17), 2, FitOrder::FitThenAlign,
-                          DistanceKind::Full);
+  const MeansAboutGrandMean r = meansAboutGrandMean(means, RowVector::Zero(17), 2,
+                                                    FitOrder::FitThenAlign, DistanceKind::Full);
   EXPECT_NEAR(r.disparity, 1 - std::cos(rho), kConsensusTol);
   // Without size correction the same groups are far more spread.
-  const double raw =
-      meansAboutGrandMean(groupMeans(groups), RowVector::Zero(17), 1, FitOrder::FitThenAlign,
-                          DistanceKind::Full)
-          .disparity;
+  const double raw = meansAboutGrandMean(groupMeans(groups), RowVector::Zero(17), 1,
+                                         FitOrder::FitThenAlign, DistanceKind::Full)
+                         .disparity;
   EXPECT_GT(std::abs(raw - r.disparity), 1e-3);
 }
 
@@ -121,7 +118,8 @@ TEST(MeanDisparity, PartialDisparitiesAddUpToTheTotal) {
        {bootstrapGroupMeans(groups, RowVector::Zero(17), 1, 100, 9),
         bootstrapSizeCorrectedMeans(groups, targets, RowVector::Zero(17), 1, 100, 9)}) {
     double sum = 0.0;
-    for (Eigen::Index g = 0; g < 4; ++g) sum += r.observed.distances(g) * r.observed.distances(g) / 3;
+    for (Eigen::Index g = 0; g < 4; ++g)
+      sum += r.observed.distances(g) * r.observed.distances(g) / 3;
     EXPECT_NEAR(sum, r.observed.disparity, 1e-15);
     EXPECT_EQ(r.groupStdev.size(), 4);
     EXPECT_LE(r.summary.lower, r.summary.upper);
@@ -193,9 +191,8 @@ TEST(MeanDisparity, GroupsOfIdenticalSpecimensGiveIdenticalReplicates) {
                                       same(baseShape() + otherShape() * 0.5, 5)};
   for (int type : {1, 2, 3}) {
     SCOPED_TRACE(type);
-    const MeanDisparity r =
-        bootstrapGroupMeans(groups, pcaalign(getconsensuspcafull(groupMeans(groups)).y), type,
-                            200, 3);
+    const MeanDisparity r = bootstrapGroupMeans(
+        groups, pcaalign(getconsensuspcafull(groupMeans(groups)).y), type, 200, 3);
     EXPECT_EQ(r.summary.standard, 0.0);
     EXPECT_EQ(r.summary.lower, r.summary.upper);
     EXPECT_NEAR(r.summary.lower, r.observed.disparity, 1e-12);
@@ -211,10 +208,10 @@ TEST(MeanDisparity, ASeededBootstrapRepeats) {
     return a.summary.lower == b.summary.lower && a.summary.upper == b.summary.upper &&
            a.summary.standard == b.summary.standard && a.groupStdev == b.groupStdev;
   };
-  EXPECT_TRUE(same(bootstrapGroupMeans(groups, gm, 1, 100, 5),
-                   bootstrapGroupMeans(groups, gm, 1, 100, 5)));
-  EXPECT_FALSE(same(bootstrapGroupMeans(groups, gm, 1, 100, 5),
-                    bootstrapGroupMeans(groups, gm, 1, 100, 6)));
+  EXPECT_TRUE(
+      same(bootstrapGroupMeans(groups, gm, 1, 100, 5), bootstrapGroupMeans(groups, gm, 1, 100, 5)));
+  EXPECT_FALSE(
+      same(bootstrapGroupMeans(groups, gm, 1, 100, 5), bootstrapGroupMeans(groups, gm, 1, 100, 6)));
   EXPECT_TRUE(same(bootstrapSizeCorrectedMeans(groups, targets, gm, 1, 100, 5),
                    bootstrapSizeCorrectedMeans(groups, targets, gm, 1, 100, 5)));
 }
@@ -288,7 +285,10 @@ TEST(MeanDisparity, OutsideTheDomainTheErrorSaysWhy) {
   std::vector<Matrix> narrow = groups;
   narrow[3] = groups[3].rightCols(15);
   const std::vector<Case> cases = {
-      {"one group", [&] { bootstrapGroupMeans({groups.data(), 1}, gm, 1, 100, 1); },
+      {"one group",
+       [&] {
+         bootstrapGroupMeans({groups.data(), 1}, gm, 1, 100, 1);
+       },
        "The bootstrapped disparity of group means needs at least two groups; 1 loaded"},
       {"one group's means",
        [&] {
@@ -303,11 +303,12 @@ TEST(MeanDisparity, OutsideTheDomainTheErrorSaysWhy) {
       {"loaded grand mean of another width",
        [&] { bootstrapGroupMeans(groups, RowVector::Zero(11), 3, 100, 1); },
        "The grand mean has 11 numbers where the groups have 17"},
-      {"all of one size",
-       [&] { bootstrapSizeCorrectedMeans(oneSize, targets, gm, 1, 100, 1); },
+      {"all of one size", [&] { bootstrapSizeCorrectedMeans(oneSize, targets, gm, 1, 100, 1); },
        "group 2 are all of one centroid size"},
       {"too few targets",
-       [&] { bootstrapSizeCorrectedMeans(groups, {targets.data(), 3}, gm, 1, 100, 1); },
+       [&] {
+         bootstrapSizeCorrectedMeans(groups, {targets.data(), 3}, gm, 1, 100, 1);
+       },
        "There are target sizes for 3 groups, but 4 groups are loaded"},
   };
   for (const Case& c : cases) {

@@ -104,7 +104,7 @@ TEST(CompareDisparities, ClearAndNoDifferences) {
   const Matrix loose = variedSpecimens(20, 7, 32, 0.08);
   const std::vector<Matrix> clear = {tight, loose};
   const DisparityTests a = pairwiseDisparityTests(clear, grandMeanOf(clear),
-                                              DisparityMetric::ProcrustesVariance, 999, 1);
+                                                  DisparityMetric::ProcrustesVariance, 999, 1);
   EXPECT_DOUBLE_EQ(a.p(0, 1), 1.0 / 1000.0);
   // The copy: every permutation's difference is at least the observed 0,
   // whatever order its sums were taken in.
@@ -121,22 +121,24 @@ TEST(CompareDisparities, ClearAndNoDifferences) {
 // permutations and beyond it; progress grows from the calling thread and ends
 // at the total, once.
 TEST(CompareDisparities, SameOnOneAndTwoThreadsWithProgress) {
-  const std::vector<Matrix> groups = {variedSpecimens(4, 5, 41), variedSpecimens(3, 5, 42), variedSpecimens(5, 5, 43)};
+  const std::vector<Matrix> groups = {variedSpecimens(4, 5, 41), variedSpecimens(3, 5, 42),
+                                      variedSpecimens(5, 5, 43)};
   const RowVector gm = grandMeanOf(groups);
   for (const int permutations : {999, 70000}) {
     SCOPED_TRACE(permutations);
     DisparityTests one, two;
     std::vector<int> seen;
     withThreads(1, [&] {
-      one = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7);
+      one = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations,
+                                   7);
     });
     withThreads(2, [&] {
-      two = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations, 7,
-                               [&](int done, int total) {
-                                 EXPECT_EQ(total, permutations);
-                                 seen.push_back(done);
-                                 return true;
-                               });
+      two = pairwiseDisparityTests(groups, gm, DisparityMetric::MeanPairwiseDistance, permutations,
+                                   7, [&](int done, int total) {
+                                     EXPECT_EQ(total, permutations);
+                                     seen.push_back(done);
+                                     return true;
+                                   });
     });
     EXPECT_TRUE(sameNumbers(one.p, two.p)) << one.p << "\n" << two.p;
     EXPECT_TRUE(sameNumbers(one.holm, two.holm));
@@ -160,7 +162,7 @@ TEST(CompareDisparities, ProgressCancels) {
       expectError(
           [&] {
             pairwiseDisparityTests(groups, grandMeanOf(groups), DisparityMetric::ProcrustesVariance,
-                               999, 1, [](int done, int) { return done < 30; });
+                                   999, 1, [](int done, int) { return done < 30; });
           },
           "of 999 permutations: no report, nothing changed");
     });
@@ -198,9 +200,10 @@ TEST(CompareDisparities, ReestimationSeesEachSetAndIsMeasured) {
     EXPECT_EQ(calls, 150);
     EXPECT_TRUE(sameNumbers(looked.permuted, plain.permuted));
     EXPECT_TRUE(sameNumbers(looked.p, plain.p));
-    EXPECT_LT(pairwiseDisparityTests(groups, gm, metric, 50, 7, {}, flattens).permuted.cwiseAbs().maxCoeff(),
+    EXPECT_LT(pairwiseDisparityTests(groups, gm, metric, 50, 7, {}, flattens)
+                  .permuted.cwiseAbs()
+                  .maxCoeff(),
               1e-20);
-
   }
   EXPECT_FALSE(wrong);
 }
@@ -227,7 +230,6 @@ TEST(CompareDisparities, ReplicatePanelsGiveBackThePValues) {
     EXPECT_EQ((1.0 + double(reached)) / 200.0, tests.p(g, h)) << panel.quantity;
   }
   EXPECT_EQ(pairs.panels[0].quantity.substr(0, 7), "a vs b\n");
-
 }
 
 // ---- refusals ------------------------------------------------------------------
@@ -245,7 +247,9 @@ TEST(CompareDisparities, Refusals) {
       {"one group", [&] { pairwiseDisparityTests(Groups{groups[0]}, gm, pv, 99, 1); },
        "The comparison of disparity among groups needs at least two groups; 1 loaded"},
       {"other landmarks",
-       [&] { pairwiseDisparityTests(Groups{groups[0], variedSpecimens(5, 6, 9)}, gm, pv, 99, 1); },
+       [&] {
+         pairwiseDisparityTests(Groups{groups[0], variedSpecimens(5, 6, 9)}, gm, pv, 99, 1);
+       },
        "Group 2 has 13 columns where group 1 has 15; all groups need the same landmarks"},
       {"no permutation", [&] { pairwiseDisparityTests(groups, gm, pv, 0, 1); },
        "The number of permutations must be from 1 to 10000000; got 0"},

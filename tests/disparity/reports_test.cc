@@ -32,16 +32,17 @@ MeanDisparity result(double d, double lower, double upper, double sd, ColVector 
 
 TEST(Reports, GroupToGrandMean) {
   GroupToGrandMean d{0.04338, col({0.03, 0.05}), col({0.02, 0.04})};
-  EXPECT_EQ(groupToGrandMeanReport(1, "gorf.txt", d),
-            "For Group 1 from File  gorf.txt with 2 Specimens \n------------------- \n Distance "
-            "from the Group Mean to the Grand Mean was \n 0.04338"
-            "\n \n The mean squared distance for individual specimens to the Grand Mean was \n: 0.04"
-            "      Min: 0.0300 Max: 0.05"
-            "\n\n The RMS distance for individual specimens to the Grand Mean was \n : 0.04123"
-            "\n \n The mean distance for individual specimens to the Group Mean was \n: 0.03"
-            "      Min: 0.02 Max:  0.04"
-            "\n \n The RMS distance for individual specimens to the Group Mean was \n : 0.03162"
-            "\n \n The distance-based (Foote) Disparity within this group was \n : 0.002");
+  EXPECT_EQ(
+      groupToGrandMeanReport(1, "gorf.txt", d),
+      "For Group 1 from File  gorf.txt with 2 Specimens \n------------------- \n Distance "
+      "from the Group Mean to the Grand Mean was \n 0.04338"
+      "\n \n The mean squared distance for individual specimens to the Grand Mean was \n: 0.04"
+      "      Min: 0.0300 Max: 0.05"
+      "\n\n The RMS distance for individual specimens to the Grand Mean was \n : 0.04123"
+      "\n \n The mean distance for individual specimens to the Group Mean was \n: 0.03"
+      "      Min: 0.02 Max:  0.04"
+      "\n \n The RMS distance for individual specimens to the Group Mean was \n : 0.03162"
+      "\n \n The distance-based (Foote) Disparity within this group was \n : 0.002");
 }
 
 TEST(Reports, PairwiseDistances) {
@@ -97,22 +98,20 @@ TEST(Reports, SizeCorrectedMeans) {
       "Working with all Loaded Groups-Bootstrapped Size Correction  \n-------------------"
       "\n \n The Foote Distance-based Disparity was \n : 0.005225";
   EXPECT_EQ(sizeCorrectedMeansReport(r),
-            head +
-                "\n\n The 95 percent confidence interval for this disparity over the bootstraps "
-                "was \n :  0.004663 to 0.006636"
-                "\n\n The Standard Error for this disparity over the bootstraps was \n :  "
-                "0.0005323");
+            head + "\n\n The 95 percent confidence interval for this disparity over the bootstraps "
+                   "was \n :  0.004663 to 0.006636"
+                   "\n\n The Standard Error for this disparity over the bootstraps was \n :  "
+                   "0.0005323");
   // The partial report prints the upper end with %2.4f and three blanks
   // before the standard error.
   EXPECT_EQ(sizeCorrectedPartialReport(r, {"gorf.txt", "gorm.txt"}),
-            head +
-                "\n\n The 95 percent confidence interval for this disparity over the bootstraps "
-                "was \n :  0.004663 to 0.0066"
-                "\n\n The Standard Error for this disparity over the bootstraps was \n :   "
-                "0.0005323"
-                "\nContributions to the disparity for each species, stdev"
-                " \n\n 1- File:             gorf.txt \t  pd=0.01 \tSE=0.001 "
-                " \n  2- File:             gorm.txt \t  pd=0.04 \tSE=0.002 ");
+            head + "\n\n The 95 percent confidence interval for this disparity over the bootstraps "
+                   "was \n :  0.004663 to 0.0066"
+                   "\n\n The Standard Error for this disparity over the bootstraps was \n :   "
+                   "0.0005323"
+                   "\nContributions to the disparity for each species, stdev"
+                   " \n\n 1- File:             gorf.txt \t  pd=0.01 \tSE=0.001 "
+                   " \n  2- File:             gorm.txt \t  pd=0.04 \tSE=0.002 ");
   EXPECT_EQ(sizeCorrectedDisparityReport(0.005218),
             "Working with all Loaded Groups-Size Corrected  \n-------------------"
             "\n \n The Distance-based Disparity was \n : 0.005218");

@@ -66,10 +66,9 @@ TEST(RarefySpecimens, WholeGroupAndLeaveOneOut) {
       std::vector<int> met(static_cast<std::size_t>(n), 0);
       for (Eigen::Index b = 0; b < 1000; ++b) {
         const double v = c.values(b, last - 1);
-        const auto nearest = std::min_element(leaveOneOut.begin(), leaveOneOut.end(),
-                                              [v](double x, double y) {
-                                                return std::abs(x - v) < std::abs(y - v);
-                                              });
+        const auto nearest =
+            std::min_element(leaveOneOut.begin(), leaveOneOut.end(),
+                             [v](double x, double y) { return std::abs(x - v) < std::abs(y - v); });
         ASSERT_LE(std::abs(*nearest - v), kComparisonRounding * v) << "draw " << b;
         ++met[static_cast<std::size_t>(nearest - leaveOneOut.begin())];
       }
@@ -165,9 +164,8 @@ TEST(RarefySpecimens, ProgressCancels) {
   for (const int threads : {1, 2}) {
     SCOPED_TRACE(threads);
     withThreads(threads, [&] {
-      EXPECT_THROW(rarefySpecimens(groups, grandMeanOf(groups),
-                                   DisparityMetric::ProcrustesVariance, 100, {}, 1,
-                                   [](int done, int) { return done < 30; }),
+      EXPECT_THROW(rarefySpecimens(groups, grandMeanOf(groups), DisparityMetric::ProcrustesVariance,
+                                   100, {}, 1, [](int done, int) { return done < 30; }),
                    Cancelled);
     });
   }
@@ -254,7 +252,9 @@ TEST(RarefySpecimens, Refusals) {
       {"one group to rarefy", [&] { rarefySpecimens(Groups{groups[0]}, gm, pv, 99, {}, 1); },
        "The specimen rarefaction of disparity needs at least two groups; 1 loaded"},
       {"a group of two to rarefy",
-       [&] { rarefySpecimens(Groups{groups[0], groups[1], variedSpecimens(2, 7, 9)}, gm, pv, 99, {}, 1); },
+       [&] {
+         rarefySpecimens(Groups{groups[0], groups[1], variedSpecimens(2, 7, 9)}, gm, pv, 99, {}, 1);
+       },
        "The specimen rarefaction of disparity needs at least three specimens in every group; "
        "group 3 has 2"},
       {"too few draws", [&] { rarefySpecimens(groups, gm, pv, 39, {}, 1); },
@@ -262,7 +262,9 @@ TEST(RarefySpecimens, Refusals) {
       {"too many draws", [&] { rarefySpecimens(groups, gm, pv, 100'001, {}, 1); },
        "The number of draws must be from 40 to 100000; got 100001"},
       {"a size of one",
-       [&] { rarefySpecimens(groups, gm, pv, 99, std::vector<int>{3, 1}, 1); },
+       [&] {
+         rarefySpecimens(groups, gm, pv, 99, std::vector<int>{3, 1}, 1);
+       },
        "cannot draw 1 specimens of group 1, which has 12: sizes run from 2 to a group's "
        "number of specimens"},
       {"a size beyond a group",
@@ -295,12 +297,18 @@ TEST(RarefySpecimens, Report) {
   r.commonLower = (RowVector(2) << 0.04, 0.06).finished();
   r.commonUpper = (RowVector(2) << 0.055, 0.06).finished();
   r.curves.resize(2);
-  r.curves[0] = {{3, 4}, (RowVector(2) << 0.05, 0.052).finished(),
+  r.curves[0] = {{3, 4},
+                 (RowVector(2) << 0.05, 0.052).finished(),
                  (RowVector(2) << 0.04, 0.052).finished(),
                  (RowVector(2) << 0.055, 0.052).finished(),
-                 Eigen::MatrixXd(), 0.052};
-  r.curves[1] = {{3}, RowVector::Constant(1, 0.06), RowVector::Constant(1, 0.06),
-                 RowVector::Constant(1, 0.06), Eigen::MatrixXd(), 0.06};
+                 Eigen::MatrixXd(),
+                 0.052};
+  r.curves[1] = {{3},
+                 RowVector::Constant(1, 0.06),
+                 RowVector::Constant(1, 0.06),
+                 RowVector::Constant(1, 0.06),
+                 Eigen::MatrixXd(),
+                 0.06};
   const std::string text = specimenRarefactionReport(r, {"gorf", "gorm"}, "a loaded reference");
   const std::vector<std::string> lines = {
       "Specimen rarefaction of disparity: 7 specimens in 2 groups, 8 landmarks\n"

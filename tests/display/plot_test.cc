@@ -205,7 +205,10 @@ TEST(PlotAxes, EveryChangeBumpsTheRevision) {
       {"hold", [](PlotAxes& a) { a.hold(true); }},
       {"title", [](PlotAxes& a) { a.setTitle("t"); }},
       {"cla", [](PlotAxes& a) { a.cla(); }},
-      {"limits", [](PlotAxes& a) { a.setLimits({0, 1, 0, 1}); }},
+      {"limits",
+       [](PlotAxes& a) {
+         a.setLimits({0, 1, 0, 1});
+       }},
       {"axis auto", [](PlotAxes& a) { a.axisAuto(); }},
       {"axis equal", [](PlotAxes& a) { a.axisEqual(); }},
       {"axis off", [](PlotAxes& a) { a.axisOff(); }},

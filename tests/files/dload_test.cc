@@ -114,7 +114,8 @@ struct ErrorCase {
 
 TEST_F(DloadTest, RejectsMalformedRows) {
   const std::vector<ErrorCase> cases = {
-      {"one number too few", "1 2 3\n4 5 6\n7 8\n", "bad.txt line 3: 2 values where the first row has 3"},
+      {"one number too few", "1 2 3\n4 5 6\n7 8\n",
+       "bad.txt line 3: 2 values where the first row has 3"},
       {"one number too many", "1 2\n3 4 5\n", "bad.txt line 2: 3 values where the first row has 2"},
       // "3\n" is two characters long, so it is a row, and a short one.
       {"one value on a line", "1 2\n3\n", "bad.txt line 2: 1 value where the first row has 2"},
@@ -124,7 +125,8 @@ TEST_F(DloadTest, RejectsMalformedRows) {
        "bad.txt line 3: not a row of numbers (the line holds no number)"},
       {"blank line of spaces", "1 2\n  \n3 4\n",
        "bad.txt line 2: not a row of numbers (the line holds no number)"},
-      {"empty first line", "\n1 2\n", "bad.txt line 1: not a row of numbers (the line holds no number)"},
+      {"empty first line", "\n1 2\n",
+       "bad.txt line 1: not a row of numbers (the line holds no number)"},
       {"word", "1 2\n3 abc\n", "bad.txt line 2: not a row of numbers (\"abc\" is not a number)"},
       {"header line", "x1 y1 size\n1 2 3\n",
        "bad.txt line 1: not a row of numbers (\"x1\" is not a number)"},
@@ -132,8 +134,11 @@ TEST_F(DloadTest, RejectsMalformedRows) {
        "bad.txt line 1: not a row of numbers (\"infinity\" is not a number)"},
       {"hexadecimal", "0x10\n", "bad.txt line 1: not a row of numbers (\"0x10\" is not a number)"},
       {"two signs", "--1\n", "bad.txt line 1: not a row of numbers (\"--1\" is not a number)"},
-      {"exponent without digits", "1e\n", "bad.txt line 1: not a row of numbers (\"1e\" is not a number)"},
-      {"byte-order mark", "\xEF\xBB\xBF" "1 2\n",
+      {"exponent without digits", "1e\n",
+       "bad.txt line 1: not a row of numbers (\"1e\" is not a number)"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\n",
        "bad.txt line 1: not a row of numbers (\"\\xEF\\xBB\\xBF1\" is not a number)"},
   };
   for (const auto& c : cases) {
@@ -164,7 +169,7 @@ TEST(DloadApes, LoadsTheApeGroups) {
   };
   // Row counts: one line per specimen in each file (wc -l); every ape
   // specimen has 8 landmarks, so 17 numbers.
-  const std::vector<Group> groups = {{"gorf.txt", 30}, {"gorm.txt", 29},  {"panf.txt", 26},
+  const std::vector<Group> groups = {{"gorf.txt", 30}, {"gorm.txt", 29},   {"panf.txt", 26},
                                      {"panm.txt", 28}, {"pongof.txt", 24}, {"pongom.txt", 30}};
   const fs::path folder = fs::path(MORVANE_EXAMPLES_DIR) / "data" / "apes";
   Eigen::Index total = 0;
@@ -181,9 +186,10 @@ TEST(DloadApes, LoadsTheApeGroups) {
 
   // The first specimen of gorf.txt, as the file holds it.
   const Matrix gorf = *dload((folder / "gorf.txt").string());
-  const std::vector<double> first = {5,  193, 53, -27, 0,  0,   0,  33,         -2,
-                                     105, 18, 176, 72, 114, 92, 38, 235.1797185};
-  for (std::size_t j = 0; j < first.size(); ++j) EXPECT_EQ(gorf(0, static_cast<Eigen::Index>(j)), first[j]);
+  const std::vector<double> first = {5,   193, 53,  -27, 0,   0,  0,  33,         -2,
+                                     105, 18,  176, 72,  114, 92, 38, 235.1797185};
+  for (std::size_t j = 0; j < first.size(); ++j)
+    EXPECT_EQ(gorf(0, static_cast<Eigen::Index>(j)), first[j]);
 }
 
 }  // namespace

@@ -99,34 +99,46 @@ const std::vector<FileCase> kFiles = {
     // IMAGE= before the first LM=, SCALE= on some specimens only, an empty
     // SCALE=, keys in any case with blanks around '=', a CURVES= block,
     // COMMENT=, blank lines between blocks.
-    {"quirks.tps", readTps, 3,
+    {"quirks.tps",
+     readTps,
+     3,
      {{"gor 1", {5, 10, 15.25, 20, 25, 30.125}, 2},
       {"pan 2", {1, 2, 3, 4, 5, 6}, 10},
       {"pongo 3", {7, 8, 9, 10, 11, 12}, 17},
       {"gor 4", {0.5, 1, 1.5, 2, 2.5, 3}, 27}},
      {"quirks.tps line 21: CURVES= of specimen 3 \"pongo 3\" skipped"}},
     // Comment lines everywhere, row labels over two lines, a row over two.
-    {"labels.nts", readNts, 4,
+    {"labels.nts",
+     readNts,
+     4,
      {{"gor1", {10, 20, 30, 40, 50, 60, 70, 80}, 7},
       {"gor2", {11, 21, 31, 41, 51, 61, 71, 81}, 8},
       {"pan1", {12, 22, 32, 42, 52, 62, 72, 82}, 11}},
      {}},
     // "2 L", "4L", a missing-value code that is not used, column labels.
-    {"columns.nts", readNts, 2,
+    {"columns.nts",
+     readNts,
+     2,
      {{"a", {1.5, 2.5, 3.5, 4.5}, 5}, {"b", {5.5, 6.5, 7.5, 8.5}, 5}},
      {}},
     // No labels, commas and tabs between values, "dim = 2".
     {"plain.nts", readNts, 2, {{"", {1, 2, 3, 4}, 2}, {"", {5, 6, 7, 8}, 3}}, {}},
     // A header; semicolons; labels with blanks; blanks around values.
-    {"header_semicolon.txt", readMorphoJ, 2,
+    {"header_semicolon.txt",
+     readMorphoJ,
+     2,
      {{"gor f 1", {10.5, 20, 30, 40}, 2}, {"pan m 2", {11, 21, 31, 41}, 4}},
      {}},
     // No header; tabs.
-    {"no_header_tab.txt", readMorphoJ, 2,
+    {"no_header_tab.txt",
+     readMorphoJ,
+     2,
      {{"sp 1", {1, 2, 3, 4}, 1}, {"sp 2", {5, 6, 7, 8}, 2}},
      {}},
     // Quoted labels holding the separator and quotes; empty fields at the end.
-    {"quoted_comma.csv", readMorphoJ, 2,
+    {"quoted_comma.csv",
+     readMorphoJ,
+     2,
      {{"Gor \"big\" 1", {1, 2, 3, 4}, 2}, {"plain", {5, 6, 7, 8}, 3}},
      {}},
 };
@@ -307,7 +319,7 @@ TEST(LandmarkFiles, ErrorsNameTheFileTheLineAndWhatWasExpected) {
 TEST(LandmarkFiles, WrittenTpsReadsBackTheSameDoubles) {
   Matrix rows(3, 7);  // three landmarks and a trailing size column
   rows << 0.1, 1.0 / 3, 2.0 / 3, 1e-300, 123456789.123456789, 0, 42.5,  //
-      5e-324, 1e300, 0.30000000000000004, 7, 8, 9, -1,                   //
+      5e-324, 1e300, 0.30000000000000004, 7, 8, 9, -1,                  //
       -0.0, 2, 3, 4, 5, 6, std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::string> ids = {"gor f 1", "", "pan\nm 2"};
   const std::string text = writeTps(ids, rows);
@@ -350,8 +362,11 @@ TEST(LandmarkFiles, WritingRefusesWhatWouldNotReadBack) {
   expectError([&] { writeTps({"a"}, rows); },
               "its missing landmarks would be marked by negative numbers, but it has negative "
               "coordinates too");
-  expectError([&] { writeTpsGroups(std::vector<Matrix>{rows.leftCols(2), rows.rightCols(3)}, {"a", "b"}, {}); },
-              "negative coordinates too");
+  expectError(
+      [&] {
+        writeTpsGroups(std::vector<Matrix>{rows.leftCols(2), rows.rightCols(3)}, {"a", "b"}, {});
+      },
+      "negative coordinates too");
 }
 
 // Negative numbers are missing landmarks unless the file (as written here for
@@ -373,7 +388,9 @@ TEST(LandmarkFiles, NegativeCoordinatesWhenTheFileOrTheCallerSaysSo) {
   EXPECT_EQ(readTpsNegativeAsCoordinates(plain, "plain.tps").specimens[0].xy, rows.row(0));
   // The declaration counts only before the first specimen.
   expectError(
-      [&] { readTps(plain + "COMMENT=negative coordinates are coordinates\n" + plain, "late.tps"); },
+      [&] {
+        readTps(plain + "COMMENT=negative coordinates are coordinates\n" + plain, "late.tps");
+      },
       "late.tps line 2: expected landmark 1 of specimen 1 \"a\" to be placed, found a negative "
       "coordinate");
   // Files without negative numbers are written without it.
@@ -391,23 +408,34 @@ TEST(LandmarkFiles, MissingMarksKeptAreLandmarksOfNaN) {
     std::string text;
     std::vector<std::vector<double>> specimens;
   } cases[] = {
-      {"TPS, both negative", readTpsKeepingMissing, "LM=3\n1 2\n-1 -1\n5 6\nID=a\n",
+      {"TPS, both negative",
+       readTpsKeepingMissing,
+       "LM=3\n1 2\n-1 -1\n5 6\nID=a\n",
        {{1, 2, nan, nan, 5, 6}}},
-      {"TPS, one negative", readTpsKeepingMissing, "LM=3\n1 2\n3 4\n-5 6\n", {{1, 2, 3, 4, nan, nan}}},
-      {"TPS declared coordinates", readTpsKeepingMissing,
+      {"TPS, one negative",
+       readTpsKeepingMissing,
+       "LM=3\n1 2\n3 4\n-5 6\n",
+       {{1, 2, 3, 4, nan, nan}}},
+      {"TPS declared coordinates",
+       readTpsKeepingMissing,
        "COMMENT=negative coordinates are coordinates\nLM=3\n1 2\n-1 -1\n5 6\n",
        {{1, 2, -1, -1, 5, 6}}},
-      {"NTS code", readNtsKeepingMissing, "1 2 4 1 -999 DIM=2\n1 2 3 4\n5 6 -999 8\n",
+      {"NTS code",
+       readNtsKeepingMissing,
+       "1 2 4 1 -999 DIM=2\n1 2 3 4\n5 6 -999 8\n",
        {{1, 2, 3, 4}, {5, 6, nan, nan}}},
       {"table: NA first, an empty field inside",
-       [](std::string_view t, const std::string& n) { return readMorphoJKeepingMissing(t, n, {true, ""}); },
+       [](std::string_view t, const std::string& n) {
+         return readMorphoJKeepingMissing(t, n, {true, ""});
+       },
        "a,1,2,NA,4\nb,1,,3,4\nc,nan,2,3,4\n",
        {{1, 2, nan, nan}, {nan, nan, 3, 4}, {nan, nan, 3, 4}}},
       {"table: a code of the user's",
        [](std::string_view t, const std::string& n) {
          return readMorphoJKeepingMissing(t, n, {true, "-99"});
        },
-       "ID;x1;y1;x2;y2\na;1;2;-99;4\n", {{1, 2, nan, nan}}},
+       "ID;x1;y1;x2;y2\na;1;2;-99;4\n",
+       {{1, 2, nan, nan}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

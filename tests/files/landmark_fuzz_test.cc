@@ -124,9 +124,8 @@ TEST(LandmarkFuzz, MutantsAreReadOrRefusedWithAnError) {
     seeds.push_back(fixtureText(name));
     ASSERT_FALSE(seeds.back().empty()) << name;
   }
-  seeds.push_back(
-      "LM=2\r\n1 2\r\n3 4\r\nCURVES=2\r\nPOINTS=1\r\n5 6\r\nPOINTS=2\r\n1 1\r\n2 2\r\n"
-      "ID=a\r\nSCALE=2\r\n");
+  seeds.push_back("LM=2\r\n1 2\r\n3 4\r\nCURVES=2\r\nPOINTS=1\r\n5 6\r\nPOINTS=2\r\n1 1\r\n2 2\r\n"
+                  "ID=a\r\nSCALE=2\r\n");
   seeds.push_back("1 2L 4 1 -999 DIM=2\na b\n1 2 3 4\n5 6 7 8\n");
 
   using Reader = ImportedLandmarks (*)(std::string_view, const std::string&);

@@ -32,10 +32,9 @@ std::string errorOf(const std::function<void()>& f) {
 }
 
 // Three quadrilaterals; the second scaled by 2 in the file.
-const char* const kTps =
-    "LM=4\n0 0\n1 0\n1 1\n0 1\nID=gor_1\n"
-    "LM=4\r\n0 0\r\n2 0\r\n2 1\r\n0 1\r\nSCALE=2\r\nID=gor_2\r\n"
-    "LM=4\n0 0\n3 0\n3 3\n0 3\nID=pan_1\n";
+const char* const kTps = "LM=4\n0 0\n1 0\n1 1\n0 1\nID=gor_1\n"
+                         "LM=4\r\n0 0\r\n2 0\r\n2 1\r\n0 1\r\nSCALE=2\r\nID=gor_2\r\n"
+                         "LM=4\n0 0\n3 0\n3 3\n0 3\nID=pan_1\n";
 
 class LandmarkImportTest : public ::testing::Test {
  protected:
@@ -53,9 +52,10 @@ TEST(LandmarkFormat, FromTheNameOrTheExtension) {
     const char* kind;
   };
   const std::vector<Case> cases = {
-      {"a.tps", "", "tps"},     {"a.TPS", "", "tps"},     {"a.nts", "", "nts"},
-      {"a.txt", "", "morphoj"}, {"a", "", "morphoj"},     {"a.txt", "TPS", "tps"},
-      {"a.tps", "nts", "nts"},  {"a.nts", "MorphoJ", "morphoj"},
+      {"a.tps", "", "tps"},    {"a.TPS", "", "tps"},
+      {"a.nts", "", "nts"},    {"a.txt", "", "morphoj"},
+      {"a", "", "morphoj"},    {"a.txt", "TPS", "tps"},
+      {"a.tps", "nts", "nts"}, {"a.nts", "MorphoJ", "morphoj"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.format);
@@ -126,7 +126,9 @@ TEST(GroupSpecimens, ByFileByPrefixAndByClass) {
 }
 
 TEST(GroupSpecimens, RefusesSpecimensWithoutAGroup) {
-  EXPECT_EQ(errorOf([] { groupSpecimens(threeSpecimens({"a_1", ""}), "f", "_", {}, ""); }),
+  EXPECT_EQ(errorOf([] {
+              groupSpecimens(threeSpecimens({"a_1", ""}), "f", "_", {}, "");
+            }),
             "specimen 2 has no ID to take its group from");
   EXPECT_EQ(errorOf([] {
               groupSpecimens(threeSpecimens({"a_1", "b"}), "f", "", {{"a_1", "x"}}, "c.csv");
@@ -156,12 +158,15 @@ TEST_F(LandmarkImportTest, RefusesInTheOrderItLooks) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"split and classifier", {missing, "xyz", "_", "c.csv", false},
+      {"split and classifier",
+       {missing, "xyz", "_", "c.csv", false},
        "split= and classifier= cannot both be given"},
-      {"the format before the file", {missing, "xyz", "", "", false},
+      {"the format before the file",
+       {missing, "xyz", "", "", false},
        "format= takes tps, nts or morphoj, not \"xyz\""},
       {"a missing file", {missing, "", "", "", false}, "Cannot open " + missing + " for reading"},
-      {"a missing classifier", {tps, "", "", missing, false},
+      {"a missing classifier",
+       {tps, "", "", missing, false},
        "Cannot open " + missing + " for reading"},
   };
   for (const Case& c : cases) {
@@ -173,8 +178,11 @@ TEST_F(LandmarkImportTest, RefusesInTheOrderItLooks) {
 // Negative numbers: missing landmarks, unless the request says coordinates.
 TEST_F(LandmarkImportTest, NegativeCoordinatesOnRequest) {
   const std::string tps = write("neg.tps", "LM=3\n-1 0\n1 0\n0 1\nID=a\n");
-  expectError([&] { importLandmarkGroups({tps, "", "", "", false}); },
-              "found a negative coordinate \"-1 0\", which marks a missing landmark");
+  expectError(
+      [&] {
+        importLandmarkGroups({tps, "", "", "", false});
+      },
+      "found a negative coordinate \"-1 0\", which marks a missing landmark");
   const ImportedGroups g = importLandmarkGroups({tps, "", "", "", true});
   EXPECT_EQ(g.coordinates.at(0)(0, 0), -1.0);
 }

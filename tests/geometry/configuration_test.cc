@@ -61,7 +61,7 @@ TEST(CentsizeTest, KnownAnswersPerRow) {
   // Triangle (0,0) (2,0) (1,3): centroid (1,1), squared distances 2 + 2 + 4.
   // Triangle (0,0) (2,0) (2,2): centroid (4/3, 2/3), squares 20/9 + 8/9 + 20/9.
   // Coincident landmarks: 0. The trailing number never enters.
-  const Matrix x = rowsOf(7, {0, 0, 2, 0, 1, 3, 7,  //
+  const Matrix x = rowsOf(7, {0, 0, 2, 0, 1, 3, 7,   //
                               0, 0, 2, 0, 2, 2, -1,  //
                               4, 4, 4, 4, 4, 4, 7});
   const ColVector s = centsize(x);

@@ -119,7 +119,8 @@ TEST(ConsensusTest, InvariantToSimilarityTransformsOfTheSpecimens) {
       {"moved", {{1.0, {5.0, 1.0}}, {1.0, -3.0}, {1.0, {0.0, 9.0}}, {1.0, 2.0}}, false},
       {"enlarged", {{3.0, 0.0}, {0.25, 0.0}, {10.0, 0.0}, {1.5, 0.0}}, false},
       {"turned after the first",
-       {{1.0, 0.0}, {std::polar(1.0, 2.0), 0.0}, {std::polar(1.0, -1.0), 0.0}, {-1.0, 0.0}}, false},
+       {{1.0, 0.0}, {std::polar(1.0, 2.0), 0.0}, {std::polar(1.0, -1.0), 0.0}, {-1.0, 0.0}},
+       false},
       {"new trailing numbers", {{1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}, {1.0, 0.0}}, true},
   };
   for (const Case& c : cases) {
@@ -167,13 +168,15 @@ TEST(ConsensusTest, PrincipalAxisTurnEdgeCases) {
   const double r = std::sqrt(5.0);
   const double h = std::sqrt(0.5) / r;
   expectRowsNear(getconsensuspcafull(twoDiamonds).y,
-                 rowOf({std::sqrt(2.0) / r, 0, -std::sqrt(2.0) / r, 0, 0, -h, 0, h, 999}), kRounding);
+                 rowOf({std::sqrt(2.0) / r, 0, -std::sqrt(2.0) / r, 0, 0, -h, 0, h, 999}),
+                 kRounding);
   expectRowsNear(pcaalign(diamond), centerref(diamond) / centsize(centerref(diamond))(0), 0.0);
 }
 
 TEST(ConsensusTest, NonFiniteDataEndTheLoop) {
   // A NaN change compares false with the threshold, so the loop ends.
-  for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     SCOPED_TRACE(bad);
     Matrix x = group();
     x(1, 4) = bad;

@@ -55,7 +55,8 @@ CVector centredUnit(CVector z) {
 // A centred unit reference w, and a centred unit v with w* v = 0 (v is
 // neither w nor w turned). cos(rho) w + sin(rho) v is a specimen at exactly
 // the Procrustes angle rho from w.
-const CVector kW = centredUnit({{0.3, 1.9}, {2.2, 0.1}, {4.1, 1.2}, {3.7, 3.3}, {1.8, 4.4}, {-0.6, 3.1}});
+const CVector kW =
+    centredUnit({{0.3, 1.9}, {2.2, 0.1}, {4.1, 1.2}, {3.7, 3.3}, {1.8, 4.4}, {-0.6, 3.1}});
 const CVector kV = [] {
   CVector u = centredUnit({{1, 0}, {0, 0}, {0, 2}, {1, 1}, {3, 0}, {0, 1}});
   const Complex p = dot(kW, u);
@@ -65,7 +66,8 @@ const CVector kV = [] {
 
 RowVector atAngle(double rho, Complex a, Complex b, double size) {
   CVector z(kW.size());
-  for (std::size_t j = 0; j < z.size(); ++j) z[j] = a * (std::cos(rho) * kW[j] + std::sin(rho) * kV[j]) + b;
+  for (std::size_t j = 0; j < z.size(); ++j)
+    z[j] = a * (std::cos(rho) * kW[j] + std::sin(rho) * kV[j]) + b;
   return rowOf(z, size);
 }
 
@@ -132,8 +134,8 @@ TEST(PairwisefullTest, OrderedByFirstGroupThenSecond) {
   Matrix data1(3, 13);
   data1 << atAngle(0.1, 1.0, 0.0, 1.0), atAngle(0.3, 2.0, 1.0, 2.0), atAngle(-0.2, 0.5, 4.0, 3.0);
   Matrix data2(4, 13);
-  data2 << atAngle(0.0, 1.0, 0.0, 10.0), atAngle(0.5, 3.0, 0.0, 20.0),
-      atAngle(0.9, 1.0, 2.0, 30.0), atAngle(-0.4, 0.2, 0.0, 40.0);
+  data2 << atAngle(0.0, 1.0, 0.0, 10.0), atAngle(0.5, 3.0, 0.0, 20.0), atAngle(0.9, 1.0, 2.0, 30.0),
+      atAngle(-0.4, 0.2, 0.0, 40.0);
   const Matrix table = pairwisefull(data1, data2);
   ASSERT_EQ(table.rows(), 12);
   ASSERT_EQ(table.cols(), 2);

@@ -28,7 +28,7 @@ struct Reference {
   int specimens = 0;
   int landmarks = 0;
   std::vector<std::vector<double>> rows;  // the data, for the groups made in R
-  RowVector consensus;  // 2k numbers, procGPA's mean as it came
+  RowVector consensus;                    // 2k numbers, procGPA's mean as it came
   std::vector<double> full;
   std::vector<double> partial;
   RowVector iterated;  // 2k numbers, the R loop's consensus
@@ -191,17 +191,21 @@ TEST(SavedGrandMean, IsTheRLoopsConsensusToThePrintedDigits) {
   EXPECT_EQ(saved.back(), 999.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Apes, ShapesCrosscheckTest,
-    ::testing::Values("gorf", "gorm", "panf", "panm", "pongof", "pongom", "pooled"),
-    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(
-    Session, ShapesCrosscheckTest, ::testing::Values("save_files"),
-    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
-INSTANTIATE_TEST_SUITE_P(
-    NearTheStoppingRule, ShapesCrosscheckTest,
-    ::testing::Values("near_stop_above", "near_stop_below"),
-    [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Apes, ShapesCrosscheckTest,
+                         ::testing::Values("gorf", "gorm", "panf", "panm", "pongof", "pongom",
+                                           "pooled"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+INSTANTIATE_TEST_SUITE_P(Session, ShapesCrosscheckTest, ::testing::Values("save_files"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+INSTANTIATE_TEST_SUITE_P(NearTheStoppingRule, ShapesCrosscheckTest,
+                         ::testing::Values("near_stop_above", "near_stop_below"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
 
 }  // namespace
 }  // namespace morvane

@@ -103,8 +103,8 @@ TEST(StandardsizeTest, ExactAllometryGivesIdenticalRows) {
 TEST(StandardsizeTest, Errors) {
   const Matrix data = sizedGroup();
   const ColVector t = logSizes(data);
-  const std::vector<std::pair<std::string, Standardise>> variants = {{"standardsize", standardsize},
-                                                                     {"standardsize2", standardsize2}};
+  const std::vector<std::pair<std::string, Standardise>> variants = {
+      {"standardsize", standardsize}, {"standardsize2", standardsize2}};
   for (const auto& [name, standardise] : variants) {
     SCOPED_TRACE(name);
     expectError([&] { standardise(data, t.head(4), 0.0); },

@@ -75,8 +75,8 @@ TEST(SuperimpositionTest, HandComputedTriangle) {
   expectRowsNear(getfullpsup(specimen, ref / 2).row(0),
                  rowOf({0.5 / r, -0.5 / r, 0.5 / r, 0.5 / r, -1 / r, 0, 7}),
                  kSuperimpositionRounding);
-  expectRowsNear(getpsup(specimen, ref / 2).row(0), rowOf({1 / r, -1 / r, 1 / r, 1 / r, -2 / r, 0, 7}),
-                 kSuperimpositionRounding);
+  expectRowsNear(getpsup(specimen, ref / 2).row(0),
+                 rowOf({1 / r, -1 / r, 1 / r, 1 / r, -2 / r, 0, 7}), kSuperimpositionRounding);
 }
 
 TEST(SuperimpositionTest, FullFitIsTheComplexLeastSquaresFit) {
@@ -84,7 +84,8 @@ TEST(SuperimpositionTest, FullFitIsTheComplexLeastSquaresFit) {
   // the partial fit is z turned by arg(z* w).
   const RowVector z = centerref(kOther);
   Complex zw = 0.0;
-  for (int j = 0; j < 12; j += 2) zw += std::conj(Complex(z(j), z(j + 1))) * Complex(kShape(j), kShape(j + 1));
+  for (int j = 0; j < 12; j += 2)
+    zw += std::conj(Complex(z(j), z(j + 1))) * Complex(kShape(j), kShape(j + 1));
   const RowVector full = similar(z, zw, 0.0);
   const RowVector partial = similar(z, std::polar(1.0, std::arg(zw)), 0.0);
   expectRowsNear(getfullpsup(kOther, kShape).row(0), full, 1e-12);
@@ -100,8 +101,8 @@ TEST(SuperimpositionTest, ReferenceTransforms) {
   struct Case {
     std::string name;
     Fit fit;
-    Complex a, b;       // reference -> a reference + b
-    Complex effect;     // result -> effect result
+    Complex a, b;    // reference -> a reference + b
+    Complex effect;  // result -> effect result
   };
   const Complex quarter(0.0, 1.0);
   const std::vector<Case> cases = {

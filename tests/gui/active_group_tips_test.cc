@@ -114,17 +114,21 @@ TEST_F(ActiveGroups, StatusTipsFollowTheBoxesAndTheGroups) {
   EXPECT_FALSE(plain.contains(QStringLiteral("(")));  // nothing loaded: the entry's own tip
 
   loadGroup("gorf.txt");
-  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 1 (gorf.txt)"))) << tipOf(between).toStdString();
-  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 2 (not loaded)"))) << tipOf(between).toStdString();
+  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 1 (gorf.txt)")))
+      << tipOf(between).toStdString();
+  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 2 (not loaded)")))
+      << tipOf(between).toStdString();
   loadGroup("gorm.txt");
   loadGroup("panf.txt");
-  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 2 (gorm.txt)"))) << tipOf(between).toStdString();
+  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 2 (gorm.txt)")))
+      << tipOf(between).toStdString();
 
   auto* box = window()->findChild<QLineEdit*>(QStringLiteral("Active2Box"));
   ASSERT_NE(box, nullptr);
   box->selectAll();
   QTest::keyClicks(box, QStringLiteral("3"));
-  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 3 (panf.txt)"))) << tipOf(between).toStdString();
+  EXPECT_TRUE(tipOf(between).contains(QStringLiteral("group 3 (panf.txt)")))
+      << tipOf(between).toStdString();
   EXPECT_FALSE(tipOf(between).contains(QStringLiteral("gorm.txt")));
 
   fire("MorvaneSwitch('Active1Up')");

@@ -29,13 +29,19 @@ struct MarkerCase {
 
 TEST(ScatterShape, EachMarkerLetterHasItsShape) {
   const std::vector<MarkerCase> cases = {
-      {'o', QCPScatterStyle::ssCircle},   {'+', QCPScatterStyle::ssPlus},
-      {'.', QCPScatterStyle::ssDisc},     {'*', QCPScatterStyle::ssStar},
-      {'x', QCPScatterStyle::ssCross},    {'s', QCPScatterStyle::ssSquare},
-      {'d', QCPScatterStyle::ssDiamond},  {'^', QCPScatterStyle::ssTriangle},
+      {'o', QCPScatterStyle::ssCircle},
+      {'+', QCPScatterStyle::ssPlus},
+      {'.', QCPScatterStyle::ssDisc},
+      {'*', QCPScatterStyle::ssStar},
+      {'x', QCPScatterStyle::ssCross},
+      {'s', QCPScatterStyle::ssSquare},
+      {'d', QCPScatterStyle::ssDiamond},
+      {'^', QCPScatterStyle::ssTriangle},
       {'v', QCPScatterStyle::ssTriangleInverted},
-      {'<', QCPScatterStyle::ssCustom},   {'>', QCPScatterStyle::ssCustom},
-      {'p', QCPScatterStyle::ssCustom},   {'h', QCPScatterStyle::ssCustom},
+      {'<', QCPScatterStyle::ssCustom},
+      {'>', QCPScatterStyle::ssCustom},
+      {'p', QCPScatterStyle::ssCustom},
+      {'h', QCPScatterStyle::ssCustom},
       {'\0', QCPScatterStyle::ssNone},
   };
   for (const MarkerCase& c : cases) {
@@ -45,11 +51,11 @@ TEST(ScatterShape, EachMarkerLetterHasItsShape) {
 }
 
 TEST(ScatterShape, SizesArePointsAtNinetySixDotsPerInch) {
-  EXPECT_DOUBLE_EQ(markerPixels('o', 6.0), 8.0);   // 6 pt = 8 px
+  EXPECT_DOUBLE_EQ(markerPixels('o', 6.0), 8.0);  // 6 pt = 8 px
   EXPECT_DOUBLE_EQ(markerPixels('.', 12.0), 16.0 / 3.0);
-  EXPECT_DOUBLE_EQ(markerPixels('.', 3.0), 2.0);   // never below two pixels
+  EXPECT_DOUBLE_EQ(markerPixels('.', 3.0), 2.0);  // never below two pixels
   EXPECT_DOUBLE_EQ(linePixels(3.0), 4.0);
-  EXPECT_DOUBLE_EQ(linePixels(0.1), 1.0);          // never below one pixel
+  EXPECT_DOUBLE_EQ(linePixels(0.1), 1.0);  // never below one pixel
 }
 
 class AxesViewTest : public ::testing::Test {
@@ -271,9 +277,7 @@ class AxesViewOptionsTest : public AxesViewTest {
     return o;
   }
   QColor colorOf(int i) { return curve(i)->scatterStyle().pen().color(); }
-  Qt::Alignment legendCorner() {
-    return plot_.axisRect()->insetLayout()->insetAlignment(0);
-  }
+  Qt::Alignment legendCorner() { return plot_.axisRect()->insetLayout()->insetAlignment(0); }
   // The points that the legend hides where it is now.
   int pointsUnderLegend() {
     const QRectF box = plot_.legend->rect();
@@ -461,7 +465,7 @@ TEST_F(AxesViewOptionsTest, AllOffDrawsEverySeriesAsTheModelSays) {
 
   ASSERT_EQ(plot_.plottableCount(), 9);
   const QColor expected[] = {QColor(255, 0, 0), QColor(255, 0, 0), QColor(255, 0, 0),
-                             QColor(0, 0, 0),   QColor::fromRgbF(0.75f, 0.0f, 0.75f)};
+                             QColor(0, 0, 0), QColor::fromRgbF(0.75f, 0.0f, 0.75f)};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(typeid(*curve(i)), typeid(QCPCurve));

@@ -71,14 +71,18 @@ using CallbackStep = WindowFixture<>;
 TEST_F(CallbackStep, FeedbackInTheWindowsOwnWords) {
   ui_->queueDialogAnswer(apesDir() + "groups.chain");
   fire("MorvaneSwitch('LoadFileList')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Loaded 6 groups from groups.chain"));
-  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Loaded 6 groups from groups.chain"));
+  EXPECT_EQ(window()->windowTitle(),
+            QStringLiteral("Morvane - gorf.txt, gorm.txt, panf.txt, 3 more"));
   fire("MorvaneSwitch('ComputeGrand')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Grand mean of all specimens computed"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Grand mean of all specimens computed"));
   ScratchDir dir;
   ui_->queueDialogAnswer(dir.file("results.txt"));
   fire("MorvaneSwitch('SaveResults')");
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Results saved to results.txt"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Results saved to results.txt"));
   window()->console()->clear();
   ui_->setString("Active1Box", ControlText::text("9"));
   fire("MorvaneSwitch('GroupMtoGrandM')");

@@ -98,8 +98,9 @@ TEST_F(CompareMenu, RunsBothAndTheRunnerReplaysThem) {
 TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
   loadGroup("gorf.txt");
   const std::string before = results();
-  EXPECT_TRUE(choose("actionCompareDisparity", 0, QStringLiteral("0")).contains(
-      QStringLiteral("permutations= needs a whole number from 1 to 10000000")));
+  EXPECT_TRUE(
+      choose("actionCompareDisparity", 0, QStringLiteral("0"))
+          .contains(QStringLiteral("permutations= needs a whole number from 1 to 10000000")));
   EXPECT_TRUE(choose("actionRarefySpecimens", 0, QStringLiteral("1000"), QStringLiteral("1,4"))
                   .contains(QStringLiteral("sizes=")));
   EXPECT_EQ(record().find("compare-disparity"), std::string::npos) << record();
@@ -107,7 +108,8 @@ TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
 
   // One group loaded: there is no pair to compare.
   choose("actionCompareDisparity", 0, QStringLiteral("99"));
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("at least two groups"))) << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("at least two groups")))
+      << consoleText().toStdString();
   EXPECT_EQ(results(), before);
   EXPECT_EQ(ui_->figureWindow(5), nullptr);
 }
@@ -125,8 +127,8 @@ TEST_F(CompareMenu, ALongRunCanBeCancelled) {
     choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
     EXPECT_TRUE(cancel.shown());
   }
-  EXPECT_TRUE(consoleText().startsWith(QStringLiteral(
-      "Cancelled after 1 of 10000000 permutations: no report, nothing changed")))
+  EXPECT_TRUE(consoleText().startsWith(
+      QStringLiteral("Cancelled after 1 of 10000000 permutations: no report, nothing changed")))
       << consoleText().toStdString();
   EXPECT_EQ(results(), before);
   EXPECT_NE(record().find("# cancelled in the window: compare-disparity metric=pv "

@@ -64,7 +64,8 @@ void useTheWindow() {
 
 // Qt's remarks about the test machine's setup are not test output.
 void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 // The number of threads a run of replicates uses: each makes its statistic.
@@ -83,8 +84,7 @@ TEST(WindowInTheProgram, SharesTheCoreOfTheProgram) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   void* library = dlopen(MORVANE_GUI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto* guiMain =
-      reinterpret_cast<decltype(&morvane_gui_main)>(dlsym(library, "morvane_gui_main"));
+  auto* guiMain = reinterpret_cast<decltype(&morvane_gui_main)>(dlsym(library, "morvane_gui_main"));
   ASSERT_NE(guiMain, nullptr);
 
   // The program's own setting, as --threads makes it; the window changes it.
@@ -99,7 +99,7 @@ TEST(WindowInTheProgram, SharesTheCoreOfTheProgram) {
   ASSERT_EQ(guiMain(argc, argv), 0);
 
   ASSERT_TRUE(dialog.answered);
-  EXPECT_EQ(dialog.offered, programs);  // the window shows the program's setting
+  EXPECT_EQ(dialog.offered, programs);           // the window shows the program's setting
   EXPECT_EQ(replicateThreads(), dialog.chosen);  // and the program takes the window's
   EXPECT_EQ(threadsOfARun(), dialog.chosen);
 }

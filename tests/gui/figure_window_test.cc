@@ -94,8 +94,8 @@ TEST_F(WindowFigures, TheRarefactionFigureIsNamedLabelledAndShowsEveryPointWhole
 TEST_F(WindowFigures, TheRarefactionWritesItsNumbersToTheResultsBox) {
   rarefy();
   const std::string report = results();
-  EXPECT_EQ(report.rfind("Landmark rarefaction of group 1 from file gorf.txt, 100 bootstrap sets", 0),
-            0u)
+  EXPECT_EQ(
+      report.rfind("Landmark rarefaction of group 1 from file gorf.txt, 100 bootstrap sets", 0), 0u)
       << report;
   const PlotAxes& axes = ui_->figures().all().at(2);
   int stages = 0;
@@ -140,7 +140,8 @@ TEST_F(WindowFigures, FigureCommandsActOnTheFigureLastClicked) {
   fire("CopyImageEPS(gcf)");
   EXPECT_EQ(readFile(scratch.path() / "main-menu.eps"), readFile(scratch.path() / "expected2.eps"));
   EXPECT_FALSE(ui_->figures().all().at(2).isEqual());
-  EXPECT_TRUE(window()->statusBar()->currentMessage().startsWith(QStringLiteral("Figure 2 saved as")))
+  EXPECT_TRUE(
+      window()->statusBar()->currentMessage().startsWith(QStringLiteral("Figure 2 saved as")))
       << window()->statusBar()->currentMessage().toStdString();
 
   ui_->queueDialogAnswer((scratch.path() / "own-svg").string());
@@ -173,9 +174,9 @@ TEST_F(WindowFigures, TheLengthProtocolIsDrawnOverTheNumberedGrandMean) {
   fire("MorvaneSwitch('LoadProtocol')");
   QCustomPlot* plot = window()->axes();
   const std::vector<QCPCurve*> shown = curves(plot);
-  const int lengths = static_cast<int>(std::count_if(
-      ui_->figures().main().series().begin(), ui_->figures().main().series().end(),
-      [](const Series& s) { return !s.annotation; }));
+  const int lengths = static_cast<int>(
+      std::count_if(ui_->figures().main().series().begin(), ui_->figures().main().series().end(),
+                    [](const Series& s) { return !s.annotation; }));
   ASSERT_EQ(static_cast<int>(shown.size()), lengths + 1);
   // The grand mean first, under the lines: its 8 landmarks, numbered.
   EXPECT_EQ(shown.front()->data()->size(), 8);

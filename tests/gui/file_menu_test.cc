@@ -52,7 +52,8 @@ TEST_F(WindowFiles, GroupsExportAsLoadedUnlessSuperimposedAreAsked) {
   ASSERT_TRUE(state().hasGrandMean());
   ui_->queueDialogAnswer((scratch.path() / "loaded").string());
   menuEntry("actionExportTps")->trigger();
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Groups exported to loaded.tps"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Groups exported to loaded.tps"));
   ui_->queueDialogAnswer((scratch.path() / "fitted.tps").string());
   window()->console()->clear();
   menuEntry("actionExportSuperimposedTps")->trigger();
@@ -87,8 +88,8 @@ TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
   const std::string tps = (scratch.path() / "centred.tps").string();
   std::ofstream(tps) << "LM=3\n-1 0\n1 0\n0 1\nID=a\nLM=3\n-2 0\n1 0\n0 2\nID=b\n";
   struct Case {
-    const char* button;     // nullptr: cancel
-    const char* estimate;   // the answer to the second question; nullptr: cancel
+    const char* button;    // nullptr: cancel
+    const char* estimate;  // the answer to the second question; nullptr: cancel
     int count;
     bool refused;
   };
@@ -174,7 +175,9 @@ TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
   std::optional<ModalAnswer> second;
   ModalAnswer answer([&](QWidget* modal) {
     second.emplace([](QWidget* next) {
-      qobject_cast<QMessageBox*>(next)->findChild<QPushButton*>(QStringLiteral("regression"))->click();
+      qobject_cast<QMessageBox*>(next)
+          ->findChild<QPushButton*>(QStringLiteral("regression"))
+          ->click();
     });
     modal->findChild<QPushButton*>(QStringLiteral("missing"))->click();
   });
@@ -224,7 +227,8 @@ TEST_F(WindowFiles, AnImportIsDescribedAndRemembered) {
   EXPECT_EQ(shown, QStringLiteral("_"));
   EXPECT_FALSE(selected);
   ASSERT_EQ(state().count, 2);
-  EXPECT_EQ(window()->statusBar()->currentMessage(), QStringLiteral("Imported 2 groups from two.tps"));
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Imported 2 groups from two.tps"));
   EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gor, pan"));
 
   const QList<QAction*> recent = recentEntries();

@@ -30,8 +30,8 @@ class DrawingLibrary : public ::testing::Test {
   void SetUp() override {
     handle_ = dlopen(MORVANE_GUI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle_, nullptr) << dlerror();
-    exportPlots_ = reinterpret_cast<decltype(&morvane_export_plots)>(
-        dlsym(handle_, "morvane_export_plots"));
+    exportPlots_ =
+        reinterpret_cast<decltype(&morvane_export_plots)>(dlsym(handle_, "morvane_export_plots"));
     writeEps_ = reinterpret_cast<decltype(&morvane_write_eps)>(dlsym(handle_, "morvane_write_eps"));
     ASSERT_NE(exportPlots_, nullptr);
     ASSERT_NE(writeEps_, nullptr);

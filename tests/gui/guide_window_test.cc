@@ -90,7 +90,8 @@ QString pageText(const QString& page) {
 class UserGuide : public WindowFixture<> {
  protected:
   GuideWindow* guideOf(QWidget* owner) const {
-    return owner->findChild<GuideWindow*>(QStringLiteral("guideWindow"), Qt::FindDirectChildrenOnly);
+    return owner->findChild<GuideWindow*>(QStringLiteral("guideWindow"),
+                                          Qt::FindDirectChildrenOnly);
   }
 };
 
@@ -123,10 +124,10 @@ TEST_F(UserGuide, TheWindowFilesMenusHaveNoEntryWithoutAPage) {
   QFile file(QStringLiteral(MORVANE_WINDOW_FILE));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   QXmlStreamReader xml(&file);
-  std::map<QString, QString> menuOf;      // entry -> the menu that holds it
-  std::map<QString, QString> pageOf;      // entry -> its guidePage
-  std::map<QString, bool> hasCallback;    // entry -> whether it carries a callback
-  QStringList open;                       // the widgets and actions being read
+  std::map<QString, QString> menuOf;    // entry -> the menu that holds it
+  std::map<QString, QString> pageOf;    // entry -> its guidePage
+  std::map<QString, bool> hasCallback;  // entry -> whether it carries a callback
+  QStringList open;                     // the widgets and actions being read
   QString property;
   while (!xml.atEnd()) {
     xml.readNext();
@@ -136,8 +137,8 @@ TEST_F(UserGuide, TheWindowFilesMenusHaveNoEntryWithoutAPage) {
       if (element == QLatin1String("widget") || element == QLatin1String("action")) {
         open << name;
       } else if (element == QLatin1String("addaction") && !open.isEmpty() &&
-                 open.back().startsWith(QLatin1String("menu")) && name != QLatin1String("separator") &&
-                 !name.startsWith(QLatin1String("menu"))) {
+                 open.back().startsWith(QLatin1String("menu")) &&
+                 name != QLatin1String("separator") && !name.startsWith(QLatin1String("menu"))) {
         menuOf[name] = open.back();
       } else if (element == QLatin1String("property")) {
         property = name;
@@ -175,7 +176,8 @@ TEST_F(UserGuide, EveryPageIsReachableFromTheContentsAndEveryLinkLands) {
     const QString html = pageText(page);
     SCOPED_TRACE(page.toStdString());
     ASSERT_FALSE(html.isEmpty());
-    EXPECT_TRUE(html.contains(QStringLiteral("href=\"index.html\""))) << "no way back to the contents";
+    EXPECT_TRUE(html.contains(QStringLiteral("href=\"index.html\"")))
+        << "no way back to the contents";
     for (const QString& link : linksOf(html)) {
       SCOPED_TRACE(link.toStdString());
       const QString target = link.section(QLatin1Char('#'), 0, 0);
@@ -204,8 +206,8 @@ TEST_F(UserGuide, EveryPageIsReachableFromTheContentsAndEveryLinkLands) {
 // has a title the browser shows and a way back to the contents.
 TEST_F(UserGuide, TheResourceHoldsEveryPageOfTheSourceTree) {
   const std::filesystem::path folder =
-      std::filesystem::path(MORVANE_WINDOW_FILE).parent_path().parent_path().parent_path() / "docs" /
-      "guide";
+      std::filesystem::path(MORVANE_WINDOW_FILE).parent_path().parent_path().parent_path() /
+      "docs" / "guide";
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".html") continue;
@@ -296,7 +298,8 @@ TEST_F(UserGuide, TheNoteStaysLastWhenTheTipsNameTheActiveGroups) {
   auto* entry = window()->findChild<QAction*>(QStringLiteral("actionPairDistBet"));
   ASSERT_NE(entry, nullptr);
   const QString tip = entry->statusTip();
-  EXPECT_TRUE(tip.startsWith(QStringLiteral("Pairwise distances between the two active groups: now group 1 (gorf.txt)")))
+  EXPECT_TRUE(tip.startsWith(
+      QStringLiteral("Pairwise distances between the two active groups: now group 1 (gorf.txt)")))
       << tip.toStdString();
   EXPECT_TRUE(tip.endsWith(guideNote())) << tip.toStdString();
   EXPECT_EQ(tip.count(guideNote()), 1);

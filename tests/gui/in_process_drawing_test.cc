@@ -35,8 +35,8 @@ std::string run(const QString& program, const QStringList& arguments) {
   process.start(program, arguments);
   if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
       process.exitCode() != 0) {
-    ADD_FAILURE() << program.toStdString() << " failed: "
-                  << process.readAllStandardError().toStdString();
+    ADD_FAILURE() << program.toStdString()
+                  << " failed: " << process.readAllStandardError().toStdString();
     return {};
   }
   return process.readAllStandardOutput().toStdString();
@@ -92,7 +92,8 @@ TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
                                 QStringLiteral("--user-data-dir=") +
                                     QString::fromStdString((scratch.path() / "profile").string())};
   // The page as the browser parsed it: every figure an SVG element.
-  const std::string dom = run(chromium, QStringList(headless) << QStringLiteral("--dump-dom") << url);
+  const std::string dom =
+      run(chromium, QStringList(headless) << QStringLiteral("--dump-dom") << url);
   EXPECT_EQ(count(dom, "<svg"), figures);
   EXPECT_EQ(count(dom, "<img"), 0u);
 
@@ -103,8 +104,8 @@ TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
                     << QStringLiteral("--print-to-pdf=") + QString::fromStdString(printed.string())
                     << url);
   ASSERT_TRUE(fs::exists(printed));
-  run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
-                                   QString::fromStdString(printed.string()),
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"),
+                                   QStringLiteral("-png"), QString::fromStdString(printed.string()),
                                    QString::fromStdString((scratch.path() / "page").string())});
   int pagesWithFigures = 0;
   std::string firstFigurePage;
@@ -119,14 +120,16 @@ TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
   }
   EXPECT_GE(pagesWithFigures, 3);
 
-  if (const char* shot = std::getenv("MORVANE_REPORT_SCREENSHOT"); shot != nullptr && !firstFigurePage.empty()) {
+  if (const char* shot = std::getenv("MORVANE_REPORT_SCREENSHOT");
+      shot != nullptr && !firstFigurePage.empty()) {
     // The same page again, sharper.
-    const std::string number = firstFigurePage.substr(firstFigurePage.rfind('-') + 1,
-                                                      firstFigurePage.size() - firstFigurePage.rfind('-') - 5);
+    const std::string number = firstFigurePage.substr(
+        firstFigurePage.rfind('-') + 1, firstFigurePage.size() - firstFigurePage.rfind('-') - 5);
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-         QStringLiteral("-f"), QString::fromStdString(number), QStringLiteral("-l"),
-         QString::fromStdString(number), QString::fromStdString(printed.string()),
+        {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::fromStdString(number),
+         QStringLiteral("-l"), QString::fromStdString(number),
+         QString::fromStdString(printed.string()),
          QString::fromStdString(fs::path(shot).replace_extension().string())});
   }
 }

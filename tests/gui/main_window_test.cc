@@ -89,8 +89,8 @@ class ViewMenu : public Window {
 };
 
 TEST_F(ViewMenu, AllOffDrawsTheModelAsItIs) {
-  EXPECT_EQ(curveNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
-                                                           "grand mean", "gorm.txt"}));
+  EXPECT_EQ(curveNames(plot()),
+            (std::vector<std::string>{"all 6 groups, superimposed", "grand mean", "gorm.txt"}));
   EXPECT_FALSE(plot()->legend->visible());
   EXPECT_TRUE(numbersShown(plot()).empty());
   EXPECT_FALSE(plot()->xAxis->visible());  // the shapes are drawn without axes
@@ -103,16 +103,16 @@ TEST_F(ViewMenu, EachOptionAddsToThePlotAndLeavesTheModelAlone) {
 
   viewEntry(window(), "actionViewLegend")->setChecked(true);
   EXPECT_TRUE(plot()->legend->visible());
-  EXPECT_EQ(legendNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
-                                                           "grand mean", "gorm.txt"}));
+  EXPECT_EQ(legendNames(plot()),
+            (std::vector<std::string>{"all 6 groups, superimposed", "grand mean", "gorm.txt"}));
 
   viewEntry(window(), "actionViewNumbers")->setChecked(true);
   EXPECT_EQ(numbersShown(plot()),
             (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
 
   viewEntry(window(), "actionViewMeansOnTop")->setChecked(true);
-  EXPECT_EQ(curveNames(plot()), (std::vector<std::string>{"all 6 groups, superimposed",
-                                                           "gorm.txt", "grand mean"}));
+  EXPECT_EQ(curveNames(plot()),
+            (std::vector<std::string>{"all 6 groups, superimposed", "gorm.txt", "grand mean"}));
 
   viewEntry(window(), "actionViewScale")->setChecked(true);
   EXPECT_TRUE(plot()->xAxis->visible());

@@ -85,8 +85,8 @@ TEST_F(Explorer, ShowsTheMorphospaceAndTheShapeUnderThePointer) {
   const QRect frame = plot->axisRect()->rect();
   // The pointer moving over the morphospace, no button pressed.
   QMouseEvent move(QEvent::MouseMove, QPointF(frame.left() + 12, frame.bottom() - 12),
-                   plot->mapToGlobal(QPointF(frame.left() + 12, frame.bottom() - 12)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                   plot->mapToGlobal(QPointF(frame.left() + 12, frame.bottom() - 12)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(plot, &move);
   const std::vector<double> hovered = panel()->shapeAxes().series().back().x;
   EXPECT_NE(hovered, before.series().back().x);
@@ -252,7 +252,8 @@ TEST_F(Explorer, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(ui_->figureWindow(3), nullptr);
   EXPECT_TRUE(window()->statusBar()->currentMessage().contains(QStringLiteral("failed")))
       << window()->statusBar()->currentMessage().toStdString();
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("none is loaded"))) << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().contains(QStringLiteral("none is loaded")))
+      << consoleText().toStdString();
 
   loadApes();
   trigger("actionMorphospace");

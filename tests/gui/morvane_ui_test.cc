@@ -47,8 +47,8 @@ std::vector<CarriedCallback> callbacksInWindowFile() {
       } else if (element == QLatin1String("property")) {
         inCallback = xml.attributes().value(QLatin1String("name")) == QLatin1String("callback");
       } else if (element == QLatin1String("string") && inCallback) {
-        found.push_back({owners.empty() ? std::string() : owners.back(),
-                         xml.readElementText().toStdString()});
+        found.push_back(
+            {owners.empty() ? std::string() : owners.back(), xml.readElementText().toStdString()});
         inCallback = false;
       }
     } else if (xml.isEndElement()) {
@@ -133,9 +133,9 @@ TEST(WindowFile, FigureCommandsAreCarried) {
   for (const CarriedCallback& c : callbacksInWindowFile()) {
     functions.insert(parseCallback(c.text).function);
   }
-  for (const char* name : {"CopyBigImage", "CopyImageEPS", "setsymbolfill", "incrementsymbolsize",
-                           "incrementlinethickness", "setlinethickness", "spiffyfish",
-                           "boringcursor"}) {
+  for (const char* name :
+       {"CopyBigImage", "CopyImageEPS", "setsymbolfill", "incrementsymbolsize",
+        "incrementlinethickness", "setlinethickness", "spiffyfish", "boringcursor"}) {
     EXPECT_TRUE(functions.count(name) == 1) << name;
   }
 }

@@ -75,7 +75,7 @@ TEST_F(Window, ControlsAreReadAndSetByTag) {
     double expected;
   };
   const std::vector<Case> cases = {
-      {"BootBox", 5, 5}, {"BootBox", 20, 20}, {"SadlerButton", 1, 1},
+      {"BootBox", 5, 5},        {"BootBox", 20, 20},      {"SadlerButton", 1, 1},
       {"GaussianButton", 0, 0}, {"GaussianButton", 2, 1},
   };
   for (const Case& c : cases) {
@@ -107,8 +107,7 @@ TEST_F(Window, ResultsBoxGivesBackWhatWasSetUntilTheUserEditsIt) {
   ASSERT_NE(box, nullptr);
   box->moveCursor(QTextCursor::End);
   QTest::keyClicks(box, QStringLiteral("!"));
-  EXPECT_EQ(ui_->getString("ResultsBox"),
-            ControlText::list({"one text", "with two lines!"}));
+  EXPECT_EQ(ui_->getString("ResultsBox"), ControlText::list({"one text", "with two lines!"}));
 }
 
 TEST_F(Window, LoadingThroughTheFileMenuAddsAGroupAndPlotsIt) {
@@ -169,9 +168,9 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
   fire("MorvaneSwitch('ComputeGrand')");
   ui_->setValue("BootBox", 1);
   for (const char* action :
-       {"GroupMtoGrandM", "DistanceWGroup", "PairDistBet", "BootMeantoGrandMean",
-        "BootPartialMean", "RarifyOne", "BootRMSMean", "BootPartialOne", "BendingEnergy",
-        "BootBending", "FooteNNModel", "FooteNNModelWithin"}) {
+       {"GroupMtoGrandM", "DistanceWGroup", "PairDistBet", "BootMeantoGrandMean", "BootPartialMean",
+        "RarifyOne", "BootRMSMean", "BootPartialOne", "BendingEnergy", "BootBending",
+        "FooteNNModel", "FooteNNModelWithin"}) {
     SCOPED_TRACE(action);
     ui_->setString("Active1Box", ControlText::text("1"));
     ui_->setString("Active2Box", ControlText::text("2"));
@@ -179,9 +178,9 @@ TEST_F(BusyPointer, TheWatchShowsDuringALongActionAndTheArrowAfter) {
     ui_->shapesAtPointer.clear();
     fire(QStringLiteral("MorvaneSwitch('%1')").arg(QLatin1String(action)));
     EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
-    EXPECT_NE(std::find(ui_->shapesAtPointer.begin(), ui_->shapesAtPointer.end(),
-                        int(Qt::WaitCursor)),
-              ui_->shapesAtPointer.end());
+    EXPECT_NE(
+        std::find(ui_->shapesAtPointer.begin(), ui_->shapesAtPointer.end(), int(Qt::WaitCursor)),
+        ui_->shapesAtPointer.end());
     EXPECT_EQ(overrideShape(), -1);
     EXPECT_EQ(window()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(ui_->pointer(), Pointer::Arrow);

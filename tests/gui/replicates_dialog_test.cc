@@ -49,7 +49,9 @@ class ReplicateList : public WindowFixture<> {
   static QLineEdit* edit(QDialog* d) {
     return d->findChild<QLineEdit*>(QStringLiteral("replicatesEdit"));
   }
-  static QLabel* note(QDialog* d) { return d->findChild<QLabel*>(QStringLiteral("replicatesNote")); }
+  static QLabel* note(QDialog* d) {
+    return d->findChild<QLabel*>(QStringLiteral("replicatesNote"));
+  }
   static QPushButton* ok(QDialog* d) {
     auto* buttons = d->findChild<QDialogButtonBox*>();
     return buttons == nullptr ? nullptr : buttons->button(QDialogButtonBox::Ok);
@@ -188,9 +190,9 @@ TEST_F(ReplicateList, CancelPutsTheListBack) {
 // which says why, and changes nothing.
 TEST_F(ReplicateList, RefusesWhatIsNoCount) {
   const std::vector<QString> before = entries();
-  for (const QString& typed : {QStringLiteral("0"), QStringLiteral("10000001"),
-                               QStringLiteral("10,000,001"), QStringLiteral("many"),
-                               QStringLiteral("2.5"), QStringLiteral("-3"), QString()}) {
+  for (const QString& typed :
+       {QStringLiteral("0"), QStringLiteral("10000001"), QStringLiteral("10,000,001"),
+        QStringLiteral("many"), QStringLiteral("2.5"), QStringLiteral("-3"), QString()}) {
     SCOPED_TRACE(typed.toStdString());
     bool stillAsking = false;
     QString why;

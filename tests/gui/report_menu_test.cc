@@ -61,8 +61,7 @@ TEST_F(ReportEntries, WritesWhatTheWindowShowedAndVerifies) {
   EXPECT_EQ(fs::path(stored.inputs[0].key).filename(), "groups.chain");
 
   std::ostringstream out, err;
-  EXPECT_EQ(verifyReport(page.string(), apesDir(), out, err, inProcessDrawing()),
-            kVerifyIdentical)
+  EXPECT_EQ(verifyReport(page.string(), apesDir(), out, err, inProcessDrawing()), kVerifyIdentical)
       << out.str() << err.str();
   // The export is no step of the session, and the window's results stay.
   EXPECT_EQ(steps_->record()->text(".", "s.morvane").find("Export"), std::string::npos);
@@ -101,7 +100,8 @@ TEST_F(ReportEntries, ALongReplayShowsItsProgressAndCanBeCancelled) {
     EXPECT_TRUE(cancel.modal());
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "long.html"));
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("Cancelled: the report long.html was not written")))
+  EXPECT_TRUE(
+      consoleText().contains(QStringLiteral("Cancelled: the report long.html was not written")))
       << consoleText().toStdString();
   EXPECT_EQ(results(), shown);
   EXPECT_EQ(steps_->record()->text(".", "s.morvane"), record);
@@ -117,8 +117,10 @@ TEST_F(ReportEntries, RefusesWithNothingToReportOrNowhereToWrite) {
   EXPECT_FALSE(fs::exists(scratch.path() / "no"));
   const QList<QMessageBox*> boxes = messageBoxes();
   ASSERT_GE(boxes.size(), 2);
-  EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("nothing to report"))) << boxes[0]->text().toStdString();
-  EXPECT_TRUE(boxes[1]->text().contains(QStringLiteral("does not exist"))) << boxes[1]->text().toStdString();
+  EXPECT_TRUE(boxes[0]->text().contains(QStringLiteral("nothing to report")))
+      << boxes[0]->text().toStdString();
+  EXPECT_TRUE(boxes[1]->text().contains(QStringLiteral("does not exist")))
+      << boxes[1]->text().toStdString();
 }
 
 }  // namespace

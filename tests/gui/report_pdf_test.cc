@@ -169,11 +169,11 @@ TEST(ReportPdf, PaginatesTheTextAndDrawsTheFigureAsVectors) {
     EXPECT_NE(found, std::string::npos) << "\"" << part << "\" missing or out of order";
     if (found != std::string::npos) at = found + part.size();
   };
-  for (const char* part : {"Morvane session report", "2024-05-02T09:30:00Z", "9.8.7",
-                           "GCC 12.2 RelWithDebInfo", "Threads: 2", "Seed: 4242",
-                           "data/apes.txt", "5120", "Shapes were superimposed.",
-                           "Distances were measured between means.", "A study of shapes.",
-                           "Step 1: distances", "set boot 100"}) {
+  for (const char* part :
+       {"Morvane session report", "2024-05-02T09:30:00Z", "9.8.7", "GCC 12.2 RelWithDebInfo",
+        "Threads: 2", "Seed: 4242", "data/apes.txt", "5120", "Shapes were superimposed.",
+        "Distances were measured between means.", "A study of shapes.", "Step 1: distances",
+        "set boot 100"}) {
     expectNext(part);
   }
   for (int i = 1; i <= kResultRows; ++i) {
@@ -182,9 +182,9 @@ TEST(ReportPdf, PaginatesTheTextAndDrawsTheFigureAsVectors) {
     expectNext(row);
     if (i == 10) expectNext("tailword");  // wrapped, not cut at the page's edge
   }
-  for (const char* part : {"Step 2: plot-means", "Plotted the group means.",
-                           "Figure 1 (window figure 3)", "apes.mvs", "load data/apes.txt",
-                           "plot-means"}) {
+  for (const char* part :
+       {"Step 2: plot-means", "Plotted the group means.", "Figure 1 (window figure 3)", "apes.mvs",
+        "load data/apes.txt", "plot-means"}) {
     expectNext(part);
   }
 

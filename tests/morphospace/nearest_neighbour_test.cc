@@ -98,8 +98,8 @@ TEST(NearestNeighbourDistance, ToAnotherSetUsesItsFirstRowsOnly) {
   y.row(2) = x.row(0);
   const RowVector d = nndist(x, y, false);
   for (Eigen::Index i = 0; i < 3; ++i) {
-    const double expected = std::min(closedFormDistance(x.row(i), y.row(0)),
-                                     closedFormDistance(x.row(i), y.row(1)));
+    const double expected =
+        std::min(closedFormDistance(x.row(i), y.row(0)), closedFormDistance(x.row(i), y.row(1)));
     EXPECT_NEAR(d(i), expected, 1e-13) << "row " << i;
   }
   EXPECT_GT(d(0), 1e-3);
@@ -135,8 +135,9 @@ TEST(NearestNeighbourModel, SadlerLimitsWidenTheRangeByOneColumnCountth) {
   EXPECT_NEAR(sadler.simjmin(0) + sadler.simjrange(0), 5.5, 1e-14);
   const NNModel normal = nnModel(points, false);
   EXPECT_DOUBLE_EQ(normal.meanj(0), 7.0 / 3.0);
-  EXPECT_DOUBLE_EQ(normal.sdj(0), std::sqrt(((4.0 / 3) * (4.0 / 3) + (1.0 / 3) * (1.0 / 3) +
-                                             (5.0 / 3) * (5.0 / 3)) / 2));
+  EXPECT_DOUBLE_EQ(
+      normal.sdj(0),
+      std::sqrt(((4.0 / 3) * (4.0 / 3) + (1.0 / 3) * (1.0 / 3) + (5.0 / 3) * (5.0 / 3)) / 2));
   for (const NNModel* m : {&sadler, &normal}) {
     EXPECT_EQ(m->meanj(1), 10.0);
     EXPECT_EQ(m->sdj(1), 0.0);
@@ -149,11 +150,12 @@ TEST(NearestNeighbourModel, SadlerLimitsWidenTheRangeByOneColumnCountth) {
 // and Sadler-style uniform draws stay inside the widened range.
 TEST(NearestNeighbourModel, SimulatedSetsKeepConstantColumnsAndSadlerLimits) {
   Matrix points(4, 5);
-  points << 0.3, 1.0, 0.1, 0.25, 999, 0.5, 2.0, -0.4, 0.25, 999, 0.2, 1.5, 0.7, 0.25, 999, 0.9,
-      0.5, 0.2, 0.25, 999;
+  points << 0.3, 1.0, 0.1, 0.25, 999, 0.5, 2.0, -0.4, 0.25, 999, 0.2, 1.5, 0.7, 0.25, 999, 0.9, 0.5,
+      0.2, 0.25, 999;
   for (const bool sadler : {true, false}) {
     for (const bool gaussian : {true, false}) {
-      SCOPED_TRACE(std::string(sadler ? "Sadler" : "normal") + (gaussian ? " Gaussian" : " uniform"));
+      SCOPED_TRACE(std::string(sadler ? "Sadler" : "normal") +
+                   (gaussian ? " Gaussian" : " uniform"));
       const NNModel model = nnModel(points, sadler);
       Random random(7);
       Matrix nndata(3, 5);
@@ -176,8 +178,8 @@ TEST(NearestNeighbourModel, SimulatedSetsKeepConstantColumnsAndSadlerLimits) {
 }
 
 TEST(NearestNeighbourModel, RangePositionsRoundBothEndsUp) {
-  const std::vector<std::array<int, 3>> cases = {
-      {100, 3, 98}, {200, 5, 195}, {900, 23, 878}, {1000, 25, 975}, {10, 1, 10}, {1, 1, 1}};
+  const std::vector<std::array<int, 3>> cases = {{100, 3, 98},    {200, 5, 195}, {900, 23, 878},
+                                                 {1000, 25, 975}, {10, 1, 10},   {1, 1, 1}};
   for (const auto& [n, lower, upper] : cases) {
     EXPECT_EQ(nnLowerPosition(n), lower) << n;
     EXPECT_EQ(nnUpperPosition(n), upper) << n;
@@ -271,23 +273,22 @@ NNSimulation reportCase() {
 TEST(NearestNeighbourReports, TheGroupMeansReport) {
   NNSimulation r = reportCase();
   // Standard deviation of 1..100 is 29.011491975882016.
-  EXPECT_EQ(footeNNReport(r),
-            "Using the Foote (1990) Morphospace model\n\n"
-            "Mean Nearest Neighbor Distance: 0.04636\n\n"
-            "Gaussian Model Range 95p 0.003 to 0.098\n"
-            "Standard Error in Gaussian Model 0.02901\n\n"
-            "Number of simulations : 100\n\n"
-            "4 Simulations had smaller mean NN distance\n\n"
-            "Used Normal-Gaussian range estimates\n\n"
-            "The average pmean was -0.505 with range -0.98 to -0.03\n"
-            "The Standard error in pmean was 0.2901\n\n"
-            "Variance Measures of NN distances\n\n"
-            "The observed Range in NN dist was 0.03607\n"
-            "The 95p range of Range over MC was 0.0006 to 0.0196\n"
-            "The Standard Error in Range was 0.005802\n\n"
-            "The observed standard deviation in NN dist was 0.01844\n"
-            "The 95p range of St deviation in NN was 0.0003 to 0.0098\n"
-            "The Standard Error of St deviatin in NN was 0.002901");
+  EXPECT_EQ(footeNNReport(r), "Using the Foote (1990) Morphospace model\n\n"
+                              "Mean Nearest Neighbor Distance: 0.04636\n\n"
+                              "Gaussian Model Range 95p 0.003 to 0.098\n"
+                              "Standard Error in Gaussian Model 0.02901\n\n"
+                              "Number of simulations : 100\n\n"
+                              "4 Simulations had smaller mean NN distance\n\n"
+                              "Used Normal-Gaussian range estimates\n\n"
+                              "The average pmean was -0.505 with range -0.98 to -0.03\n"
+                              "The Standard error in pmean was 0.2901\n\n"
+                              "Variance Measures of NN distances\n\n"
+                              "The observed Range in NN dist was 0.03607\n"
+                              "The 95p range of Range over MC was 0.0006 to 0.0196\n"
+                              "The Standard Error in Range was 0.005802\n\n"
+                              "The observed standard deviation in NN dist was 0.01844\n"
+                              "The 95p range of St deviation in NN was 0.0003 to 0.0098\n"
+                              "The Standard Error of St deviatin in NN was 0.002901");
 }
 
 TEST(NearestNeighbourReports, TheWithinAndSizeReportsDifferWhereTheyShould) {

@@ -33,8 +33,8 @@ struct Set {
   int n = 0;
   int k = 0;
   int m = 0;
-  std::vector<std::string> files;          // apes: the group files
-  std::vector<std::vector<double>> rows;   // synthetic: group number, then the row
+  std::vector<std::string> files;         // apes: the group files
+  std::vector<std::vector<double>> rows;  // synthetic: group number, then the row
   RowVector mean;
   std::vector<double> eigenvalues;
   std::vector<double> percent;
@@ -45,8 +45,7 @@ struct Set {
 std::map<std::string, Set> readPcaFixture() {
   std::map<std::string, Set> sets;
   Set* current = nullptr;
-  for (const test_data::FixtureLine& line :
-       test_data::fixtureLines("morphospace_crosscheck.txt")) {
+  for (const test_data::FixtureLine& line : test_data::fixtureLines("morphospace_crosscheck.txt")) {
     const std::string& key = line.key;
     if (key == "set") {
       current = &sets[line.words.at(0)];
@@ -96,7 +95,8 @@ std::vector<Matrix> groupsOf(const std::string& name, const Set& s) {
     if (groups.size() < g) groups.resize(g);
     Matrix& group = groups[g - 1];
     group.conservativeResize(group.rows() + 1, 2 * s.k + 1);
-    for (int j = 0; j <= 2 * s.k; ++j) group(group.rows() - 1, j) = r[static_cast<std::size_t>(j + 1)];
+    for (int j = 0; j <= 2 * s.k; ++j)
+      group(group.rows() - 1, j) = r[static_cast<std::size_t>(j + 1)];
   }
   return groups;
 }
@@ -197,8 +197,7 @@ TEST(ShapePcaCrosscheck, TangentCoordinatesLessTheGrandMean) {
     const std::vector<double>& theirs = s.tangent[static_cast<std::size_t>(i)];
     ASSERT_EQ(theirs.size(), static_cast<std::size_t>(2 * s.k));
     for (int j = 0; j < 2 * s.k; ++j) {
-      EXPECT_NEAR(pca.tangent(i, j) - mu(j), theirs[static_cast<std::size_t>(j)],
-                  kTangent * largest)
+      EXPECT_NEAR(pca.tangent(i, j) - mu(j), theirs[static_cast<std::size_t>(j)], kTangent * largest)
           << "specimen " << i + 1 << ", coordinate " << j + 1;
     }
   }

@@ -33,7 +33,8 @@ using morvane::testing::expectError;
 using morvane::testing::variedSpecimens;
 
 std::vector<Matrix> threeGroups() {
-  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08), variedSpecimens(15, 7, 3, 0.03)};
+  return {variedSpecimens(12, 7, 1), variedSpecimens(9, 7, 2, 0.08),
+          variedSpecimens(15, 7, 3, 0.03)};
 }
 
 RowVector grandMeanOf(const std::vector<Matrix>& groups) {
@@ -377,22 +378,22 @@ TEST(ShapePcaReport, ShowsAtMostFourComponentsAndNamesGroupsWithoutFiles) {
 }
 
 TEST(ShapePcaCsv, ScoresOneRowPerSpecimen) {
-  EXPECT_EQ(shapePcaScoresCsv(handMade(), {"gorf.txt", "with, comma \"and\" quotes.txt"}),
-            "specimen,group,PC1,PC2\n"
-            "gorf.txt:1,1,0.10000000000000001,-0.02\n"
-            "gorf.txt:2,1,0.29999999999999999,0.040000000000000001\n"
-            "\"with, comma \"\"and\"\" quotes.txt:1\",2,-0.40000000000000002,9.9999999999999995e-21\n");
+  EXPECT_EQ(
+      shapePcaScoresCsv(handMade(), {"gorf.txt", "with, comma \"and\" quotes.txt"}),
+      "specimen,group,PC1,PC2\n"
+      "gorf.txt:1,1,0.10000000000000001,-0.02\n"
+      "gorf.txt:2,1,0.29999999999999999,0.040000000000000001\n"
+      "\"with, comma \"\"and\"\" quotes.txt:1\",2,-0.40000000000000002,9.9999999999999995e-21\n");
 }
 
 TEST(ShapePcaCsv, LoadingsOneRowPerLandmarkAndAxis) {
-  EXPECT_EQ(shapePcaLoadingsCsv(handMade()),
-            "landmark,axis,PC1,PC2\n"
-            "1,x,0.33333333333333331,0\n"
-            "1,y,0,0\n"
-            "2,x,0,0\n"
-            "2,y,0,0\n"
-            "3,x,0,0\n"
-            "3,y,0,-0.125\n");
+  EXPECT_EQ(shapePcaLoadingsCsv(handMade()), "landmark,axis,PC1,PC2\n"
+                                             "1,x,0.33333333333333331,0\n"
+                                             "1,y,0,0\n"
+                                             "2,x,0,0\n"
+                                             "2,y,0,0\n"
+                                             "3,x,0,0\n"
+                                             "3,y,0,-0.125\n");
 }
 
 // Every number reads back as the same double.
@@ -424,8 +425,8 @@ TEST(ShapePcaCsv, NumbersReadBackExactly) {
 using Points = std::vector<Eigen::Vector2d>;
 
 TEST(ConvexHull, SquareWithInteriorAndEdgePoints) {
-  const Points points = {{0.5, 0.5}, {1, 1}, {0, 1}, {0.2, 0.7}, {1, 0},   {0, 0},
-                         {0.5, 0},   {1, 0.5}, {0.9, 0.1}, {0, 0.25}, {0.5, 1}, {1, 1}};
+  const Points points = {{0.5, 0.5}, {1, 1},   {0, 1},     {0.2, 0.7}, {1, 0},   {0, 0},
+                         {0.5, 0},   {1, 0.5}, {0.9, 0.1}, {0, 0.25},  {0.5, 1}, {1, 1}};
   EXPECT_EQ(convexHull(points), (Points{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
 }
 
@@ -498,8 +499,8 @@ TEST(ConfidenceEllipse, LiesWhereTheChiSquareQuantileSays) {
                                      Eigen::Vector2d(0, b), Eigen::Vector2d(0, -b)}) {
       points.push_back(m + turn * d);
     }
-    const Eigen::Matrix2d s = turn * Eigen::Vector2d(2 * a * a / 3, 2 * b * b / 3).asDiagonal() *
-                              turn.transpose();
+    const Eigen::Matrix2d s =
+        turn * Eigen::Vector2d(2 * a * a / 3, 2 * b * b / 3).asDiagonal() * turn.transpose();
     const Points ellipse = confidenceEllipse(points, 60);
     ASSERT_EQ(ellipse.size(), 61u);
     EXPECT_EQ(ellipse.front(), ellipse.back());
@@ -524,8 +525,8 @@ TEST(ConfidenceEllipse, EmptyWithoutASpread) {
   EXPECT_TRUE(confidenceEllipse({{0, 0}, {1, 2}}).empty());
   EXPECT_TRUE(confidenceEllipse({{0, 0}, {1, 2}, {2, 4}, {-1, -2}}).empty()) << "on one line";
   EXPECT_TRUE(confidenceEllipse({{1, 1}, {1, 1}, {1, 1}}).empty());
-  EXPECT_TRUE(confidenceEllipse({{0, 0}, {1, 0}, {0, std::numeric_limits<double>::infinity()}})
-                  .empty());
+  EXPECT_TRUE(
+      confidenceEllipse({{0, 0}, {1, 0}, {0, std::numeric_limits<double>::infinity()}}).empty());
   EXPECT_TRUE(confidenceEllipse({{0, 0}, {1, 0}, {0, 1}}, 2).empty());
 }
 

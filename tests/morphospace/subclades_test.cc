@@ -36,21 +36,30 @@ TEST(SubcladeFile, AFaultNamesItsLineAndKeepsWhatCameBefore) {
   };
   const std::vector<Case> cases = {
       {"", "sc.txt is empty: its first line must hold the number of subclades", false, {}},
-      {"two\nA\n", "sc.txt line 1: \"two\" is not a number of subclades (a whole number from 0)",
-       false, {}},
-      {"1.5\nA\n", "sc.txt line 1: \"1.5\" is not a number of subclades (a whole number from 0)",
-       false, {}},
+      {"two\nA\n",
+       "sc.txt line 1: \"two\" is not a number of subclades (a whole number from 0)",
+       false,
+       {}},
+      {"1.5\nA\n",
+       "sc.txt line 1: \"1.5\" is not a number of subclades (a whole number from 0)",
+       false,
+       {}},
       {"3\nA\nB\n", "sc.txt line 4: the file ends before the name of subclade 3 of 3", false, {}},
       {"1\nA\n1 1\n2 1\n3\n4 1\n",
        "sc.txt line 5: \"3\" is not a group's line: two numbers, the second the group's subclade "
        "number",
-       true, {1, 1}},
-      {"1\nA\n1 1\n\n", "sc.txt line 4: \"\" is not a group's line: two numbers, the second the "
-                        "group's subclade number",
-       true, {1}},
-      {"1\nA\n1 x\n", "sc.txt line 3: \"1 x\" is not a group's line: two numbers, the second the "
-                      "group's subclade number",
-       true, {}},
+       true,
+       {1, 1}},
+      {"1\nA\n1 1\n\n",
+       "sc.txt line 4: \"\" is not a group's line: two numbers, the second the "
+       "group's subclade number",
+       true,
+       {1}},
+      {"1\nA\n1 x\n",
+       "sc.txt line 3: \"1 x\" is not a group's line: two numbers, the second the "
+       "group's subclade number",
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -95,9 +104,11 @@ TEST(SubcladeReports, AListingOfAGroupThatIsNotLoadedNamesItsLine) {
 // mean so that the means differ.
 Matrix means(int n) {
   Matrix m(n, 17);
-  const double base[16] = {0, 0, 2, 0.3, 3.1, 1.2, 2.9, 2.8, 1.7, 3.4, 0.4, 3, -0.6, 1.9, -0.5, 0.8};
+  const double base[16] = {0,   0,   2,   0.3, 3.1,  1.2, 2.9,  2.8,
+                           1.7, 3.4, 0.4, 3,   -0.6, 1.9, -0.5, 0.8};
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < 16; ++j) m(i, j) = base[j] + 0.2 * std::sin(1.3 * j + 2.1 * i + 0.4 * i * i);
+    for (int j = 0; j < 16; ++j)
+      m(i, j) = base[j] + 0.2 * std::sin(1.3 * j + 2.1 * i + 0.4 * i * i);
     m(i, 16) = 999;
   }
   return m;
@@ -134,16 +145,28 @@ TEST(HierarchicalDisparity, AGroupInNoSubcladeCountsInTheDivisorOnly) {
 
 TEST(HierarchicalDisparity, RefusesPartitionsItCannotMeasure) {
   const Matrix m = means(4);
-  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 2}, 2); },  // a group unplaced
-              "The subclade file places 3 groups, but 4 are loaded");
-  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 2}, 2); },  // one member
-              "Subclade 2 has 1 group: a subclade mean needs at least two groups");
-  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 1}, 2); },  // no member
-              "Subclade 2 has 0 groups: a subclade mean needs at least two groups");
+  expectError(
+      [&] {
+        scdisparity(m, std::vector<int>{1, 1, 2}, 2);
+      },  // a group unplaced
+      "The subclade file places 3 groups, but 4 are loaded");
+  expectError(
+      [&] {
+        scdisparity(m, std::vector<int>{1, 1, 1, 2}, 2);
+      },  // one member
+      "Subclade 2 has 1 group: a subclade mean needs at least two groups");
+  expectError(
+      [&] {
+        scdisparity(m, std::vector<int>{1, 1, 1, 1}, 2);
+      },  // no member
+      "Subclade 2 has 0 groups: a subclade mean needs at least two groups");
   expectError([&] { scdisparity(m.topRows(1), std::vector<int>{1}, 1); },  // one group
               "Hierarchical disparity needs at least two groups; 1 loaded");
-  expectError([&] { scdisparity(m, std::vector<int>{1, 1, 1, 1}, 0); },  // no subclade
-              "Hierarchical disparity needs at least one subclade");
+  expectError(
+      [&] {
+        scdisparity(m, std::vector<int>{1, 1, 1, 1}, 0);
+      },  // no subclade
+      "Hierarchical disparity needs at least one subclade");
 }
 
 // Groups of specimens around each of four means.
@@ -179,7 +202,8 @@ TEST(HierarchicalBootstrap, SortsEveryColumnOnItsOwnAndKeepsTheObservedValues) {
   for (int i = 0; i < 4; ++i) observed.row(i) = getconsensuspcafull(g[i]).y;
   EXPECT_EQ(r.dblock, scdisparity(observed, sclist, 2).dblock);
   // One subclade: the totals are that subclade's values, set by set.
-  const HierarchicalBootstrap one = bootstrapHierarchical(g, std::vector<int>{1, 1, 1, 1}, 1, 100, 4);
+  const HierarchicalBootstrap one =
+      bootstrapHierarchical(g, std::vector<int>{1, 1, 1, 1}, 1, 100, 4);
   EXPECT_EQ(one.linblock, one.bmdval);
   EXPECT_EQ(one.nlower, 2);
   EXPECT_EQ(one.nupper, 98);
@@ -199,22 +223,21 @@ TEST(HierarchicalBootstrap, TheReportGivesTheSubcladeRangesUpperEndFirst) {
     r.bmdval.row(b) = 10 * r.linblock.row(b);
   }
   const std::string text = hierarchicalBootstrapReport(r, {"All\n"});
-  EXPECT_EQ(text,
-            "Hierarchial Disparity has been calculated\n"
-            "A total of 100 bootstrap sets were used\n\n"
-            "Total Morphological Disparity 0.004 95p Range 0.002 to 0.098\n\n"
-            "Total Morphological Disparity 0.004 Standard Error 0.029011\n"
-            "Within Subclade  Morphological Disparity 0.003 95p Range 0.0002 to 0.0098\n"
-            "Within Subclade  Morphological Disparity 0.003 Standard Error 0.0029011\n"
-            "Between Subclade Morphological Disparity 0.001 95p Range 2e-05 to 0.00098\n"
-            "Between Subclade Morphological Disparity 0.001 Standard Error 0.00029011\n\n"
-            "Subclade All\n"
-            "Partial Disparity= 0.004 95p Range 0.0098 to 0.0002\n"
-            "Partial Disparity= 0.004 Standard Error 0.0029011\n"
-            "Within SC P Disparity  = 0.003 95p Range 0.00098 to 0.00002\n"
-            "Within SC P Disparity  = 0.003 Standard Error 0.00029011\n"
-            "Between SC P Disparity = 0.001 95p Range 9.8e-05 to 0.00000\n"
-            "Between SC P Disparity = 0.001 Standard Error 2.9011e-05");
+  EXPECT_EQ(text, "Hierarchial Disparity has been calculated\n"
+                  "A total of 100 bootstrap sets were used\n\n"
+                  "Total Morphological Disparity 0.004 95p Range 0.002 to 0.098\n\n"
+                  "Total Morphological Disparity 0.004 Standard Error 0.029011\n"
+                  "Within Subclade  Morphological Disparity 0.003 95p Range 0.0002 to 0.0098\n"
+                  "Within Subclade  Morphological Disparity 0.003 Standard Error 0.0029011\n"
+                  "Between Subclade Morphological Disparity 0.001 95p Range 2e-05 to 0.00098\n"
+                  "Between Subclade Morphological Disparity 0.001 Standard Error 0.00029011\n\n"
+                  "Subclade All\n"
+                  "Partial Disparity= 0.004 95p Range 0.0098 to 0.0002\n"
+                  "Partial Disparity= 0.004 Standard Error 0.0029011\n"
+                  "Within SC P Disparity  = 0.003 95p Range 0.00098 to 0.00002\n"
+                  "Within SC P Disparity  = 0.003 Standard Error 0.00029011\n"
+                  "Between SC P Disparity = 0.001 95p Range 9.8e-05 to 0.00000\n"
+                  "Between SC P Disparity = 0.001 Standard Error 2.9011e-05");
 }
 
 }  // namespace

@@ -66,8 +66,11 @@ TEST(DenseSolvers, InverseOfSingularMatrixIsInf) {
   DenseSolvers solvers;
   const Matrix i = solvers.inverse(rowsOf(2, 2, {1, 2, 2, 4}));
   for (Eigen::Index k = 0; k < i.size(); ++k) EXPECT_EQ(i.data()[k], kInf);
-  expectError([&] { solvers.inverse(rowsOf(2, 3, {1, 2, 3, 4, 5, 6})); },
-              "The inverse needs a square matrix, got 2 x 3");
+  expectError(
+      [&] {
+        solvers.inverse(rowsOf(2, 3, {1, 2, 3, 4, 5, 6}));
+      },
+      "The inverse needs a square matrix, got 2 x 3");
 }
 
 // The kept solvers and the one-off eigSymmetric give eigenpairs of the
@@ -116,8 +119,11 @@ TEST(EigSymmetric, Refusals) {
   DenseSolvers solvers;
   ColVector values;
   Matrix vectors;
-  expectError([&] { solvers.eigSymmetric(rowsOf(1, 2, {1, 2}), "it", values, vectors); },
-              "needs a square matrix");
+  expectError(
+      [&] {
+        solvers.eigSymmetric(rowsOf(1, 2, {1, 2}), "it", values, vectors);
+      },
+      "needs a square matrix");
 }
 
 // [2 i; -i 2] has eigenvalues 1 and 3; the eigenvector of 3 is (1, -i) / sqrt 2
@@ -139,8 +145,7 @@ TEST(SolveLu, KnownAnswersByEitherPivoting) {
   x << 1, -1, 2, 3;
   const Eigen::Matrix<double, Eigen::Dynamic, 2> b = a * x;
   EXPECT_LT((solveFullPivLu(a, b) - x).cwiseAbs().maxCoeff(), kFewUlps);
-  EXPECT_LT((solvePartialPivLu(a, Matrix(b)) - Eigen::MatrixXd(x)).cwiseAbs().maxCoeff(),
-            kFewUlps);
+  EXPECT_LT((solvePartialPivLu(a, Matrix(b)) - Eigen::MatrixXd(x)).cwiseAbs().maxCoeff(), kFewUlps);
 }
 
 TEST(SolveSemidefinite, FullRankAndTheMinimumNormSolution) {

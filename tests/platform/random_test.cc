@@ -23,8 +23,7 @@ TEST(Random, KnownSequenceForSeed) {
   // Computed with an independent Python transcription of the published
   // splitmix64 and xoshiro256** reference code (state = four splitmix64
   // outputs from seed 1; value = (next() >> 11) * 2^-53).
-  const std::vector<double> expected = {6331357011769570.0, 4687676335253193.0,
-                                        5171084433360200.0};
+  const std::vector<double> expected = {6331357011769570.0, 4687676335253193.0, 5171084433360200.0};
   Random r(1);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);

@@ -41,18 +41,28 @@ TEST(Sprintf, KnownAnswers) {
 
   const std::vector<SprintfCase> cases = {
       // Formats of the group list, load reports and group descriptions.
-      {"group list line", "%2.0i- File: %20s  %3.0i Specimens", {2, "gorf.txt", 30},
+      {"group list line",
+       "%2.0i- File: %20s  %3.0i Specimens",
+       {2, "gorf.txt", 30},
        " 2- File:             gorf.txt   30 Specimens"},
-      {"group list line with size target", "%s \n%2.0i- File: %20s  %3.0i Specimens %2.4f =SizeT",
+      {"group list line with size target",
+       "%s \n%2.0i- File: %20s  %3.0i Specimens %2.4f =SizeT",
        {"1- File: a", 10, "b.txt", std::size_t{7}, 12.345678},
        "1- File: a \n10- File:                b.txt    7 Specimens 12.3457 =SizeT"},
-      {"file name longer than its field", "%20s|", {"a_rather_long_file_name.txt"},
+      {"file name longer than its field",
+       "%20s|",
+       {"a_rather_long_file_name.txt"},
        "a_rather_long_file_name.txt|"},
-      {"load report", "Successful load of File: %s \n %3.0f Specimens \n %3.0f Landmarks",
-       {"a.txt", 12, 10.0}, "Successful load of File: a.txt \n  12 Specimens \n  10 Landmarks"},
-      {"group description", "File: %s \n  %3.0f Specimens  \n  %3.0f Landmarks", {"x", 5L, 10},
+      {"load report",
+       "Successful load of File: %s \n %3.0f Specimens \n %3.0f Landmarks",
+       {"a.txt", 12, 10.0},
+       "Successful load of File: a.txt \n  12 Specimens \n  10 Landmarks"},
+      {"group description",
+       "File: %s \n  %3.0f Specimens  \n  %3.0f Landmarks",
+       {"x", 5L, 10},
        "File: x \n    5 Specimens  \n   10 Landmarks"},
-      {"report figures", "%2.4g|%1.5g|%2.4f|%2.8g|%5.4g|%3.5g|%1.4f",
+      {"report figures",
+       "%2.4g|%1.5g|%2.4f|%2.8g|%5.4g|%3.5g|%1.4f",
        {0.0123456, 0.123456789, 3.14159, std::numbers::pi, 12345.6, 2.5, 0.5},
        "0.01235|0.12346|3.1416|3.1415927|1.235e+04|2.5|0.5000"},
       {"%i of a replicate count", "over the %4i bootstraps", {100}, "over the  100 bootstraps"},
@@ -84,12 +94,15 @@ TEST(Sprintf, KnownAnswers) {
       {"NaN under %g and %i", "%g %3i", {kNaN, kNaN}, "NaN NaN"},
       {"sign flag ignored for Inf", "%+d", {kInf}, "Inf"},
       // Integer conversions follow C.
-      {"large whole numbers exactly", "%d %d %i",
+      {"large whole numbers exactly",
+       "%d %d %i",
        {4611686018427387904.0, -9223372036854775808.0, 1e20},
        "4611686018427387904 -9223372036854775808 100000000000000000000"},
       {"negative zero under %d", "%d", {-0.0}, "0"},
       {"precision is a minimum digit count", "%.3d|%3.0i|", {7, 0}, "007|   |"},
-      {"flags", "%+.2e|%08.3f|% d|%-4d|%05d", {12345, -3.14159, 5, 7, -42},
+      {"flags",
+       "%+.2e|%08.3f|% d|%-4d|%05d",
+       {12345, -3.14159, 5, 7, -42},
        "+1.23e+04|-003.142| 5|7   |-0042"},
       {"octal and hexadecimal", "%x %X %#o %#x", {255, 255, 8, 255}, "ff FF 010 0xff"},
       {"negative number to %x", "%x", {-1}, "-1.000000e+00"},
@@ -265,8 +278,8 @@ TEST(ParseNumber, ExactlyOneNumber) {
     std::optional<double> expected;
   };
   const std::vector<Case> cases = {
-      {"42", 42.0}, {" -7.5 ", -7.5}, {"1e3\n", 1000.0},
-      {"1 2", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt}, {"3+4", std::nullopt},
+      {"42", 42.0},       {" -7.5 ", -7.5},      {"1e3\n", 1000.0},     {"1 2", std::nullopt},
+      {"", std::nullopt}, {"abc", std::nullopt}, {"3+4", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -30,10 +30,15 @@ ReportStep step(const std::string& line, double boot = 1, Came came = Came::kRan
   s.controls.boot = boot;
   s.result = std::move(result);
   s.failed = came == Came::kFailed;
-  const LinePaths asWritten{[](const std::string& w) { return FileChoice{"", w}; },
-                            [](const std::string& w) { return FileChoice{"", w}; }};
+  const LinePaths asWritten{[](const std::string& w) {
+                              return FileChoice{"", w};
+                            },
+                            [](const std::string& w) {
+                              return FileChoice{"", w};
+                            }};
   Step asked = parseStep(line, asWritten);
-  if (const CallStep* call = std::get_if<CallStep>(&asked); call && call->function == "MorvaneSwitch") {
+  if (const CallStep* call = std::get_if<CallStep>(&asked);
+      call && call->function == "MorvaneSwitch") {
     asked = ActionStep{std::get<std::string>(call->args.at(0))};
   } else if (call != nullptr && functionRow(call->function) != nullptr &&
              functionRow(call->function)->form == StepForm::kLine) {
@@ -183,8 +188,9 @@ std::vector<Case> cases() {
       {"SizeCorrectedBootstrap",
        {step("answer data/apes/targets.txt"), step("LoadTargets"), step("ComputeGrand"),
         step("BootSizePartial", 1)},
-       {"allometric lines (Zelditch et al. 2004)", "resampling residuals (Efron and Tibshirani 1993)",
-        "partial Procrustes distances", "100 replicates"},
+       {"allometric lines (Zelditch et al. 2004)",
+        "resampling residuals (Efron and Tibshirani 1993)", "partial Procrustes distances",
+        "100 replicates"},
        {}},
       {"TraditionalLengths",
        {step("ComputeGrand"), step("LoadProtocol"), step("TradGroup"), step("BootTradMean", 1)},
@@ -196,9 +202,9 @@ std::vector<Case> cases() {
        {"bending energy of the thin-plate spline", "(Bookstein 1989)"},
        {"bootstrap"}},
       {"LoadsSavesAndShowsAddNothing",
-       {step("answer data/apes/gorf.txt"), step("LoadData"), step("ShowData1"),
-        step("Active1Up"), step("SaveResults"), step("export-tps out.tps"),
-        step("estimation-report"), step("seed 4"), step("view scale=on"), step("figure 2")},
+       {step("answer data/apes/gorf.txt"), step("LoadData"), step("ShowData1"), step("Active1Up"),
+        step("SaveResults"), step("export-tps out.tps"), step("estimation-report"), step("seed 4"),
+        step("view scale=on"), step("figure 2")},
        {},
        {"Procrustes"}},
   };

@@ -29,8 +29,8 @@ Landmarks landmarks(std::initializer_list<Eigen::Vector2d> points) {
 // Seven landmarks of an irregular outline, about 2 wide and 1 high, and a
 // target that bends them.
 Landmarks referenceLandmarks() {
-  return landmarks({{0.0, 0.0}, {0.7, -0.2}, {1.6, 0.1}, {2.0, 0.5}, {1.3, 0.8}, {0.4, 0.7},
-                    {0.9, 0.3}});
+  return landmarks(
+      {{0.0, 0.0}, {0.7, -0.2}, {1.6, 0.1}, {2.0, 0.5}, {1.3, 0.8}, {0.4, 0.7}, {0.9, 0.3}});
 }
 
 Landmarks bentLandmarks() {
@@ -61,9 +61,8 @@ TEST(SplineMap, AnAffineTargetGivesThatMapEverywhere) {
   const Landmarks from = referenceLandmarks();
   const Landmarks to = (kA * from).colwise() + kB;
   const SplineMap map(from, to);
-  for (const Eigen::Vector2d& p :
-       {Eigen::Vector2d(0.3, 0.2), Eigen::Vector2d(-1.0, 2.0), Eigen::Vector2d(5.0, -3.0),
-        Eigen::Vector2d(1.1, 0.45)}) {
+  for (const Eigen::Vector2d& p : {Eigen::Vector2d(0.3, 0.2), Eigen::Vector2d(-1.0, 2.0),
+                                   Eigen::Vector2d(5.0, -3.0), Eigen::Vector2d(1.1, 0.45)}) {
     EXPECT_LT((map(p) - (kA * p + kB)).norm(), 1e-12) << p.transpose();
   }
 }

@@ -36,7 +36,7 @@ RowVector without(RowVector row, const std::vector<int>& landmarks) {
 
 // The row taken through x -> a x + b y + e, y -> c x + d y + f.
 RowVector affineImage(const RowVector& row, double a, double b, double c, double d, double e,
-                 double f) {
+                      double f) {
   RowVector out = row;
   for (Eigen::Index i = 0; 2 * i + 1 < row.size(); ++i) {
     out(2 * i) = a * row(2 * i) + b * row(2 * i + 1) + e;
@@ -74,7 +74,8 @@ const std::map<int, std::vector<int>> kRemoved = {{1, {3}}, {2, {1, 5}}, {3, {2,
 
 Matrix incompleteApes(const std::string& name) {
   Matrix group = test_data::apeGroup(name);
-  for (const auto& [specimen, gone] : kRemoved) group.row(specimen - 1) = without(group.row(specimen - 1), gone);
+  for (const auto& [specimen, gone] : kRemoved)
+    group.row(specimen - 1) = without(group.row(specimen - 1), gone);
   return group;
 }
 
@@ -85,8 +86,10 @@ TEST(CompleteGroup, EstimatesDoNotDependOnTheOrderOfTheSpecimens) {
   std::reverse(order.begin(), order.end());
   std::rotate(order.begin(), order.begin() + 5, order.end());
   Matrix shuffled(group.rows(), group.cols());
-  for (std::size_t i = 0; i < order.size(); ++i) shuffled.row(Eigen::Index(i)) = group.row(order[i]);
-  for (const EstimationMethod method : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+  for (std::size_t i = 0; i < order.size(); ++i)
+    shuffled.row(Eigen::Index(i)) = group.row(order[i]);
+  for (const EstimationMethod method :
+       {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
     SCOPED_TRACE(estimationMethodName(method));
     const CompletedGroup a = completeGroup(group, method, Matrix(), "panm.txt");
     const CompletedGroup b = completeGroup(shuffled, method, Matrix(), "panm.txt");
@@ -104,7 +107,8 @@ TEST(CompleteGroup, EstimatesDoNotDependOnTheOrderOfTheSpecimens) {
 
 TEST(CompleteGroup, AGroupWithNothingMissingComesBackAsItIs) {
   const Matrix group = test_data::apeGroup("gorf");
-  for (const EstimationMethod method : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+  for (const EstimationMethod method :
+       {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
     const CompletedGroup c = completeGroup(group, method, Matrix(), "gorf.txt");
     EXPECT_EQ(c.rows, group);
     EXPECT_EQ(c.estimatedCount, 0);
@@ -117,7 +121,8 @@ TEST(CompleteGroup, TooFewCompleteSpecimensTakeThePooledOnes) {
   Matrix group = test_data::apeGroup("gorf").topRows(4);
   for (Eigen::Index r = 0; r < 3; ++r) group.row(r) = without(group.row(r), {int(r) + 2});
   const Matrix pooled = test_data::apeGroup("gorm");
-  const CompletedGroup c = completeGroup(group, EstimationMethod::ThinPlateSpline, pooled, "gorf.txt");
+  const CompletedGroup c =
+      completeGroup(group, EstimationMethod::ThinPlateSpline, pooled, "gorf.txt");
   EXPECT_TRUE(c.pooledReference);
   EXPECT_TRUE(c.rows.allFinite());
   EXPECT_EQ(c.rows.row(3), group.row(3));
@@ -127,25 +132,29 @@ TEST(CompleteGroup, RefusesWhatItCannotEstimateNamingFileSpecimenAndLandmark) {
   const Matrix gorf = test_data::apeGroup("gorf");
   Matrix fewKnown = gorf;
   fewKnown.row(4) = without(gorf.row(4), {1, 2, 3, 5, 6, 8});
-  expectError([&] { completeGroup(fewKnown, EstimationMethod::ThinPlateSpline, Matrix(), "gorf.txt"); },
-              "The file gorf.txt: specimen 5 has fewer than three known landmarks (missing: 1, 2, 3, "
-              "5, 6, 8)");
+  expectError(
+      [&] { completeGroup(fewKnown, EstimationMethod::ThinPlateSpline, Matrix(), "gorf.txt"); },
+      "The file gorf.txt: specimen 5 has fewer than three known landmarks (missing: 1, 2, 3, "
+      "5, 6, 8)");
   Matrix everywhere = gorf;
   for (Eigen::Index r = 0; r < gorf.rows(); ++r) everywhere.row(r) = without(gorf.row(r), {6});
-  expectError([&] { completeGroup(everywhere, EstimationMethod::Regression, Matrix(), "gorf.txt"); },
-              "The file gorf.txt: landmark 6 is missing in every specimen");
+  expectError(
+      [&] { completeGroup(everywhere, EstimationMethod::Regression, Matrix(), "gorf.txt"); },
+      "The file gorf.txt: landmark 6 is missing in every specimen");
   Matrix lonely = gorf.topRows(3);
   lonely.row(0) = without(gorf.row(0), {2});
   lonely.row(1) = without(gorf.row(1), {3});
-  expectError([&] { completeGroup(lonely, EstimationMethod::ThinPlateSpline, Matrix(), "gorf.txt"); },
-              "The file gorf.txt has fewer than two complete specimens, and so have all groups");
+  expectError(
+      [&] { completeGroup(lonely, EstimationMethod::ThinPlateSpline, Matrix(), "gorf.txt"); },
+      "The file gorf.txt has fewer than two complete specimens, and so have all groups");
   // Seven known landmarks are fifteen coefficients: ten complete specimens are
   // too few.
   Matrix small = gorf.topRows(11);
   small.row(0) = without(gorf.row(0), {4});
-  expectError([&] { completeGroup(small, EstimationMethod::Regression, Matrix(), "gorf.txt"); },
-              "The file gorf.txt, specimen 1: The regression estimate from 7 known landmarks has 15 "
-              "coefficients and needs more complete specimens than that; there are 10");
+  expectError(
+      [&] { completeGroup(small, EstimationMethod::Regression, Matrix(), "gorf.txt"); },
+      "The file gorf.txt, specimen 1: The regression estimate from 7 known landmarks has 15 "
+      "coefficients and needs more complete specimens than that; there are 10");
   expectError([&] { estimateBySpline(without(gorf.row(0), {1}), without(gorf.row(1), {2})); },
               "The spline's reference has a missing landmark");
 }
@@ -161,7 +170,8 @@ TEST(ReplicateEstimation, EstimatesAgainFromTheCompleteSpecimensDrawn) {
   std::vector<Eigen::Index> draw = {1, 2, 2};
   for (Eigen::Index r = 3; r < 19; ++r) draw.push_back(r);
   draw.push_back(4);
-  for (const EstimationMethod method : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+  for (const EstimationMethod method :
+       {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
     SCOPED_TRACE(estimationMethodName(method));
     const CompletedGroup c = completeGroup(group, method, Matrix(), "pongof.txt");
     const Reestimate again = replicateEstimation(c.rows, c.estimated, method);
@@ -173,7 +183,8 @@ TEST(ReplicateEstimation, EstimatesAgainFromTheCompleteSpecimensDrawn) {
     Matrix drawn(static_cast<Eigen::Index>(draw.size()), group.cols());
     for (std::size_t i = 0; i < draw.size(); ++i) drawn.row(Eigen::Index(i)) = c.rows.row(draw[i]);
     Matrix complete(static_cast<Eigen::Index>(draw.size()) - 3, group.cols());
-    for (std::size_t i = 3; i < draw.size(); ++i) complete.row(Eigen::Index(i) - 3) = group.row(draw[i]);
+    for (std::size_t i = 3; i < draw.size(); ++i)
+      complete.row(Eigen::Index(i) - 3) = group.row(draw[i]);
     rows = drawn;
     again(draw, draw, rows);
     const auto expected = [&](Eigen::Index specimen) -> RowVector {
@@ -223,7 +234,8 @@ TEST(MissingLandmarksCrosscheck, BothMethodsAgreeWithTheIndependentImplementatio
   for (const std::string& name : test_data::apeGroupNames()) {
     const Matrix group = incompleteApes(name);
     const double size = test_data::apeGroup(name).col(16).mean();
-    for (const EstimationMethod method : {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
+    for (const EstimationMethod method :
+         {EstimationMethod::ThinPlateSpline, EstimationMethod::Regression}) {
       const std::string word = method == EstimationMethod::Regression ? "regression" : "spline";
       const CompletedGroup c = completeGroup(group, method, Matrix(), name + ".txt");
       for (const auto& [specimen, gone] : kRemoved) {

@@ -353,7 +353,7 @@ TEST(Scores, CoincidentReferenceLandmarksGiveNonFiniteResults) {
 
 TEST(Scores, RowsOutsideTheDomainAreRefused) {
   const RowVector ref = reference();
-  const RowVector two = ref.head(5);  // two landmarks
+  const RowVector two = ref.head(5);    // two landmarks
   const RowVector even = ref.head(12);  // no trailing number
   const RowVector narrower = bent().head(11);
   const Matrix lex = gettpse(gettspl(vertxy(ref)));

@@ -213,13 +213,13 @@ TEST(LengthReports, TheirTextsAsPrinted) {
 }
 
 TEST(LengthReports, CompareTradRowsAndTheFileOfLengths) {
-  EXPECT_EQ(compareTradReport({"gorf.txt", "a-long-file-name.txt"},
-                              {{0.002, 0.004}, {0.003, 0.001}}),
-            "Comparison of PW based trace to Traditional Measures \n Based on size corrected "
-            "within species measures\n"
-            "Group           \t\tPW based\t Traditional \tPW/Trad\n\n"
-            "        gorf.txt:\t\t0.002\t0.004\t\t0.5\n"
-            "a-long-file-name.txt:\t\t0.003\t0.001\t\t  3");
+  EXPECT_EQ(
+      compareTradReport({"gorf.txt", "a-long-file-name.txt"}, {{0.002, 0.004}, {0.003, 0.001}}),
+      "Comparison of PW based trace to Traditional Measures \n Based on size corrected "
+      "within species measures\n"
+      "Group           \t\tPW based\t Traditional \tPW/Trad\n\n"
+      "        gorf.txt:\t\t0.002\t0.004\t\t0.5\n"
+      "a-long-file-name.txt:\t\t0.003\t0.001\t\t  3");
   Matrix rows(2, 3);
   rows << 1, 2.5, 1234567, 0.0001, 10, 54.59816;
   EXPECT_EQ(formatLengthRows(rows), "1 2.5 1.23457e+06  \n0.0001 10 54.5982  \n");

@@ -19,9 +19,9 @@ void bootMeans(ActionContext& c, Report kind) {
   const MeanDisparity r = bootstrapGroupMeans(s.groups(), s.grandmean, s.grandmeantype, nboots,
                                               c.runSeed(), c.progress(), c.reestimations());
   s.grandmean = r.observed.grandmean;
-  c.reportReestimated(
-      kind == Report::Total ? groupMeansReport(r) : groupMeansPartialReport(r, s.names()), 1,
-      s.count);
+  c.reportReestimated(kind == Report::Total ? groupMeansReport(r)
+                                            : groupMeansPartialReport(r, s.names()),
+                      1, s.count);
   c.showReplicates(
       [&] { return meanDisparityReplicates(r, s.names(), kind == Report::Partial, false); });
   c.done();
@@ -32,9 +32,9 @@ void bootSizeMeans(ActionContext& c, Report kind) {
   const int nboots = c.replicates();
   c.busy();
   AnalysisState& s = c.state;
-  const MeanDisparity r =
-      bootstrapSizeCorrectedMeans(s.groups(), s.sizetarget, s.grandmean, s.grandmeantype, nboots,
-                                  c.runSeed(), c.progress(), c.reestimations());
+  const MeanDisparity r = bootstrapSizeCorrectedMeans(s.groups(), s.sizetarget, s.grandmean,
+                                                      s.grandmeantype, nboots, c.runSeed(),
+                                                      c.progress(), c.reestimations());
   s.grandmean = r.observed.grandmean;
   c.reportReestimated(kind == Report::Total ? sizeCorrectedMeansReport(r)
                                             : sizeCorrectedPartialReport(r, s.names()),

@@ -35,8 +35,10 @@ std::optional<ComparedMetric> comparedMetricNamed(std::string_view name) {
 
 ComparedMetric comparedMetricOption(const std::string& value, const std::string& usage) {
   if (const std::optional<ComparedMetric> m = comparedMetricNamed(value)) return *m;
-  throw Error(usage + "; metric= is pv (Procrustes variance), sv (sum of variances) or mpd "
-                      "(mean pairwise distance), not \"" + value + "\"");
+  throw Error(usage +
+              "; metric= is pv (Procrustes variance), sv (sum of variances) or mpd "
+              "(mean pairwise distance), not \"" +
+              value + "\"");
 }
 
 DisparityMetric disparityMetricOf(ComparedMetric metric) {

@@ -33,18 +33,16 @@ bool ActionContext::grandMeanGuard() {
 
 bool ActionContext::protocolGuard() {
   if (state.tradmorphactive) return true;
-  ui.errordlg(
-      "Sorry, no traditional length protocol is currently loaded.  Load a set of length "
-      "protocols");
+  ui.errordlg("Sorry, no traditional length protocol is currently loaded.  Load a set of length "
+              "protocols");
   refused(Guard::kProtocol);
   return false;
 }
 
 bool ActionContext::targetGuard() {
   if (state.targetactive) return true;
-  ui.errordlg(
-      "Sorry, no target sizes currently loaded.  Please use the File menu to load a set of "
-      "target sizes");
+  ui.errordlg("Sorry, no target sizes currently loaded.  Please use the File menu to load a set of "
+              "target sizes");
   refused(Guard::kTargets);
   return false;
 }
@@ -57,8 +55,8 @@ int ActionContext::activeGroup(const std::string& tag) {
   }
   if (state.count == 0) throw Error("No group is loaded: load a data file first");
   if (*n < 1 || *n > state.count) {
-    throw Error(tag + " holds " + num2str(*n) + ", but only groups 1 to " +
-                num2str(state.count) + " are loaded");
+    throw Error(tag + " holds " + num2str(*n) + ", but only groups 1 to " + num2str(state.count) +
+                " are loaded");
   }
   return static_cast<int>(*n);
 }
@@ -90,8 +88,7 @@ int ActionContext::replicates() {
 }
 
 int ActionContext::squaredReplicates() {
-  const int v =
-      bootBoxValue(ReplicateCounts::kMostSquaredBootBoxValue, "100 times the square of");
+  const int v = bootBoxValue(ReplicateCounts::kMostSquaredBootBoxValue, "100 times the square of");
   return counted(ReplicateCounts::kPerBootBoxValue * v * v);
 }
 
@@ -185,8 +182,8 @@ Reestimate ActionContext::pooledReestimation() const {
     row += g.rows();
     const auto at = static_cast<std::size_t>(n - 1);
     const bool any = at < state.estimatedBy.size() && !state.estimatedBy[at].empty();
-    const EstimationMethod method =
-        any ? estimationMethodNamed(state.estimatedBy[at]) : EstimationMethod::ThinPlateSpline;
+    const EstimationMethod method = any ? estimationMethodNamed(state.estimatedBy[at])
+                                        : EstimationMethod::ThinPlateSpline;
     for (Eigen::Index r = 0; r < g.rows(); ++r) {
       const auto i = static_cast<std::size_t>(r);
       estimated.push_back(any && at < state.estimated.size() && i < state.estimated[at].size()
@@ -204,8 +201,7 @@ std::vector<Reestimate> ActionContext::reestimations() const {
   return out;
 }
 
-std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& name,
-                                   bool marked) {
+std::string estimatedLandmarksNote(const AnalysisState& s, const std::string& name, bool marked) {
   int landmarks = 0;
   std::string lines;
   for (int g = 0; g < s.count && g < static_cast<int>(s.estimated.size()); ++g) {

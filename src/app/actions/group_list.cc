@@ -43,10 +43,10 @@ void showActive(ActionContext& c, const std::string& tag, const char* style) {
   const int n = c.activeGroup(tag);
   PlotAxes& axes = c.ui.gca();
   const auto g = static_cast<std::size_t>(n - 1);
-  showshapeMarkingEstimates(
-      axes, c.state.group(n),
-      g < c.state.estimated.size() ? c.state.estimated[g] : std::vector<std::vector<int>>(),
-      style, c.state.name(n), SeriesRole::kSpecimens);
+  showshapeMarkingEstimates(axes, c.state.group(n),
+                            g < c.state.estimated.size() ? c.state.estimated[g]
+                                                         : std::vector<std::vector<int>>(),
+                            style, c.state.name(n), SeriesRole::kSpecimens);
   axes.axisAuto();
   axes.axisEqual();
   c.ui.plotsChanged();

@@ -77,10 +77,10 @@ std::vector<CompletedGroup> completedGroups(const ImportedGroups& groups,
 // many specimens, by which method from which specimens, then each specimen's.
 std::string importEstimationNote(const std::string& name, const CompletedGroup& done,
                                  EstimationMethod method) {
-  std::string out = name + ": " + countedEstimates(done.estimatedCount, done.incompleteSpecimens) +
-                    " estimated by " + estimationMethodName(method) + " from the complete " +
-                    (done.pooledReference ? "specimens of all groups of the file"
-                                          : "specimens of the group");
+  std::string out =
+      name + ": " + countedEstimates(done.estimatedCount, done.incompleteSpecimens) +
+      " estimated by " + estimationMethodName(method) + " from the complete " +
+      (done.pooledReference ? "specimens of all groups of the file" : "specimens of the group");
   for (std::size_t s = 0; s < done.estimated.size(); ++s) {
     if (!done.estimated[s].empty()) out += "\n  " + specimenEstimates(s, done.estimated[s]);
   }
@@ -110,7 +110,8 @@ void LoadData(ActionContext& c) {
 }
 
 void LoadFileList(ActionContext& c) {
-  std::optional<FileChoice> choice = c.ui.uigetfile({"*.txt", "*.chain", "*.*"}, "Enter Chain File to Load");
+  std::optional<FileChoice> choice =
+      c.ui.uigetfile({"*.txt", "*.chain", "*.*"}, "Enter Chain File to Load");
   if (choice) {
     enterFolderOf(*choice, false);
     std::optional<std::vector<std::string>> names = readChainFile(choice->path());
@@ -191,8 +192,8 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
   }
   // Every group is completed before any is added, so that a group whose
   // landmarks cannot be estimated leaves nothing loaded.
-  const EstimationMethod method =
-      r.estimate == "regression" ? EstimationMethod::Regression : EstimationMethod::ThinPlateSpline;
+  const EstimationMethod method = r.estimate == "regression" ? EstimationMethod::Regression
+                                                             : EstimationMethod::ThinPlateSpline;
   std::vector<CompletedGroup> completed;
   try {
     completed = completedGroups(
@@ -207,8 +208,8 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
     const bool any = done.estimatedCount > 0;
     if (any) c.ui.console(importEstimationNote(groups.names[g], done, method));
     if (any && c.outcome != nullptr) c.outcome->estimatedAtLoad = true;
-    addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)),
-             groups.names[g], any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
+    addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)), groups.names[g],
+             any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
              any ? estimationMethodName(method) : std::string());
   }
   c.state.grandmean = RowVector::Zero(1);
@@ -312,7 +313,7 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
                std::to_string(specimens) + " specimens, to " + name);
   if (request.superimposed) {
     c.ui.console(name + " holds the coordinates fitted onto the grand mean (centred, of unit "
-                 "size): the specimens' sizes are not in it");
+                        "size): the specimens' sizes are not in it");
   }
   const std::string note = estimatedLandmarksNote(s, name, request.markMissing);
   if (!note.empty()) c.ui.console(note);

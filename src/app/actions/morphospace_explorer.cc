@@ -39,7 +39,8 @@ bool onOff(const std::string& key, const std::string& value, const std::string& 
 
 // A whole number from 1, as written (no sign, no fraction).
 std::optional<int> componentNumber(const std::string& text) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
+  if (text.empty() || text.size() > 6 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
   }
   const int n = std::stoi(text);
@@ -80,7 +81,8 @@ MorphospaceRequest parseMorphospaceLine(const std::string& rest) {
           comma == std::string::npos ? std::nullopt : componentNumber(value.substr(comma + 1));
       if (!x || !y || *x == *y) {
         throw Error("morphospace needs pcs= as two different component numbers from 1, such as "
-                    "pcs=1,2, not \"pcs=" + value + "\"");
+                    "pcs=1,2, not \"pcs=" +
+                    value + "\"");
       }
       r.pcX = *x;
       r.pcY = *y;
@@ -117,8 +119,8 @@ ExportMorphospaceRequest parseExportMorphospaceLine(const std::string& rest,
   ExportMorphospaceRequest r{resolve(scores), {}};
   if (words >> option) {
     if (option.rfind("loadings=", 0) != 0 || option.size() == 9) {
-      throw Error("export-morphospace takes the scores' path and loadings=PATH, not \"" +
-                  option + "\"");
+      throw Error("export-morphospace takes the scores' path and loadings=PATH, not \"" + option +
+                  "\"");
     }
     r.loadings = resolve(option.substr(9));
     if (words >> extra) throw Error("export-morphospace takes two paths at most");
@@ -317,8 +319,8 @@ void deformationGrid(ActionContext& c, const DeformationGridRequest& request) {
     const Matrix& group = s.group(request.group);
     const Matrix fitted = getpsup(group, grandmean);
     target = fitted.colwise().mean().head(fitted.cols() - 1);
-    what = "the mean of group " + std::to_string(request.group) + " (" + s.name(request.group) +
-           ")";
+    what =
+        "the mean of group " + std::to_string(request.group) + " (" + s.name(request.group) + ")";
   } else {
     const PcaRun run = runPca(s);
     const int components = static_cast<int>(run.pca.eigenvalues.size());

@@ -58,8 +58,8 @@ ExportMorphospaceRequest exportMorphospaceRequestOf(const std::vector<Value>& ar
 // morphospace, as a deformation grid, the differences magnified M times (1
 // unless said). Runs deformationGrid(options).
 struct DeformationGridRequest {
-  int group = 1;          // 0: the shape on a component
-  int pc = 0;             // 1-based, with score
+  int group = 1;  // 0: the shape on a component
+  int pc = 0;     // 1-based, with score
   double score = 0.0;
   double magnification = 1.0;
   bool operator==(const DeformationGridRequest&) const = default;

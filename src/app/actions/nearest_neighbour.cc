@@ -41,13 +41,13 @@ void FooteNNModelWithin(ActionContext& c) {
   const NNOptions options = nnOptions(c);
   const int nboots = c.replicates();
   c.busy();
-  const NNSimulation r = simulateNearestNeighbours(fitted.xpt, &fitted.y, options, nboots,
-                                                   c.runSeed(), c.progress());
+  const NNSimulation r =
+      simulateNearestNeighbours(fitted.xpt, &fitted.y, options, nboots, c.runSeed(), c.progress());
   c.done();
   c.report(footeNNWithinReport(r, n));
   c.showReplicates([&] {
-    return nearestNeighbourReplicates(r, "group " + std::to_string(n) + " (" + c.state.name(n) +
-                                             ")");
+    return nearestNeighbourReplicates(r,
+                                      "group " + std::to_string(n) + " (" + c.state.name(n) + ")");
   });
 }
 
@@ -56,8 +56,8 @@ void FooteNNModelWithin(ActionContext& c) {
 void FooteNNSize(ActionContext& c) {
   AnalysisState& s = c.state;
   checkTwoGroups(s.count, "The size-standardised nearest-neighbour model");
-  const Consensus standardised = getconsensuspcafull(sizeCorrectedGroupMeans(s.groups(),
-                                                                            s.sizetarget));
+  const Consensus standardised =
+      getconsensuspcafull(sizeCorrectedGroupMeans(s.groups(), s.sizetarget));
   const NNOptions options = nnOptions(c);
   const int nboots = c.replicates();
   c.busy();

@@ -16,11 +16,10 @@ void rarefy(ActionContext& c, bool report) {
   const int n = c.activeGroupWithMean(tags::kActive1Box, "Landmark rarefaction");
   const int nboots = c.replicates();
   c.busy();
-  const Rarefaction r =
-      onegrouprarify(c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress(),
-                     "Landmark rarefaction of group " + std::to_string(n) + " (" +
-                         c.state.name(n) + ")",
-                     c.reestimation(n));
+  const Rarefaction r = onegrouprarify(
+      c.ui.figures(), c.state.group(n), nboots, c.runSeed(), c.progress(),
+      "Landmark rarefaction of group " + std::to_string(n) + " (" + c.state.name(n) + ")",
+      c.reestimation(n));
   c.ui.plotsChanged();
   if (report) c.reportReestimated(rarefactionReport(n, c.state.name(n), nboots, r), n, n);
   c.showReplicates([&] { return rarefactionReplicates(n, c.state.name(n), r); });

@@ -27,8 +27,8 @@ CompareDisparityRequest parseCompareDisparityLine(const std::string& rest) {
 }
 
 ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& r) {
-  return {std::string(kCompareDisparityLine) + " metric=" +
-              std::string(comparedMetricName(r.metric)) +
+  return {std::string(kCompareDisparityLine) +
+              " metric=" + std::string(comparedMetricName(r.metric)) +
               " permutations=" + std::to_string(r.permutations),
           {}};
 }
@@ -41,9 +41,9 @@ void compareDisparity(ActionContext& c, const CompareDisparityRequest& request) 
   std::string used;
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();
-  const DisparityTests r =
-      pairwiseDisparityTests(s.groups(), grandmean, disparityMetricOf(request.metric), request.permutations,
-                         c.runSeed(), c.progress(), c.pooledReestimation());
+  const DisparityTests r = pairwiseDisparityTests(
+      s.groups(), grandmean, disparityMetricOf(request.metric), request.permutations, c.runSeed(),
+      c.progress(), c.pooledReestimation());
   c.reportReestimated(disparityTestsReport(r, s.names(), used), 1, s.count);
   c.showReplicates([&] { return disparityTestsReplicates(r, s.names()); });
   c.done();

@@ -31,8 +31,8 @@ void Clear(ActionContext& c) {
 
 void MorvaneSaveBox(ActionContext& c, const std::string& boxtag, bool append) {
   const ControlText text = c.ui.getString(boxtag);
-  std::optional<std::string> path = askForOutput(
-      c.ui, append ? "File Name to append results to:" : "File Name to save results in:");
+  std::optional<std::string> path = askForOutput(c.ui, append ? "File Name to append results to:"
+                                                              : "File Name to save results in:");
   if (!path) return;
   // A line holding one blank, then every row of the box followed by a blank. A
   // list of texts is written one text a line.

@@ -34,7 +34,8 @@ std::vector<int> parseSizes(const std::string& text) {
     const long long m = digits ? std::stoll(word) : -1;
     if (m < 2 || m > 100'000'000) {
       throw Error("sizes= needs whole numbers of specimens from 2, apart by commas (such as "
-                  "sizes=3,5,10), not \"" + text + "\"");
+                  "sizes=3,5,10), not \"" +
+                  text + "\"");
     }
     sizes.push_back(static_cast<int>(m));
     from = comma + 1;
@@ -118,9 +119,9 @@ void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   std::string used;
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();
-  const SpecimenRarefaction r =
-      morvane::rarefySpecimens(s.groups(), grandmean, disparityMetricOf(request.metric), request.draws,
-                               request.sizes, c.runSeed(), c.progress(), c.pooledReestimation());
+  const SpecimenRarefaction r = morvane::rarefySpecimens(
+      s.groups(), grandmean, disparityMetricOf(request.metric), request.draws, request.sizes,
+      c.runSeed(), c.progress(), c.pooledReestimation());
   drawSpecimenRarefaction(c.ui.figures().figure(5), r, s.names());
   c.ui.plotsChanged();
   c.reportReestimated(specimenRarefactionReport(r, s.names(), used), 1, s.count);

@@ -46,8 +46,7 @@ void BootBending(ActionContext& c) {
   const BendingBootstrap r =
       bootstrapBending(s.group(p.n1), s.group(p.n2), nboots, c.runSeed(), c.progress());
   c.report(bendingBootstrapReport(p.n1, s.name(p.n1), p.n2, s.name(p.n2), r));
-  c.showReplicates(
-      [&] { return bendingReplicates(p.n1, s.name(p.n1), p.n2, s.name(p.n2), r); });
+  c.showReplicates([&] { return bendingReplicates(p.n1, s.name(p.n1), p.n2, s.name(p.n2), r); });
   c.done();
 }
 

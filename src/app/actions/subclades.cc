@@ -30,9 +30,8 @@ void requireSubclades(const AnalysisState& s) {
 }
 
 std::vector<std::string> subcladeNames(const AnalysisState& s) {
-  return std::vector<std::string>(s.SCname.begin(),
-                                  s.SCname.begin() + std::min<std::size_t>(s.SCname.size(),
-                                                                           s.SCcount));
+  return std::vector<std::string>(
+      s.SCname.begin(), s.SCname.begin() + std::min<std::size_t>(s.SCname.size(), s.SCcount));
 }
 
 }  // namespace

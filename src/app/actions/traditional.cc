@@ -176,8 +176,7 @@ void SaveAllSizeTrad(ActionContext& c) {
     try {
       writeTextFile(choice->path(), formatLengthRows(lengths[i]));
     } catch (const Error& e) {
-      c.ui.console(std::string(e.what()) + "; the lengths of " + s.fname[i] +
-                   " were not saved");
+      c.ui.console(std::string(e.what()) + "; the lengths of " + s.fname[i] + " were not saved");
       continue;
     }
     enterFolderOf(*choice, false);

@@ -71,8 +71,7 @@ void cut(const QPainterPath& shape, const Paint& paint, const DeviceClip& clip, 
   sink.path(outline, ink);
 }
 
-void cutStroke(const QPainterPath& shape, const QRectF& rect, const Paint& paint,
-               CutSink& sink) {
+void cutStroke(const QPainterPath& shape, const QRectF& rect, const Paint& paint, CutSink& sink) {
   struct Run {
     std::vector<QPointF> points;
     double start = 0.0;  // distance along the outline to its first point

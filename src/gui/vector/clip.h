@@ -41,8 +41,7 @@ void cut(const QPainterPath& shape, const Paint& paint, const DeviceClip& clip, 
 // width, so that a square or round cap ends at the edge rather than beyond
 // it; a dashed run starts its pattern where the uncut outline would be at
 // that point. paint strokes and does not fill.
-void cutStroke(const QPainterPath& shape, const QRectF& rect, const Paint& paint,
-               CutSink& sink);
+void cutStroke(const QPainterPath& shape, const QRectF& rect, const Paint& paint, CutSink& sink);
 
 // The stretch t0..t1 (0 <= t0 <= t1 <= 1) of the segment a -> b inside rect
 // (Liang and Barsky's clipping); false when none of it is inside.

@@ -321,8 +321,7 @@ void EpsEngine::outline(const QPainterPath& shape) {
         if (end == start && (i + 1 == n || shape.elementAt(i + 1).isMoveTo())) out() += "Z ";
         break;
       }
-      case QPainterPath::CurveToDataElement:
-        break;
+      case QPainterPath::CurveToDataElement: break;
     }
   }
 }
@@ -353,8 +352,8 @@ void EpsEngine::image(const QImage& picture, const QTransform& toDevice) {
   }
   o += "] concat ";
   o += std::to_string(w) + ' ' + std::to_string(h) + " scale\n/picstr " + std::to_string(3 * w) +
-       " string def\n" + std::to_string(w) + ' ' + std::to_string(h) + " 8 [" +
-       std::to_string(w) + " 0 0 " + std::to_string(h) +
+       " string def\n" + std::to_string(w) + ' ' + std::to_string(h) + " 8 [" + std::to_string(w) +
+       " 0 0 " + std::to_string(h) +
        " 0 0] {currentfile picstr readhexstring pop} false 3 colorimage\n";
   static constexpr char kHex[] = "0123456789abcdef";
   for (int y = 0; y < h; ++y) {
@@ -375,8 +374,7 @@ void EpsEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
   const QString text = item.text();
   if (text.isEmpty()) return;
   QFont font = item.font();
-  const double size =
-      font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi() / 72.0;
+  const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi() / 72.0;
   if (!(size > 0.0)) return;
   constexpr int kDrawnAt = 1000;  // pixels: the outlines are scaled from this size
   font.setHintingPreference(QFont::PreferNoHinting);

@@ -93,8 +93,7 @@ void appendPathData(std::string& out, const QPainterPath& shape) {
         if (end == start && (i + 1 == n || shape.elementAt(i + 1).isMoveTo())) out.push_back('Z');
         break;
       }
-      case QPainterPath::CurveToDataElement:
-        break;
+      case QPainterPath::CurveToDataElement: break;
     }
   }
 }
@@ -218,7 +217,8 @@ void SvgEngine::useGroup(const Paint& paint) {
     if (paint.join == Qt::MiterJoin) {
       attribute("stroke-miterlimit", std::max(1.0, paint.miterLimit), 3);
     } else {
-      o += paint.join == Qt::RoundJoin ? " stroke-linejoin=\"round\"" : " stroke-linejoin=\"bevel\"";
+      o += paint.join == Qt::RoundJoin ? " stroke-linejoin=\"round\""
+                                       : " stroke-linejoin=\"bevel\"";
     }
     if (!paint.dashes.empty()) {
       o += " stroke-dasharray=\"";

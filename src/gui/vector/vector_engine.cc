@@ -264,8 +264,7 @@ void VectorEngine::drawEllipse(const QRectF& rect) {
   const double rx = std::abs(rect.width() * transform_.m11()) / 2.0;
   const double ry = std::abs(rect.height() * transform_.m22()) / 2.0;
   switch (sideOf(QRectF(centre.x() - rx, centre.y() - ry, 2.0 * rx, 2.0 * ry), paint)) {
-    case Side::kOutside:
-      return;
+    case Side::kOutside: return;
     case Side::kAcross:
       if (cutsAtClip()) {
         QPainterPath shape;
@@ -274,8 +273,7 @@ void VectorEngine::drawEllipse(const QRectF& rect) {
         return;
       }
       break;
-    case Side::kInside:
-      break;
+    case Side::kInside: break;
   }
   if (std::abs(rx - ry) <= 1e-9 * std::max(rx, ry)) {
     circle(centre, rx, paint);
@@ -293,16 +291,14 @@ void VectorEngine::drawPath(const QPainterPath& shape) {
 
 void VectorEngine::devicePath(const QPainterPath& shape, const Paint& paint) {
   switch (sideOf(shape.controlPointRect(), paint)) {
-    case Side::kOutside:
-      return;
+    case Side::kOutside: return;
     case Side::kAcross:
       if (cutsAtClip()) {
         cut(shape, paint);
         return;
       }
       break;
-    case Side::kInside:
-      break;
+    case Side::kInside: break;
   }
   path(shape, paint);
 }
@@ -347,11 +343,10 @@ void VectorEngine::drawRects(const QRectF* rects, int count) {
   }
 }
 
-void VectorEngine::devicePolygon(const QPointF* points, int count, bool closed,
-                                 Qt::FillRule rule, const Paint& paint) {
+void VectorEngine::devicePolygon(const QPointF* points, int count, bool closed, Qt::FillRule rule,
+                                 const Paint& paint) {
   switch (sideOf(boundsOf(points, count), paint)) {
-    case Side::kOutside:
-      return;
+    case Side::kOutside: return;
     case Side::kAcross:
       if (cutsAtClip()) {
         QPainterPath shape;
@@ -363,8 +358,7 @@ void VectorEngine::devicePolygon(const QPointF* points, int count, bool closed,
         return;
       }
       break;
-    case Side::kInside:
-      break;
+    case Side::kInside: break;
   }
   polygon(points, count, closed, rule, paint);
 }
@@ -379,8 +373,8 @@ void VectorEngine::drawImage(const QRectF& target, const QImage& picture, const 
   const QRect taken = source.toAlignedRect().intersected(picture.rect());
   if (taken.isEmpty()) return;
   const QImage piece = taken == picture.rect() ? picture : picture.copy(taken);
-  const QTransform place(target.width() / taken.width(), 0.0, 0.0,
-                         target.height() / taken.height(), target.x(), target.y());
+  const QTransform place(target.width() / taken.width(), 0.0, 0.0, target.height() / taken.height(),
+                         target.x(), target.y());
   const QTransform toDevice = place * transform_;
   if (sideOf(toDevice.mapRect(QRectF(piece.rect())), Paint()) == Side::kOutside) return;
   image(piece, toDevice);

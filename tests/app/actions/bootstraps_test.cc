@@ -96,9 +96,11 @@ TEST_F(BootstrapsTest, TooFewGroupsOrSpecimensEndTheActionCleanly) {
     std::vector<std::string> actions;
   };
   const std::vector<Case> cases = {
-      {"one group", {"flat.txt"},
+      {"one group",
+       {"flat.txt"},
        {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean", "BootSizePartial"}},
-      {"a group of one specimen", {"one.txt", "flat.txt"},
+      {"a group of one specimen",
+       {"one.txt", "flat.txt"},
        {"BootMeantoGrandMean", "BootPartialMean", "BootSizeMean", "BootSizePartial"}},
       {"all of one size", {"flat.txt", "flat.txt"}, {"BootSizeMean", "BootSizePartial"}},
   };

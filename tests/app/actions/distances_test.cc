@@ -26,7 +26,8 @@ TEST_F(DistancesTest, TooFewGroupsOrSpecimensEndTheActionCleanly) {
   };
   const std::vector<Case> cases = {
       {"one group", {"flat.txt"}, {"SizeMeanstoGrand"}},
-      {"a group of one specimen", {"one.txt", "flat.txt"},
+      {"a group of one specimen",
+       {"one.txt", "flat.txt"},
        {"GroupMtoGrandM", "DistanceWGroup", "PairDistBet", "SizeMeanstoGrand"}},
       {"all of one size", {"flat.txt", "flat.txt"}, {"SizeMeanstoGrand"}},
   };

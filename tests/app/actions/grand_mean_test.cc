@@ -31,8 +31,7 @@ struct GrandCase {
 };
 
 TEST_F(GrandMeanTest, GrandMeanAndTheGroupsFittedOntoIt) {
-  const std::vector<GrandCase> cases = {{"ComputeGrand", 1, false},
-                                        {"ComputeGrandGroup", 2, true}};
+  const std::vector<GrandCase> cases = {{"ComputeGrand", 1, false}, {"ComputeGrandGroup", 2, true}};
   for (const GrandCase& c : cases) {
     SCOPED_TRACE(c.action);
     session_.action("Clear");
@@ -105,12 +104,16 @@ TEST_F(GrandMeanTest, GrandMeanFailuresChangeNothing) {
   };
   const std::vector<Failure> cases = {
       {"no group", {}, false, {"ComputeGrand", "ComputeGrandGroup"}},
-      {"groups only beyond count after init", {"ape:gorf.txt", "ape:gorm.txt"}, true,
+      {"groups only beyond count after init",
+       {"ape:gorf.txt", "ape:gorm.txt"},
+       true,
        {"ComputeGrand", "ComputeGrandGroup"}},
       {"one group for the group means", {"ape:gorf.txt"}, false, {"ComputeGrandGroup"}},
       {"one specimen in all", {"one.txt"}, false, {"ComputeGrand", "ComputeGrandGroup"}},
       {"a group of one specimen", {"ape:gorf.txt", "one.txt"}, false, {"ComputeGrandGroup"}},
-      {"groups of different widths", {"ape:gorf.txt", "narrow.txt"}, false,
+      {"groups of different widths",
+       {"ape:gorf.txt", "narrow.txt"},
+       false,
        {"ComputeGrand", "ComputeGrandGroup"}},
   };
   for (const Failure& c : cases) {

@@ -38,10 +38,9 @@ TEST_F(GroupListTest, ListsEveryGroupWithTheGrandMeanStatus) {
   // "%20s" right-aligns each name in 20 places, "%3.0i" the count in 3, and
   // "%2.0i" the group number in 2 from line 2 on; every line but the last ends
   // in a blank.
-  const std::string list =
-      "1- File:                a.txt    3 Specimens \n"
-      " 2- File:               bb.txt    2 Specimens \n"
-      " 3- File: a_rather_long_file_name.txt    4 Specimens";
+  const std::string list = "1- File:                a.txt    3 Specimens \n"
+                           " 2- File:               bb.txt    2 Specimens \n"
+                           " 3- File: a_rather_long_file_name.txt    4 Specimens";
   const std::vector<std::string> status = {
       "\n\nNo grand mean currently active", "\n\nGrand Mean of all specimens",
       "\n\nGrand Mean from all group means", "\n\nUser loaded Grand Mean"};
@@ -79,7 +78,8 @@ TEST_F(GroupListTest, EmptyListAfterClearKeepsTheStatus) {
 
 TEST_F(GroupListTest, TenGroupsNumberInTwoPlaces) {
   session_.action("Clear");
-  write("ten.chain", "bb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\n");
+  write("ten.chain",
+        "bb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\nbb.txt\n");
   ui_.queueAnswer(FileChoice{dir(), "ten.chain"});
   session_.action("LoadFileList");
   EXPECT_EQ(state().count, 10);
@@ -92,9 +92,9 @@ TEST_F(GroupListTest, TenGroupsNumberInTwoPlaces) {
 
 struct StepCase {
   std::string action;
-  std::string start;     // the number box before
-  std::string number;    // the number box after
-  int group;             // the group described, 1-based
+  std::string start;   // the number box before
+  std::string number;  // the number box after
+  int group;           // the group described, 1-based
 };
 
 TEST_F(GroupListTest, SteppingDescribesTheChosenGroup) {
@@ -138,8 +138,7 @@ TEST_F(GroupListTest, SteppingDescribesTheChosenGroup) {
 
 TEST_F(GroupListTest, SteppingWithoutAWholeNumberOrAGroupDoesNothing) {
   const std::vector<std::string> boxes = {"abc", "1.5", "", "1 2", "Inf", "NaN", "2x"};
-  const std::vector<std::string> actions = {"Active1Up", "Active1Down", "Active2Up",
-                                            "Active2Down"};
+  const std::vector<std::string> actions = {"Active1Up", "Active1Down", "Active2Up", "Active2Down"};
   auto expectNothing = [&](const std::string& action) {
     session_.action(action);
     EXPECT_TRUE(ui_.takeWrittenTexts().empty());

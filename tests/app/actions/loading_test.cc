@@ -57,11 +57,13 @@ TEST_F(LoadingTest, LoadDataAddsAGroup) {
   const std::vector<LoadCase> cases = {
       {"three.txt", tableBytes(three), three,
        "Successful load of File: three.txt \n   3 Specimens \n   4 Landmarks"},
-      {"tabs.txt", "1\t2\t3\t4\t5\t6\t7\t8\t10\n-1.5\t2\t0.25\t4\t5\t6e3\t7\t8\t11\n"
-                   "9\t8\t7\t6\t5\t4\t3\t2\t12\n",
+      {"tabs.txt",
+       "1\t2\t3\t4\t5\t6\t7\t8\t10\n-1.5\t2\t0.25\t4\t5\t6e3\t7\t8\t11\n"
+       "9\t8\t7\t6\t5\t4\t3\t2\t12\n",
        three, "Successful load of File: tabs.txt \n   3 Specimens \n   4 Landmarks"},
-      {"commas.txt", "1,2,3,4,5,6,7,8,10\r\n-1.5, 2, .25, 4,5,6000,7,8,11\r\n9,8,7,6,5,4,3,2,12\r\n",
-       three, "Successful load of File: commas.txt \n   3 Specimens \n   4 Landmarks"},
+      {"commas.txt",
+       "1,2,3,4,5,6,7,8,10\r\n-1.5, 2, .25, 4,5,6000,7,8,11\r\n9,8,7,6,5,4,3,2,12\r\n", three,
+       "Successful load of File: commas.txt \n   3 Specimens \n   4 Landmarks"},
       {"twelve.txt", tableBytes(twelve), twelve,
        "Successful load of File: twelve.txt \n  12 Specimens \n  10 Landmarks"},
       {"stops.txt", "1 2 3\n4 5 6\n\n7 8 9\n", rows({{1, 2, 3}, {4, 5, 6}}),
@@ -111,7 +113,8 @@ TEST_F(LoadingTest, LoadDataAddsAGroup) {
 
 TEST_F(LoadingTest, LoadDataOfOneSpecimenDrawsNoMean) {
   loadTable("one.txt", rows({{0, 0, 1, 0, 1, 1, 7}}));
-  EXPECT_EQ(text("ResultsBox"), "Successful load of File: one.txt \n   1 Specimens \n   3 Landmarks");
+  EXPECT_EQ(text("ResultsBox"),
+            "Successful load of File: one.txt \n   1 Specimens \n   3 Landmarks");
   ASSERT_EQ(axes().series().size(), 1u);
   EXPECT_EQ(axes().series()[0].x.size(), 3u);
 }
@@ -173,20 +176,19 @@ TEST_F(LoadingTest, LoadFileListLoadsTheApes) {
   session_.action("LoadFileList");
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(state().count, 6);
-  EXPECT_EQ(state().fname, (std::vector<std::string>{"gorf.txt", "gorm.txt", "panf.txt",
-                                                     "panm.txt", "pongof.txt", "pongom.txt"}));
+  EXPECT_EQ(state().fname, (std::vector<std::string>{"gorf.txt", "gorm.txt", "panf.txt", "panm.txt",
+                                                     "pongof.txt", "pongom.txt"}));
   EXPECT_EQ(state().datan, (std::vector<int>(6, 17)));
   EXPECT_EQ(state().sizetarget, (std::vector<double>(6, 0.0)));
   EXPECT_TRUE(fs::equivalent(fs::current_path(), apesFolder()));
   // The specimen counts are the line counts of the files.
-  EXPECT_EQ(text("ResultsBox"),
-            "1- File:             gorf.txt   30 Specimens \n"
-            " 2- File:             gorm.txt   29 Specimens \n"
-            " 3- File:             panf.txt   26 Specimens \n"
-            " 4- File:             panm.txt   28 Specimens \n"
-            " 5- File:           pongof.txt   24 Specimens \n"
-            " 6- File:           pongom.txt   30 Specimens" +
-                kNoGrandMeanStatus);
+  EXPECT_EQ(text("ResultsBox"), "1- File:             gorf.txt   30 Specimens \n"
+                                " 2- File:             gorm.txt   29 Specimens \n"
+                                " 3- File:             panf.txt   26 Specimens \n"
+                                " 4- File:             panm.txt   28 Specimens \n"
+                                " 5- File:           pongof.txt   24 Specimens \n"
+                                " 6- File:           pongom.txt   30 Specimens" +
+                                    kNoGrandMeanStatus);
   // Nothing is drawn.
   EXPECT_TRUE(axes().series().empty());
 }
@@ -194,7 +196,7 @@ TEST_F(LoadingTest, LoadFileListLoadsTheApes) {
 struct ChainCase {
   std::string label;
   std::string chain;
-  std::vector<std::string> names;   // the groups added, in order
+  std::vector<std::string> names;  // the groups added, in order
   std::vector<std::string> events;
 };
 
@@ -210,9 +212,14 @@ TEST_F(LoadingTest, ChainFiles) {
       {"carriage returns dropped", "a.txt\r\nb.txt\r\n", {"a.txt", "b.txt"}, {}},
       {"an empty line stops", "a.txt\nb.txt\n\na.txt\n", {"a.txt", "b.txt"}, {}},
       {"an empty CR LF line stops", "b.txt\r\n\r\na.txt\r\n", {"b.txt"}, {}},
-      {"a missing file is skipped", "a.txt\nmissing.txt\nb.txt\n", {"a.txt", "b.txt"},
+      {"a missing file is skipped",
+       "a.txt\nmissing.txt\nb.txt\n",
+       {"a.txt", "b.txt"},
        {notLoaded("missing.txt")}},
-      {"blanks belong to the name", "a.txt \n b.txt\n", {}, {notLoaded("a.txt "), notLoaded(" b.txt")}},
+      {"blanks belong to the name",
+       "a.txt \n b.txt\n",
+       {},
+       {notLoaded("a.txt "), notLoaded(" b.txt")}},
       {"the same name twice", "a.txt\na.txt\n", {"a.txt", "a.txt"}, {}},
       {"a subfolder", "sub/a.txt\na.txt\n", {"sub/a.txt", "a.txt"}, {}},
       {"an empty chain", "", {}, {}},
@@ -227,8 +234,9 @@ TEST_F(LoadingTest, ChainFiles) {
     session_.action("LoadFileList");
     EXPECT_EQ(events(), c.events);
     EXPECT_EQ(state().count, static_cast<int>(c.names.size()));
-    EXPECT_EQ(std::vector<std::string>(state().fname.begin(), state().fname.begin() + state().count),
-              c.names);
+    EXPECT_EQ(
+        std::vector<std::string>(state().fname.begin(), state().fname.begin() + state().count),
+        c.names);
     for (int i = 0; i < state().count; ++i) {
       EXPECT_EQ(state().data[i], c.names[i] == "a.txt" ? a : b);
       EXPECT_EQ(state().datam[i], c.names[i] == "a.txt" ? 2 : 3);
@@ -247,10 +255,9 @@ TEST_F(LoadingTest, ChainFileCancelledOrUnreadable) {
   session_.action("ComputeGrand");
   const RowVector grandmean = state().grandmean;
   events();
-  const std::string list =
-      "1- File:             gorf.txt   30 Specimens \n"
-      " 2- File:             gorm.txt   29 Specimens" +
-      kNoGrandMeanStatus;
+  const std::string list = "1- File:             gorf.txt   30 Specimens \n"
+                           " 2- File:             gorm.txt   29 Specimens" +
+                           kNoGrandMeanStatus;
 
   struct Case {
     std::string label;
@@ -321,8 +328,8 @@ TEST_F(LoadingTest, ChainOfAnotherWidthEndsTheGrandMean) {
   EXPECT_FALSE(state().hasGrandMean());
   events();
   session_.action("GroupMtoGrandM");
-  EXPECT_EQ(events(),
-            std::vector<std::string>{"msgbox: Cannot Do this calculation until a GrandMean is calculated"});
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "msgbox: Cannot Do this calculation until a GrandMean is calculated"});
 }
 
 // ---- the reference grand mean --------------------------------------------------
@@ -355,9 +362,9 @@ TEST_F(LoadingTest, SaveGrandMeanNeedsAGrandMean) {
     }
     ui_.queueAnswer(FileChoice{dir(), "ref.txt"});
     session_.action("SaveGrandMean");
-    EXPECT_EQ(events(),
-              std::vector<std::string>{"msgbox: Cannot Save a Grandmean form until it is calculated"});
-    EXPECT_EQ(ui_.pendingAnswers(), 1u);  // no dialog was shown
+    EXPECT_EQ(events(), std::vector<std::string>{
+                            "msgbox: Cannot Save a Grandmean form until it is calculated"});
+    EXPECT_EQ(ui_.pendingAnswers(), 1u);                  // no dialog was shown
     EXPECT_TRUE(ui_.uiputfile({"*.*"}, "").has_value());  // the answer left over
     EXPECT_FALSE(fs::exists(folder_ / "ref.txt"));
   }
@@ -389,11 +396,13 @@ TEST_F(LoadingTest, SaveAndLoadTheGrandMean) {
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(state().grandmeantype, 3);
   EXPECT_TRUE(fs::equivalent(fs::current_path(), folder_));
-  EXPECT_EQ(text("ResultsBox"),
-            "Successful load of Reference Specimen \nFile: ref.txt \n   1 Specimens \n   8 Landmarks");
+  EXPECT_EQ(
+      text("ResultsBox"),
+      "Successful load of Reference Specimen \nFile: ref.txt \n   1 Specimens \n   8 Landmarks");
   ASSERT_EQ(state().grandmean.size(), 17);
   for (Eigen::Index j = 0; j < 17; ++j) {
-    EXPECT_NEAR(state().grandmean(j), computed(j), 5e-6 * std::max(1.0, std::abs(computed(j)))) << j;
+    EXPECT_NEAR(state().grandmean(j), computed(j), 5e-6 * std::max(1.0, std::abs(computed(j))))
+        << j;
   }
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -420,13 +429,12 @@ TEST_F(LoadingTest, ReferenceScaledDownToUnitSize) {
   // A 3 by 4 rectangle has centroid size 5 (each corner 2.5 from the centre).
   struct Scale {
     std::string name;
-    double factor;   // the rectangle scaled by this: centroid size 5 * factor
+    double factor;  // the rectangle scaled by this: centroid size 5 * factor
     bool scaled;
   };
   const std::vector<Scale> cases = {{"size40.txt", 8.0, true}, {"size05.txt", 0.1, false}};
-  const Matrix group = rows({{0, 0, 2, 0, 2, 1, 0, 1, 10},
-                             {0, 0, 3, 0, 3, 1, 0, 1.5, 11},
-                             {1, 0, 3, 1, 2, 2, 0, 1, 12}});
+  const Matrix group = rows(
+      {{0, 0, 2, 0, 2, 1, 0, 1, 10}, {0, 0, 3, 0, 3, 1, 0, 1.5, 11}, {1, 0, 3, 1, 2, 2, 0, 1, 12}});
   for (const Scale& c : cases) {
     SCOPED_TRACE(c.name);
     session_.action("Clear");
@@ -550,10 +558,9 @@ class ImportTest : public AppTest {
 };
 
 // Three triangles of four landmarks; the second scaled by 2 in the file.
-const char* const kTps =
-    "LM=4\n0 0\n1 0\n1 1\n0 1\nID=gor_1\n"
-    "LM=4\r\n0 0\r\n2 0\r\n2 1\r\n0 1\r\nSCALE=2\r\nID=gor_2\r\n"
-    "IMAGE=pan.jpg\nLM=4\n0 0\n3 0\n3 3\n0 3\nID=pan_1\nSCALE=\n";
+const char* const kTps = "LM=4\n0 0\n1 0\n1 1\n0 1\nID=gor_1\n"
+                         "LM=4\r\n0 0\r\n2 0\r\n2 1\r\n0 1\r\nSCALE=2\r\nID=gor_2\r\n"
+                         "IMAGE=pan.jpg\nLM=4\n0 0\n3 0\n3 3\n0 3\nID=pan_1\nSCALE=\n";
 
 // Centroid size straight from its definition.
 double centroidSize(const std::vector<double>& xy) {
@@ -682,7 +689,8 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   Matrix withNaN = Matrix::Zero(gorf.rows(), 17);
   withNaN.leftCols(16) = gorf;
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  withNaN(1, 8) = withNaN(1, 9) = withNaN(3, 0) = withNaN(3, 1) = withNaN(3, 14) = withNaN(3, 15) = nan;
+  withNaN(1, 8) = withNaN(1, 9) = withNaN(3, 0) = withNaN(3, 1) = withNaN(3, 14) = withNaN(3, 15) =
+      nan;
   const CompletedGroup expected =
       completeGroup(withNaN, EstimationMethod::ThinPlateSpline, Matrix(), "broken.tps");
   EXPECT_EQ(g.leftCols(16), expected.rows.leftCols(16));
@@ -698,9 +706,11 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   said = events();
   ASSERT_EQ(said.size(), 4u);
   EXPECT_EQ(said[1], "console: estimated.tps holds 3 landmarks estimated when the groups were "
-                     "loaded (thin-plate spline), not measured:" + listing);
+                     "loaded (thin-plate spline), not measured:" +
+                         listing);
   EXPECT_EQ(said[3], "console: marked.tps marks the 3 landmarks estimated when the groups were "
-                     "loaded as missing:" + listing);
+                     "loaded as missing:" +
+                         listing);
   const ImportedLandmarks marked = readTpsKeepingMissing(read("marked.tps"), "marked.tps");
   EXPECT_TRUE(std::isnan(marked.specimens[1].xy(8)));
   EXPECT_TRUE(std::isnan(marked.specimens[3].xy(15)));
@@ -727,8 +737,8 @@ TEST_F(ImportTest, MissingLandmarksAreEstimatedWhenAskedAndSaidSo) {
   const std::string again =
       "\n\n3 landmarks of 2 specimens were estimated (thin-plate spline), again in every "
       "replicate";
-  for (const char* action : {"BootRMSMean", "RarifyOne", "BootMeantoGrandMean",
-                             "compare-disparity", "rarefy-specimens"}) {
+  for (const char* action : {"BootRMSMean", "RarifyOne", "BootMeantoGrandMean", "compare-disparity",
+                             "rarefy-specimens"}) {
     SCOPED_TRACE(action);
     const std::string step = action;
     if (step == "BootMeantoGrandMean") {
@@ -796,18 +806,19 @@ TEST_F(ImportTest, ExportedGroupsReadBackTheSame) {
   events();
   const std::vector<Matrix> fitted(state().data.begin(), state().data.begin() + 2);
   session_.call("exportTps", {dir() + "all.tps"});
-  EXPECT_EQ(events(), std::vector<std::string>{
-                          "console: Exported 2 groups, 58 specimens, to all.tps"});
+  EXPECT_EQ(events(),
+            std::vector<std::string>{"console: Exported 2 groups, 58 specimens, to all.tps"});
   session_.call("exportTps", {dir() + "fitted.tps", "superimposed"});
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "console: Exported 2 groups, 58 specimens, to fitted.tps",
                           "console: fitted.tps holds the coordinates fitted onto the grand mean "
                           "(centred, of unit size): the specimens' sizes are not in it"}));
-  EXPECT_EQ(read("fitted.tps").rfind("COMMENT=negative coordinates are coordinates\n"
-                                     "COMMENT=superimposed coordinates: fitted onto the grand "
-                                     "mean, centred and of unit size; the specimens' sizes are "
-                                     "not kept\nLM=8\n",
-                                     0),
+  EXPECT_EQ(read("fitted.tps")
+                .rfind("COMMENT=negative coordinates are coordinates\n"
+                       "COMMENT=superimposed coordinates: fitted onto the grand "
+                       "mean, centred and of unit size; the specimens' sizes are "
+                       "not kept\nLM=8\n",
+                       0),
             0u);
   // The apes have negative coordinates as loaded too: declared once, no other
   // comment.
@@ -839,8 +850,8 @@ TEST_F(ImportTest, ExportedGroupsReadBackTheSame) {
   session_.action("Clear");
   events();
   session_.call("exportTps", {dir() + "none.tps"});
-  EXPECT_EQ(events(), std::vector<std::string>{
-                          "errordlg: No group is loaded: there is nothing to export"});
+  EXPECT_EQ(events(),
+            std::vector<std::string>{"errordlg: No group is loaded: there is nothing to export"});
   // Superimposed coordinates need a grand mean the groups are fitted onto.
   loadApe("gorf.txt");
   events();

@@ -177,8 +177,9 @@ TEST_F(MorphospaceExplorerTest, WithoutAGrandMeanTheOneOfAllSpecimensIsUsedAndNo
   for (const std::string n : {"gorf.txt", "gorm.txt", "panf.txt"}) loadApe(n);
   const std::vector<Matrix> data(state().data.begin(), state().data.end());
   ASSERT_EQ(session_.run(MorphospaceRequest{}).status, StepStatus::kRan);
-  EXPECT_NE(text("ResultsBox").find("\nGrand mean: the grand mean of all specimens, computed for "
-                                    "this analysis (none was current)\n"),
+  EXPECT_NE(text("ResultsBox")
+                .find("\nGrand mean: the grand mean of all specimens, computed for "
+                      "this analysis (none was current)\n"),
             std::string::npos);
   EXPECT_FALSE(state().hasGrandMean());
   EXPECT_EQ(std::vector<Matrix>(state().data.begin(), state().data.end()), data);
@@ -269,8 +270,7 @@ TEST_F(MorphospaceExplorerTest, TheGridGoesFromTheGrandMeanOntoAGroupOrAComponen
   EXPECT_GT((toGroup - from).norm(), 1e-3);
 
   ASSERT_EQ(session_.run(DeformationGridRequest{2, 0, 0.0, 3.0}).status, StepStatus::kRan);
-  EXPECT_EQ(gridSeries(SeriesRole::kMean).label,
-            "the mean of group 2 (gorm.txt), differences x3");
+  EXPECT_EQ(gridSeries(SeriesRole::kMean).label, "the mean of group 2 (gorm.txt), differences x3");
   expectNear(pointsOf(gridSeries(SeriesRole::kMean)) - from, 3.0 * (toGroup - from), 1e-12);
 
   // Shapes of unit size: 1e-14 is the rounding of from + 1 x (to - from).
@@ -323,8 +323,8 @@ TEST_F(MorphospaceExplorerTest, EachStepRefusesWhatItCannotDoAndChangesNothing) 
       {"too few specimens: a grid onto a score", Groups::kTwoSpecimens,
        DeformationGridRequest{0, 1, 0.1, 1.0}, twoSpecimens},
       {"a component beyond those there are", Groups::kApes, MorphospaceRequest{1, 13}, noPc13},
-      {"a grid on a component beyond them", Groups::kApes,
-       DeformationGridRequest{0, 13, 0.1, 1.0}, noPc13},
+      {"a grid on a component beyond them", Groups::kApes, DeformationGridRequest{0, 13, 0.1, 1.0},
+       noPc13},
       {"a group not loaded", Groups::kApes, DeformationGridRequest{4, 0, 0.0, 1.0},
        "console: There is no group 4"},
       {"an unwritable file", Groups::kApes, ExportMorphospaceRequest{unwritable, ""},

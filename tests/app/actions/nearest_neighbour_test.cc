@@ -25,10 +25,9 @@ TEST_F(NearestNeighbourTest, TheSizeModelSetsTheGrandMeanOnlyWhenItRuns) {
   const std::vector<double> targets = state().sizetarget;
   Matrix means(4, 17);
   for (int g = 0; g < 4; ++g) {
-    means.row(g) = getconsensuspcafull(standardsize(state().data[g], logSizes(state().data[g]),
-                                                    targets[g])
-                                           .y)
-                       .y;
+    means.row(g) =
+        getconsensuspcafull(standardsize(state().data[g], logSizes(state().data[g]), targets[g]).y)
+            .y;
   }
   const RowVector expected = getconsensuspcafull(means).y;
   ui_.setValue("BootBox", 0);
@@ -39,9 +38,10 @@ TEST_F(NearestNeighbourTest, TheSizeModelSetsTheGrandMeanOnlyWhenItRuns) {
   session_.action("FooteNNSize");
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(state().grandmean, expected);
-  EXPECT_EQ(text("ResultsBox").rfind("Using the Foote (1990) Morphospace model, Size "
-                                     "standardized\n\n",
-                                     0),
+  EXPECT_EQ(text("ResultsBox")
+                .rfind("Using the Foote (1990) Morphospace model, Size "
+                       "standardized\n\n",
+                       0),
             0u);
   // The grand-mean guard now lets a guarded action run.
   session_.action("BootRMSMean");
@@ -77,9 +77,13 @@ TEST_F(NearestNeighbourTest, TheModelsReportTheirOptions) {
 TEST_F(NearestNeighbourTest, TheModelsRefuseWhatTheyCannotMeasure) {
   expectEachRefused({
       {"one group", {"square.txt"}, 1, {"FooteNNModel", "FooteNNSize"}},
-      {"a group of one specimen", {"one.txt", "square.txt"}, 1,
+      {"a group of one specimen",
+       {"one.txt", "square.txt"},
+       1,
        {"FooteNNModel", "FooteNNModelWithin", "FooteNNSize"}},
-      {"no replicates", {"square.txt", "square.txt"}, 0,
+      {"no replicates",
+       {"square.txt", "square.txt"},
+       0,
        {"FooteNNModel", "FooteNNModelWithin", "FooteNNSize"}},
   });
 }

@@ -51,9 +51,13 @@ TEST_F(OneGroupTest, TheRarefactionPlotGoesToFigureTwo) {
 // console message, no report, nothing drawn, the grand mean as it was.
 TEST_F(OneGroupTest, TheOneGroupActionsRefuseWhatTheyCannotMeasure) {
   expectEachRefused({
-      {"a group of one specimen", {"one.txt", "square.txt"}, 1,
+      {"a group of one specimen",
+       {"one.txt", "square.txt"},
+       1,
        {"RarifyOne", "BootRMSMean", "BootPartialOne"}},
-      {"no replicates", {"square.txt", "square.txt"}, 0,
+      {"no replicates",
+       {"square.txt", "square.txt"},
+       0,
        {"RarifyOne", "BootRMSMean", "BootPartialOne"}},
       {"too few landmarks to rarefy", {"segment.txt"}, 1, {"RarifyOne"}},
   });

@@ -182,14 +182,26 @@ TEST_F(PermutationTestsTest, GroupsItCannotCompareAreRefusedAndNothingChanges) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no groups", {}, false, 99,
+      {"no groups",
+       {},
+       false,
+       99,
        "The comparison of disparity needs loaded groups; none is loaded"},
-      {"one group", {"gorf.txt"}, false, 99,
+      {"one group",
+       {"gorf.txt"},
+       false,
+       99,
        "The comparison of disparity among groups needs at least two groups; 1 loaded"},
-      {"a group of one specimen", {"gorf.txt"}, true, 99,
+      {"a group of one specimen",
+       {"gorf.txt"},
+       true,
+       99,
        "The comparison of disparity among groups needs at least two specimens in every group; "
        "group 1 has 1"},
-      {"no permutations", {"gorf.txt", "gorm.txt"}, false, 0,
+      {"no permutations",
+       {"gorf.txt", "gorm.txt"},
+       false,
+       0,
        "The number of permutations must be from 1 to 10000000; got 0"},
   };
   for (const Case& c : cases) {

@@ -71,31 +71,31 @@ int replicatesDrawn(const PlotAxes& panel) {
 }
 
 struct Step {
-  const char* run;       // an action, or a function of the table
+  const char* run;  // an action, or a function of the table
   bool function;
-  std::size_t panels;    // for the six ape groups in two subclades
+  std::size_t panels;  // for the six ape groups in two subclades
   int replicates;
 };
 
 // The runs with replicates of the window, with BootBox at 1 (100 replicates;
 // the hierarchical bootstrap its square), 99 permutations and 40 draws.
 const Step kSteps[] = {
-    {"BootMeantoGrandMean", false, 1, 100}, {"BootPartialMean", false, 7, 100},
-    {"BootSizeMean", false, 1, 100},        {"BootSizePartial", false, 7, 100},
-    {"BootTradMean", false, 1, 100},        {"BootSizeMeanTrad", false, 1, 100},
-    {"BootDualSizeTrad", false, 2, 100},    {"FooteNNModel", false, 4, 100},
-    {"FooteNNModelWithin", false, 4, 100},  {"FooteNNSize", false, 4, 100},
-    {"BootCalcHD", false, 9, 100},          {"RarifyOne", false, 1, 100},
-    {"BootRMSMean", false, 1, 100},         {"BootPartialOne", false, 1, 100},
-    {"BootBending", false, 3, 100},         {kCompareDisparityFunction, true, 15, 99},
+    {"BootMeantoGrandMean", false, 1, 100},  {"BootPartialMean", false, 7, 100},
+    {"BootSizeMean", false, 1, 100},         {"BootSizePartial", false, 7, 100},
+    {"BootTradMean", false, 1, 100},         {"BootSizeMeanTrad", false, 1, 100},
+    {"BootDualSizeTrad", false, 2, 100},     {"FooteNNModel", false, 4, 100},
+    {"FooteNNModelWithin", false, 4, 100},   {"FooteNNSize", false, 4, 100},
+    {"BootCalcHD", false, 9, 100},           {"RarifyOne", false, 1, 100},
+    {"BootRMSMean", false, 1, 100},          {"BootPartialOne", false, 1, 100},
+    {"BootBending", false, 3, 100},          {kCompareDisparityFunction, true, 15, 99},
     {kRarefySpecimensFunction, true, 6, 40},
 };
 
 // Every step in a session of its own over the ape data with the files the
 // steps need, figure 6 shown or not; each step's report in order, after
 // looking at the session's figures after each step.
-std::vector<std::string> runEveryStep(
-    bool replicates, const std::function<void(const Step&, HeadlessUi&)>& after) {
+std::vector<std::string> runEveryStep(bool replicates,
+                                      const std::function<void(const Step&, HeadlessUi&)>& after) {
   HeadlessUi ui;
   Random random{1};
   Session session{ui, random};
@@ -104,9 +104,10 @@ std::vector<std::string> runEveryStep(
   ui.queueAnswer(FileChoice{apesFolder(), "groups.chain"});
   session.action("LoadFileList");
   session.action("ComputeGrand");
-  for (const auto& [action, file] : {std::pair<const char*, const char*>{"LoadTargets", "targets.txt"},
-                                     {"LoadProtocol", "lengths.txt"},
-                                     {"LoadSubClade", "subclades.txt"}}) {
+  for (const auto& [action, file] :
+       {std::pair<const char*, const char*>{"LoadTargets", "targets.txt"},
+        {"LoadProtocol", "lengths.txt"},
+        {"LoadSubClade", "subclades.txt"}}) {
     ui.queueAnswer(FileChoice{apesFolder(), file});
     session.action(action);
   }

@@ -127,9 +127,8 @@ TEST_F(ReportFilesTest, FailedWritesLeaveFilesAlone) {
 // Two groups of 3 and 2 specimens: every value with "%g " (six significant
 // digits), each row then a blank, a line end and a blank.
 TEST_F(ReportFilesTest, SaveAllGroupsAndGroupList) {
-  const Matrix g1 = rows({{1, 2, 3, 4, 5},
-                          {0.1234567, -2.5, 1e-05, 1234567, 100000},
-                          {6, 7, 8, 9, 10}});
+  const Matrix g1 =
+      rows({{1, 2, 3, 4, 5}, {0.1234567, -2.5, 1e-05, 1234567, 100000}, {6, 7, 8, 9, 10}});
   const Matrix g2 = rows({{0.5, 0.25, 3.14159265, 2.0 / 3.0, 42}, {1e6, -0.001, 7, 8, 9}});
   loadTable("g1.txt", g1);
   loadTable("g2.txt", g2);
@@ -137,13 +136,12 @@ TEST_F(ReportFilesTest, SaveAllGroupsAndGroupList) {
 
   actionWithFile("SaveAllGroups", "all.txt");
   EXPECT_TRUE(events().empty());
-  EXPECT_EQ(read("all.txt"),
-            "1 2 3 4 5  \n"
-            " 0.123457 -2.5 1e-05 1.23457e+06 100000  \n"
-            " 6 7 8 9 10  \n"
-            " 0.5 0.25 3.14159 0.666667 42  \n"
-            " 1e+06 -0.001 7 8 9  \n"
-            " ");
+  EXPECT_EQ(read("all.txt"), "1 2 3 4 5  \n"
+                             " 0.123457 -2.5 1e-05 1.23457e+06 100000  \n"
+                             " 6 7 8 9 10  \n"
+                             " 0.5 0.25 3.14159 0.666667 42  \n"
+                             " 1e+06 -0.001 7 8 9  \n"
+                             " ");
   std::optional<Matrix> back = dload(dir() + "all.txt");
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, rows({{1, 2, 3, 4, 5},
@@ -189,7 +187,8 @@ TEST_F(ReportFilesTest, SaveAllGroupsNeedsGroupsOfOneWidth) {
   };
   const std::vector<Case> cases = {
       {"no group", {}},
-      {"different widths", {rows({{0, 0, 1, 1, 2}, {0, 0, 2, 1, 2}}), rows({{0, 0, 1, 1, 1, 0, 2}})}},
+      {"different widths",
+       {rows({{0, 0, 1, 1, 2}, {0, 0, 2, 1, 2}}), rows({{0, 0, 1, 1, 1, 0, 2}})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

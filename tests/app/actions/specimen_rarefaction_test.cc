@@ -166,15 +166,31 @@ TEST_F(SpecimenRarefactionTest, GroupsItCannotDrawFromAreRefusedAndNothingChange
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"no groups", false, {}, 40, {},
+      {"no groups",
+       false,
+       {},
+       40,
+       {},
        "The rarefaction of specimens needs loaded groups; none is loaded"},
       {"one group", false, {"gorf.txt"}, 40, {}, what + " needs at least two groups; 1 loaded"},
-      {"a group of two specimens", true, {"gorf.txt"}, 40, {},
+      {"a group of two specimens",
+       true,
+       {"gorf.txt"},
+       40,
+       {},
        what + " needs at least three specimens in every group; group 1 has 2"},
-      {"a size beyond a group", false, {"gorf.txt", "gorm.txt", "panf.txt"}, 40, {3, 27},
+      {"a size beyond a group",
+       false,
+       {"gorf.txt", "gorm.txt", "panf.txt"},
+       40,
+       {3, 27},
        what + " cannot draw 27 specimens of group 3, which has 26: sizes run from 2 to a "
               "group's number of specimens"},
-      {"too few draws", false, {"gorf.txt", "gorm.txt"}, 39, {},
+      {"too few draws",
+       false,
+       {"gorf.txt", "gorm.txt"},
+       39,
+       {},
        "The number of draws must be from 40 to 100000; got 39"},
   };
   for (const Case& c : cases) {

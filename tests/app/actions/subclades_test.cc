@@ -26,7 +26,8 @@ TEST_F(SubcladesTest, ASubcladeFileIsListedAndPartitionsTheGroups) {
   const std::string report = resultsAfter("CalcHD");
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(report.rfind("Hierarchial Disparity has been calculated\nTotal Morphological "
-                         "Disparity ", 0),
+                         "Disparity ",
+                         0),
             0u)
       << report;
   EXPECT_NE(report.find("\n\nSubclade Gorilla\nPD="), std::string::npos) << report;

@@ -89,8 +89,8 @@ TEST_F(TraditionalTest, AProtocolIsDrawnOnTheGrandMeanAndMeasuresEveryGroup) {
   const Series& guide = axes().series().front();
   EXPECT_TRUE(guide.annotation);
   EXPECT_EQ(guide.role, SeriesRole::kGrandMean);
-  EXPECT_EQ(guide.x, (std::vector<double>{gm(0), gm(2), gm(4), gm(6), gm(8), gm(10), gm(12),
-                                          gm(14)}));
+  EXPECT_EQ(guide.x,
+            (std::vector<double>{gm(0), gm(2), gm(4), gm(6), gm(8), gm(10), gm(12), gm(14)}));
   EXPECT_EQ(axes().labels().title, "Length protocol protocol.txt");
   EXPECT_TRUE(axes().title().empty());
   // The guide does not move the limits the analysis' lines give.
@@ -123,7 +123,7 @@ TEST_F(TraditionalTest, EveryLengthOfAProtocolStaysDrawnAndHoldIsKept) {
     const std::vector<Series> lines = analysisSeries();
     ASSERT_EQ(lines.size(), 3u);
     const RowVector& gm = state().grandmean;
-    EXPECT_EQ(lines[0].x, (std::vector<double>{gm(0), gm(8)}));  // landmarks 1 and 5
+    EXPECT_EQ(lines[0].x, (std::vector<double>{gm(0), gm(8)}));   // landmarks 1 and 5
     EXPECT_EQ(lines[2].x, (std::vector<double>{gm(14), gm(6)}));  // landmarks 8 and 4
     EXPECT_EQ(axes().isHeld(), grandMeanShown);
     // Without hold the first line replaced the axes that "init" had hidden.
@@ -165,9 +165,10 @@ TEST_F(TraditionalTest, AProtocolThatCannotBeUsedChangesNothing) {
 TEST_F(TraditionalTest, TheLengthAnalysesReportOnTheLoadedGroups) {
   loadApesWithProtocol();
   ui_.setString("Active1Box", ControlText::text("2"));
-  EXPECT_EQ(resultsAfter("TradGroup").rfind("For Group 2 from File  gorm.txt \n Using "
-                                            "Traditional measures \n-------------------\n",
-                                            0),
+  EXPECT_EQ(resultsAfter("TradGroup")
+                .rfind("For Group 2 from File  gorm.txt \n Using "
+                       "Traditional measures \n-------------------\n",
+                       0),
             0u);
   const std::string compare = resultsAfter("CompareTrad");
   EXPECT_EQ(events(), std::vector<std::string>{"console: Starting Compare Trad"});
@@ -265,9 +266,9 @@ TEST_F(TraditionalTest, TooFewGroupsOrSpecimensEndTheActionCleanly) {
     std::vector<std::string> actions;
   };
   const std::vector<Case> cases = {
-      {"one group", {"square.txt"},
-       {"BootTradMean", "BootSizeMeanTrad", "BootDualSizeTrad"}},
-      {"a group of one specimen", {"one.txt", "square.txt"},
+      {"one group", {"square.txt"}, {"BootTradMean", "BootSizeMeanTrad", "BootDualSizeTrad"}},
+      {"a group of one specimen",
+       {"one.txt", "square.txt"},
        {"TradGroup", "CompareTrad", "SaveAllSizeTrad", "BootTradMean", "BootSizeMeanTrad",
         "BootDualSizeTrad"}},
   };

@@ -21,7 +21,9 @@ struct Collect final : CutSink {
   void polygon(const QPointF* p, int count, bool closed, const Paint& paint) override {
     pieces.push_back({std::vector<QPointF>(p, p + count), closed, paint});
   }
-  void path(const QPainterPath&, const Paint& paint) override { pieces.push_back({{}, false, paint}); }
+  void path(const QPainterPath&, const Paint& paint) override {
+    pieces.push_back({{}, false, paint});
+  }
   std::vector<Piece> pieces;
 };
 
@@ -68,7 +70,8 @@ TEST(CutStroke, DrawsCutEndsBackByHalfTheWidth) {
     Qt::PenCapStyle cap;
     double from, to;  // x of the run's ends
   };
-  for (const Case& c : {Case{Qt::FlatCap, 0, 10}, Case{Qt::SquareCap, 1, 9}, Case{Qt::RoundCap, 1, 9}}) {
+  for (const Case& c :
+       {Case{Qt::FlatCap, 0, 10}, Case{Qt::SquareCap, 1, 9}, Case{Qt::RoundCap, 1, 9}}) {
     SCOPED_TRACE(c.cap);
     Collect sink;
     cutStroke(line, kBox, stroke(2.0, c.cap), sink);

@@ -329,7 +329,8 @@ void paintScene(QPainter& painter) {
   painter.restore();
   QImage checks(4, 4, QImage::Format_RGB32);
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) checks.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 0));
+    for (int x = 0; x < 4; ++x)
+      checks.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 0));
   }
   painter.drawImage(QRectF(40, 440, 120, 120), checks);
 }
@@ -364,12 +365,16 @@ TEST(VectorExport, APainterSceneLooksTheSameInEveryFormat) {
     const char* what;
     QPoint at;
   };
-  const std::vector<Spot> spots = {
-      {"the ellipse's fill", {600, 100}},      {"the scaled circle", {100, 250}},
-      {"the clipped rectangle", {400, 300}},   {"cut off by the oval", {270, 220}},
-      {"cut off by the rectangle", {400, 450}}, {"a black check", {55, 455}},
-      {"a yellow check", {85, 455}},           {"the turned text", {745, 500}},
-      {"the ellipse's outline", {450, 100}},   {"a point", {700, 300}}};
+  const std::vector<Spot> spots = {{"the ellipse's fill", {600, 100}},
+                                   {"the scaled circle", {100, 250}},
+                                   {"the clipped rectangle", {400, 300}},
+                                   {"cut off by the oval", {270, 220}},
+                                   {"cut off by the rectangle", {400, 450}},
+                                   {"a black check", {55, 455}},
+                                   {"a yellow check", {85, 455}},
+                                   {"the turned text", {745, 500}},
+                                   {"the ellipse's outline", {450, 100}},
+                                   {"a point", {700, 300}}};
   for (const Spot& spot : spots) {
     SCOPED_TRACE(spot.what);
     const Ink expected = inkAround(bitmap, spot.at);
