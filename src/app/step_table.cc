@@ -247,7 +247,8 @@ StepRow callLine() {
   };
   row.format = [](const Step& s) {
     const CallStep& call = std::get<CallStep>(s);
-    std::string line = "call " + call.function;
+    std::string line = "call ";
+    line += call.function;
     for (const Value& v : call.args) line += " " + argumentText(v);
     return ScriptLine{line, {}};
   };
