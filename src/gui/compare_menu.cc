@@ -25,14 +25,7 @@ CompareMenu::CompareMenu(QtUi& ui, StepRecorder& recorder, WindowStatus& status,
 
 void CompareMenu::createActions(QMenu* menu) {
   auto add = [menu](const QString& text, const QString& name, const QString& tip,
-                    const QString& page) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setStatusTip(tip);
-    linkToGuide(action, page);
-    return action;
-  };
+                    const QString& page) { return addGuidedEntry(menu, text, name, tip, page); };
   QAction* tests = add(QStringLiteral("Pairwise &permutation tests..."),
                        QStringLiteral("actionCompareDisparity"),
                        QStringLiteral("The disparity of every loaded group, and whether each pair "
@@ -55,12 +48,7 @@ void CompareMenu::ask(ComparisonDialog::Kind kind, const QString& done) {
   ComparisonDialog dialog(kind, window_);
   if (dialog.exec() != QDialog::Accepted || !dialog.step()) return;
   const Step step = *dialog.step();
-  window_->runGuarded([&] {
-    const WindowStatus::Tally before = status_.tally();
-    recorder_.run(step);
-    ui_.plotsChanged();
-    status_.sayEnded(done, before);
-  });
+  window_->runGuarded([&] { recorder_.runSaid(step, status_, done); });
 }
 
 }  // namespace morvane::gui

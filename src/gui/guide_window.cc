@@ -184,6 +184,16 @@ GuideWindow* showGuide(QWidget* from, const QString& page) {
   return guide;
 }
 
+QAction* addGuidedEntry(QMenu* menu, const QString& text, const QString& name, const QString& tip,
+                        const QString& page) {
+  QAction* action = menu->addAction(text);
+  action->setObjectName(name);
+  action->setToolTip(tip);
+  action->setStatusTip(tip);
+  linkToGuide(action, page);
+  return action;
+}
+
 void linkToGuide(QAction* action, const QString& page) {
   action->setProperty(guidePageProperty(), page);
   const QString note = guideNote();

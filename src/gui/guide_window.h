@@ -65,6 +65,10 @@ GuideWindow* showGuide(QWidget* from, const QString& page);
 
 // Names action's page and adds the guide's note to its status tip.
 void linkToGuide(QAction* action, const QString& page);
+// An entry at the end of menu, named for tests and scripts, with tip as its
+// tool tip and status tip, linked to the guide's page.
+QAction* addGuidedEntry(QMenu* menu, const QString& text, const QString& name, const QString& tip,
+                        const QString& page);
 // F1 on a highlighted entry of menu opens its page (the contents for an entry
 // without one) in owner's guide; every highlighted entry with a page is
 // remembered as owner's last for Help > What is this analysis?.

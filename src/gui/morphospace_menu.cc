@@ -32,14 +32,7 @@ MorphospaceMenu::MorphospaceMenu(QtUi& ui, Session& session, StepRecorder& recor
 void MorphospaceMenu::createActions(QMenu* menu) {
   menu->addSeparator();
   auto add = [menu](const QString& text, const QString& name, const QString& tip,
-                    const QString& page) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setStatusTip(tip);
-    linkToGuide(action, page);
-    return action;
-  };
+                    const QString& page) { return addGuidedEntry(menu, text, name, tip, page); };
   QAction* pca = add(QStringLiteral("&Principal components of shape"),
                      QStringLiteral("actionMorphospace"),
                      QStringLiteral("Every specimen in the morphospace of the principal "
@@ -82,10 +75,7 @@ void MorphospaceMenu::createActions(QMenu* menu) {
 }
 
 void MorphospaceMenu::runSaid(const Step& step, const QString& done) {
-  const WindowStatus::Tally before = status_.tally();
-  recorder_.run(step);
-  ui_.plotsChanged();
-  status_.sayEnded(done, before);
+  recorder_.runSaid(step, status_, done);
 }
 
 void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {

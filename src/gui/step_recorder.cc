@@ -8,6 +8,7 @@
 #include "app/step_table.h"
 #include "files/text_file.h"
 #include "gui/qt_ui.h"
+#include "gui/window_status.h"
 
 namespace morvane::gui {
 
@@ -72,6 +73,14 @@ StepOutcome StepRecorder::run(const Step& step) {
   StepOutcome outcome;
   this->step(
       false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
+  return outcome;
+}
+
+StepOutcome StepRecorder::runSaid(const Step& step, WindowStatus& status, const QString& done) {
+  const WindowStatus::Tally before = status.tally();
+  StepOutcome outcome = run(step);
+  ui_.plotsChanged();
+  status.sayEnded(done, before);
   return outcome;
 }
 

@@ -8,6 +8,8 @@
 // it.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,6 +27,7 @@ class Session;
 namespace morvane::gui {
 
 class QtUi;
+class WindowStatus;
 
 class StepRecorder {
  public:
@@ -45,6 +48,9 @@ class StepRecorder {
   void line(const ScriptLine& line);
   // A typed step, recorded as its line (formatStep), then run.
   StepOutcome run(const Step& step);
+  // run, then the plots redrawn and the status bar saying how the step named
+  // done ended (WindowStatus::sayEnded).
+  StepOutcome runSaid(const Step& step, WindowStatus& status, const QString& done);
   // Before an EPS export: a view line when now differs from what the record
   // last said (a replay starts with all off).
   void view(const ViewOptions& now);
