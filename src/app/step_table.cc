@@ -17,6 +17,17 @@ using A = Analysis;
 using R = ReplicateRule;
 using G = GrandMeanEffect;
 
+// A row with its name, form, and its line and meaning for the reference.
+StepRow describedRow(std::string_view name, StepForm form, std::string_view syntax,
+                     std::string_view meaning) {
+  StepRow row;
+  row.name = name;
+  row.form = form;
+  row.syntax = syntax;
+  row.meaning = meaning;
+  return row;
+}
+
 StepRow action(std::string_view name, void (*run)(ActionContext&), std::string_view meaning,
                Analysis analysis = A::None, ReplicateRule replicates = R::kNone,
                GrandMeanEffect grandMean = G::kKeeps) {
@@ -41,11 +52,7 @@ StepRow optionsLine(std::string_view word, std::string_view function, Analysis a
                     ScriptLine (*format)(const Request&),
                     void (*run)(ActionContext&, const Request&), std::string_view syntax,
                     std::string_view meaning) {
-  StepRow row;
-  row.name = word;
-  row.form = StepForm::kLine;
-  row.syntax = syntax;
-  row.meaning = meaning;
+  StepRow row = describedRow(word, StepForm::kLine, syntax, meaning);
   row.analysis = analysis;
   row.replicates = replicates;
   row.parse = [parse](const std::string& rest, const LinePaths&) -> Step { return parse(rest); };
@@ -63,11 +70,7 @@ template <class Request>
 StepRow setting(std::string_view word, Request (*parse)(const std::string&),
                 ScriptLine (*format)(const Request&), std::string_view syntax,
                 std::string_view meaning) {
-  StepRow row;
-  row.name = word;
-  row.form = StepForm::kSetting;
-  row.syntax = syntax;
-  row.meaning = meaning;
+  StepRow row = describedRow(word, StepForm::kSetting, syntax, meaning);
   row.parse = [parse](const std::string& rest, const LinePaths&) -> Step { return parse(rest); };
   row.format = [format](const Step& s) { return format(std::get<Request>(s)); };
   return row;
@@ -104,11 +107,7 @@ StepRow pathsLine(std::string_view word, std::string_view function, int inputs, 
                   Request (*fromArguments)(const std::vector<Value>&),
                   void (*run)(ActionContext&, const Request&), std::string_view syntax,
                   std::string_view meaning) {
-  StepRow row;
-  row.name = word;
-  row.form = StepForm::kLine;
-  row.syntax = syntax;
-  row.meaning = meaning;
+  StepRow row = describedRow(word, StepForm::kLine, syntax, meaning);
   row.parse = [parse, readsFiles](const std::string& rest, const LinePaths& paths) -> Step {
     return parse(rest, readsFiles ? reading(paths) : writing(paths));
   };
@@ -169,13 +168,11 @@ StepRow exportMorphospaceLine() {
 }
 
 StepRow estimationReportLine() {
-  StepRow row;
-  row.name = kEstimationReportLine;
-  row.form = StepForm::kLine;
-  row.syntax = "estimation-report";
-  row.meaning = "every landmark estimated when the groups were loaded, by group, specimen and "
-                "number, with the method, in the results box, as `File > Report estimated "
-                "landmarks` shows it";
+  StepRow row =
+      describedRow(kEstimationReportLine, StepForm::kLine, "estimation-report",
+                   "every landmark estimated when the groups were loaded, by group, specimen and "
+                   "number, with the method, in the results box, as `File > Report estimated "
+                   "landmarks` shows it");
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     if (!rest.empty()) throw Error("estimation-report takes nothing after it");
     return EstimationReportRequest{};
@@ -188,12 +185,10 @@ StepRow estimationReportLine() {
 }
 
 StepRow landmarkRarefactionFunction() {
-  StepRow row;
-  row.name = "landmarkRarefaction";
-  row.form = StepForm::kFunction;
-  row.syntax = "call landmarkRarefaction";
-  row.meaning = "the landmark rarefaction of the first active group in figure 2, as `RarifyOne` "
-                "draws it, with its numbers (each stage's mean and range) in the results box";
+  StepRow row =
+      describedRow("landmarkRarefaction", StepForm::kFunction, "call landmarkRarefaction",
+                   "the landmark rarefaction of the first active group in figure 2, as `RarifyOne` "
+                   "draws it, with its numbers (each stage's mean and range) in the results box");
   row.analysis = A::LandmarkRarefaction;
   row.replicates = R::kBootBox;
   row.function = row.name;
@@ -257,13 +252,11 @@ StepRow callLine() {
 
 
 StepRow setLine() {
-  StepRow row;
-  row.name = "set";
-  row.form = StepForm::kSetting;
-  row.syntax = "set TAG VALUE";
-  row.meaning = "sets a control for the steps after it: the String of `Active1Box` or "
-                "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
-                "(the replicates, in hundreds), `SadlerButton` or `GaussianButton`";
+  StepRow row =
+      describedRow("set", StepForm::kSetting, "set TAG VALUE",
+                   "sets a control for the steps after it: the String of `Active1Box` or "
+                   "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
+                   "(the replicates, in hundreds), `SadlerButton` or `GaussianButton`");
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [tag, value] = firstWord(rest);
     SetRequest set{tag, value, 0, false};
@@ -290,13 +283,11 @@ StepRow setLine() {
 }
 
 StepRow answerLine() {
-  StepRow row;
-  row.name = "answer";
-  row.form = StepForm::kSetting;
-  row.syntax = "answer PATH | answer cancel";
-  row.meaning = "the answer of the next file dialog of the steps after it: a file to open (taken "
-                "from the script's folder) or to save (in the output folder), or the dialog "
-                "cancelled";
+  StepRow row = describedRow(
+      "answer", StepForm::kSetting, "answer PATH | answer cancel",
+      "the answer of the next file dialog of the steps after it: a file to open (taken "
+      "from the script's folder) or to save (in the output folder), or the dialog "
+      "cancelled");
   row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
     if (rest.empty()) throw Error("answer needs a file path or the word cancel");
     if (rest == "cancel") return AnswerRequest{};

@@ -27,6 +27,7 @@ using morvane::testing::grandMeanOf;
 using morvane::testing::Groups;
 using morvane::testing::kComparedMetrics;
 using morvane::testing::kComparisonRounding;
+using morvane::testing::ReestimationProbe;
 using morvane::testing::sameNumbers;
 using morvane::testing::threeGroups;
 using morvane::testing::variedSpecimens;
@@ -178,22 +179,11 @@ TEST(RarefySpecimens, ProgressCancels) {
 TEST(RarefySpecimens, ReestimationSeesEachSetAndIsMeasured) {
   const Groups groups = threeGroups();
   const RowVector gm = grandMeanOf(groups);
-  Matrix all(36, groups[0].cols());
-  all << groups[0], groups[1], groups[2];
-  std::atomic<int> calls{0};
-  std::atomic<bool> wrong{false};
-  const Reestimate looks = [&](std::span<const Eigen::Index> from,
-                               std::span<const Eigen::Index> drawn, Matrix& rows) {
-    ++calls;
-    bool ok = from.size() == drawn.size() && std::equal(from.begin(), from.end(), drawn.begin()) &&
-              drawn.size() == static_cast<std::size_t>(rows.rows());
-    for (std::size_t i = 0; ok && i < drawn.size(); ++i) {
-      ok = drawn[i] >= 0 && drawn[i] < 36 && rows.row(Eigen::Index(i)) == all.row(drawn[i]);
-    }
-    if (!ok) wrong = true;
-  };
-  const Reestimate flattens = [&](std::span<const Eigen::Index>, std::span<const Eigen::Index>,
-                                  Matrix& rows) { rows = all.row(0).replicate(rows.rows(), 1); };
+  ReestimationProbe probe(groups);
+  const Reestimate looks = probe.looks();
+  const Reestimate flattens = probe.flattens();
+  std::atomic<int>& calls = probe.calls;
+  std::atomic<bool>& wrong = probe.wrong;
   for (const DisparityMetric metric : kComparedMetrics) {
     SCOPED_TRACE(disparityMetricName(metric));
     calls = 0;
