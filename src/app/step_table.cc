@@ -152,8 +152,8 @@ StepRow exportTpsLine() {
       "write every loaded group to one TPS file: the coordinates as loaded (the "
       "default), or those fitted onto the grand mean (the file's first comment and the "
       "console say so; they have lost the specimens' sizes); landmarks estimated at "
-      "import written with their estimates (the default, and the console lists them) "
-      "or marked missing again");
+      "import written with their estimates (the default: the console lists them, and a "
+      "`COMMENT=` line for each specimen names them, by its ID) or marked missing again");
 }
 
 StepRow exportMorphospaceLine() {

@@ -191,6 +191,12 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
   QAction* exportGroups =
       add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
           QStringLiteral("Every loaded group in one TPS file, as loaded"), files);
+  QAction* exportMarked = add(
+      QStringLiteral("Export groups as TPS, estimates marked missing..."),
+      QStringLiteral("actionExportTpsMarked"),
+      QStringLiteral("Every loaded group in one TPS file, as loaded, the landmarks estimated when "
+                     "they were loaded written as missing again"),
+      files);
   QAction* exportSuperimposed =
       add(QStringLiteral("Export superimposed groups as TPS (&without sizes)..."),
           QStringLiteral("actionExportSuperimposedTps"),
@@ -218,6 +224,8 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
   QObject::connect(importByPrefix, &QAction::triggered, &context_, [this] { importWith(1); });
   QObject::connect(importByClassifier, &QAction::triggered, &context_, [this] { importWith(2); });
   QObject::connect(exportGroups, &QAction::triggered, &context_, [this] { exportTps(false); });
+  QObject::connect(exportMarked, &QAction::triggered, &context_,
+                   [this] { exportTps(false, true); });
   QObject::connect(exportSuperimposed, &QAction::triggered, &context_, [this] { exportTps(true); });
   QObject::connect(estimationReport, &QAction::triggered, &context_, [this] {
     window_->runGuarded([&] { recorder_.run(EstimationReportRequest{}); });
@@ -263,15 +271,16 @@ void FileMenu::importWith(int grouping) {
   });
 }
 
-void FileMenu::exportTps(bool superimposed) {
+void FileMenu::exportTps(bool superimposed, bool markMissing) {
   window_->runGuarded([&] {
     std::optional<FileChoice> file =
-        ui_.uiputfile({"*.tps", "*.*"},
-                      superimposed ? "Export superimposed groups as TPS" : "Export groups as TPS");
+        ui_.uiputfile({"*.tps", "*.*"}, superimposed  ? "Export superimposed groups as TPS"
+                                        : markMissing ? "Export groups as TPS, estimates missing"
+                                                      : "Export groups as TPS");
     if (!file) return;
     std::string path = file->path();
     if (std::filesystem::path(path).extension().empty()) path += ".tps";
-    runExportTps({path, superimposed});
+    runExportTps({path, superimposed, markMissing});
   });
 }
 

@@ -48,7 +48,7 @@ class FileMenu {
  private:
   void createActions(QMenu* file, QMenu* tools);
   void importWith(int grouping);
-  void exportTps(bool superimposed);
+  void exportTps(bool superimposed, bool markMissing = false);
   void saveSessionScript();
   void setSeed();
   // An import or TPS export from the File menu (or Open recent), recorded as

@@ -201,6 +201,35 @@ TEST_F(WindowFiles, MissingLandmarksChosenToBeEstimatedLoadAndAreRecorded) {
             "them again in every replicate\n\ngorf.tps (regression):\n  specimen 2: landmark 4");
   EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find("\nestimation-report\n"),
             std::string::npos);
+
+  // Exported, the estimate is written as a value and named in a comment by
+  // the specimen's ID; the marked export writes it missing again ("-1 -1"),
+  // without the comment. Landmark 4 of the second specimen was made missing
+  // above, so its estimate is the one line of the file that is not the
+  // measured value plus 500.
+  ui_->queueDialogAnswer((scratch.path() / "estimates.tps").string());
+  menuEntry("actionExportTps")->trigger();
+  const std::string estimates = readFile(scratch.path() / "estimates.tps");
+  EXPECT_NE(estimates.find("COMMENT=estimated, not measured (regression): gorf.tps:2 landmark 4\n"),
+            std::string::npos)
+      << estimates.substr(0, 300);
+  EXPECT_EQ(estimates.find("-1 -1"), std::string::npos);
+  ui_->queueDialogAnswer((scratch.path() / "marked.tps").string());
+  menuEntry("actionExportTpsMarked")->trigger();
+  const std::string marked = readFile(scratch.path() / "marked.tps");
+  EXPECT_EQ(marked.find("estimated, not measured"), std::string::npos);
+  const std::size_t specimen2 = marked.find("ID=gorf.tps:1\n");
+  ASSERT_NE(specimen2, std::string::npos) << marked.substr(0, 300);
+  // The second specimen: LM=8, three landmarks, then the missing fourth.
+  std::istringstream after(marked.substr(specimen2 + std::string("ID=gorf.tps:1\n").size()));
+  std::string line;
+  std::vector<std::string> lines;
+  while (lines.size() < 5 && std::getline(after, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "LM=8");
+  EXPECT_EQ(lines[4], "-1 -1");
+  EXPECT_NE(steps_->record()->text("/elsewhere", "s.morvane").find(" missing=marked\n"),
+            std::string::npos);
 }
 
 // The ID-prefix prompt shows its default separator unselected; after the

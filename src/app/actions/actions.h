@@ -46,6 +46,12 @@ RowVector grandMeanFor(const AnalysisState& s, std::string& used);
 // permutation_tests.h and specimen_rarefaction.h: which groups differ in
 // disparity, and is it sample size (each with its script line).
 
+// The comment line of a TPS file that names the landmarks of the specimen id
+// (1-based numbers) estimated when its group was loaded, and how: "estimated,
+// not measured (thin-plate spline): gorf.tps:2 landmarks 5, 7".
+std::string estimatedTpsComment(const std::string& id, const std::vector<int>& landmarks,
+                                const std::string& method);
+
 // The comment line that opens a TPS file of superimposed coordinates.
 inline constexpr const char* kSuperimposedTpsComment =
     "superimposed coordinates: fitted onto the grand mean, centred and of unit size; the "

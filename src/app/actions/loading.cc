@@ -256,6 +256,12 @@ void estimationReport(ActionContext& c) {
   c.ui.setString(tags::kResultsBox, ControlText::text(head + "\n" + lines));
 }
 
+std::string estimatedTpsComment(const std::string& id, const std::vector<int>& landmarks,
+                                const std::string& method) {
+  return "estimated, not measured (" + method + "): " + id +
+         (landmarks.size() == 1 ? " landmark " : " landmarks ") + landmarkList(landmarks);
+}
+
 void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   const AnalysisState& s = c.state;
   if (s.count == 0) {
@@ -302,6 +308,18 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
   for (const Matrix& g : exported) specimens += g.rows();
   std::vector<std::string> comments;
   if (request.superimposed) comments.push_back(kSuperimposedTpsComment);
+  // Estimates written as values look measured to whoever reads the file:
+  // it says which they are, by the IDs it gives the specimens.
+  if (!request.markMissing) {
+    for (std::size_t g = 0; g < groups.size() && g < s.estimated.size(); ++g) {
+      for (std::size_t r = 0; r < s.estimated[g].size(); ++r) {
+        const std::vector<int>& estimated = s.estimated[g][r];
+        if (estimated.empty()) continue;
+        comments.push_back(estimatedTpsComment(s.name(int(g) + 1) + ":" + std::to_string(r + 1),
+                                               estimated, s.estimatedBy[g]));
+      }
+    }
+  }
   const std::string name = std::filesystem::path(request.path).filename().string();
   try {
     writeTextFile(request.path, writeTpsGroups(exported, s.names(), comments));
