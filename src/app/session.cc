@@ -144,6 +144,11 @@ StepOutcome Session::run(const Step& step) {
   return outcome;
 }
 
+void Session::check(const Step& step) const {
+  const StepRow* row = rowOf(step);
+  if (row != nullptr && row->check) row->check(switchyard_.state(), step);
+}
+
 void Session::runRow(const StepRow& row, const Step& step) {
   ActionContext c{switchyard_.state(), ui_, random_, switchyard_.outcome()};
   morvane::runRow(row, c, step);

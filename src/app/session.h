@@ -47,6 +47,10 @@ class Session {
   // does nothing.
   StepOutcome run(const Step& step);
 
+  // What step would refuse before it runs, as its row knows it: throws
+  // Error with the step's own message; nothing for a step that would start.
+  void check(const Step& step) const;
+
   // Runs a row of the step table inside the step under way (a function of
   // the table that is a step calls it).
   void runRow(const StepRow& row, const Step& step);

@@ -51,7 +51,8 @@ StepRow optionsLine(std::string_view word, std::string_view function, Analysis a
                     ReplicateRule replicates, Request (*parse)(const std::string&),
                     ScriptLine (*format)(const Request&),
                     void (*run)(ActionContext&, const Request&), std::string_view syntax,
-                    std::string_view meaning) {
+                    std::string_view meaning,
+                    void (*check)(const AnalysisState&, const Request&) = nullptr) {
   StepRow row = describedRow(word, StepForm::kLine, syntax, meaning);
   row.analysis = analysis;
   row.replicates = replicates;
@@ -63,6 +64,11 @@ StepRow optionsLine(std::string_view word, std::string_view function, Analysis a
     return parse(textArgument(args, 0, function));
   };
   row.run = [run](ActionContext& c, const Step& s) { run(c, std::get<Request>(s)); };
+  if (check != nullptr) {
+    row.check = [check](const AnalysisState& state, const Step& s) {
+      check(state, std::get<Request>(s));
+    };
+  }
   return row;
 }
 
@@ -429,7 +435,8 @@ std::vector<StepRow> makeTable() {
           "Procrustes distance), each group's partial disparity, and for every pair of "
           "groups the difference with its p-value from N permutations of the specimens "
           "among the groups (999 unless said, 1 to 10,000,000) and Holm's adjustment, in "
-          "the results box. Each formula is stated in the report."),
+          "the results box. Each formula is stated in the report.",
+          actions::checkCompareDisparity),
       optionsLine<RarefySpecimensRequest>(
           kRarefySpecimensLine, kRarefySpecimensFunction, A::SpecimenRarefaction, R::kDraws,
           parseRarefySpecimensLine, formatRarefySpecimensLine, actions::rarefySpecimens,
@@ -441,7 +448,8 @@ std::vector<StepRow> makeTable() {
           "(the smallest group's), in the results box; the curves with their ranges in "
           "figure 5. The Procrustes variance divides by n, so its curve rises with m by "
           "the factor (m - 1)/m by construction; the sum of variances and the mean "
-          "pairwise distance stay level on average."),
+          "pairwise distance stay level on average.",
+          actions::checkRarefySpecimens),
       callLine(),
       // The lines that set up the steps after them.
       setLine(),

@@ -61,6 +61,9 @@ struct StepRow {
   int inputs = 0;
   std::function<Step(const std::vector<Value>& args)> fromArguments;
   std::function<void(ActionContext&, const Step&)> run;
+  // What the step refuses before it runs, for a dialog to say before it
+  // closes (throws Error with the step's own message); empty: nothing known.
+  std::function<void(const AnalysisState&, const Step&)> check;
 };
 
 // Every row: the actions in the switchyard's case order, then the functions,

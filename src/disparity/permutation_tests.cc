@@ -45,15 +45,19 @@ RowVector holmAdjusted(const RowRef& p) {
   return out;
 }
 
-DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
-                                      DisparityMetric metric, int permutations,
-                                      std::uint64_t runSeed, const ReplicateProgress& progress,
-                                      const Reestimate& again) {
+void checkPairwiseDisparityTests(GroupsRef groups, int permutations) {
   checkComparedGroups(groups, 2, kGroupComparison);
   if (permutations < 1 || permutations > kMostPermutations) {
     throw Error(sprintf("The number of permutations must be from 1 to %i; got %i",
                         {kMostPermutations, permutations}));
   }
+}
+
+DisparityTests pairwiseDisparityTests(GroupsRef groups, const RowRef& grandmean,
+                                      DisparityMetric metric, int permutations,
+                                      std::uint64_t runSeed, const ReplicateProgress& progress,
+                                      const Reestimate& again) {
+  checkPairwiseDisparityTests(groups, permutations);
   const FittedSpecimens fitted(groups, grandmean, metric);
   DisparityTests out;
   out.observed = observedDisparities(fitted);

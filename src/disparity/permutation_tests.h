@@ -46,6 +46,11 @@ struct DisparityTests {
 constexpr int kDefaultPermutations = 999;
 constexpr int kMostPermutations = 10'000'000;
 
+// What pairwiseDisparityTests refuses before it permutes anything: throws
+// Error as it would, for groups it cannot compare and a count outside 1 to
+// kMostPermutations.
+void checkPairwiseDisparityTests(GroupsRef groups, int permutations);
+
 // groups, grandmean and metric as for groupDisparities; permutations: P, from 1
 // to kMostPermutations. Permutation b (0-based) of chunk c = b / 65536 draws
 // from Random::stream(runSeed + c * 0x9e3779b97f4a7c15, b - 65536 c) (so for

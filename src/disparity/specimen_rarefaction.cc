@@ -71,10 +71,7 @@ class RunningDisparity {
 
 }  // namespace
 
-SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
-                                    DisparityMetric metric, int draws, std::span<const int> sizes,
-                                    std::uint64_t runSeed, const ReplicateProgress& progress,
-                                    const Reestimate& again) {
+void checkSpecimenRarefaction(GroupsRef groups, int draws, std::span<const int> sizes) {
   checkComparedGroups(groups, 3, kRarefaction);
   if (draws < kFewestDraws || draws > kMostDraws) {
     throw Error(sprintf("The number of draws must be from %i to %i; got %i",
@@ -92,6 +89,30 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
       }
     }
   }
+
+  // The values a draw keeps: per group one at each of its sizes (every size
+  // from 3 unless chosen), then one at the common size.
+  int width = 0;
+  for (const Matrix& g : groups) {
+    width +=
+        (chosen.empty() ? static_cast<int>(g.rows()) - 2 : static_cast<int>(chosen.size())) + 1;
+  }
+  if (static_cast<long long>(draws) * width > kMostRarefactionValues) {
+    throw Error(sprintf("%s would keep %i values (%i draws at %i sizes over all groups), more "
+                        "than %i: choose fewer draws or fewer sizes",
+                        {kRarefaction, static_cast<double>(draws) * width, draws, width,
+                         static_cast<double>(kMostRarefactionValues)}));
+  }
+}
+
+SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
+                                    DisparityMetric metric, int draws, std::span<const int> sizes,
+                                    std::uint64_t runSeed, const ReplicateProgress& progress,
+                                    const Reestimate& again) {
+  checkSpecimenRarefaction(groups, draws, sizes);
+  std::vector<int> chosen(sizes.begin(), sizes.end());
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
   SpecimenRarefaction out;
   out.metric = metric;
@@ -117,12 +138,6 @@ SpecimenRarefaction rarefySpecimens(GroupsRef groups, const RowRef& grandmean,
     curve.observed = observed.disparity(static_cast<Eigen::Index>(g));
     firstColumn[g] = width;
     width += static_cast<int>(curve.sizes.size()) + 1;
-  }
-  if (static_cast<long long>(draws) * width > kMostRarefactionValues) {
-    throw Error(sprintf("%s would keep %i values (%i draws at %i sizes over all groups), more "
-                        "than %i: choose fewer draws or fewer sizes",
-                        {kRarefaction, static_cast<double>(draws) * width, draws, width,
-                         static_cast<double>(kMostRarefactionValues)}));
   }
 
   const Matrix all = again ? allSpecimens(groups) : Matrix();

@@ -55,6 +55,12 @@ constexpr int kDefaultDraws = 1000;
 constexpr int kFewestDraws = 40;
 constexpr int kMostDraws = 100'000;
 
+// What rarefySpecimens refuses before it draws anything: throws Error as it
+// would, for groups it cannot compare, a count of draws outside its range, a
+// size outside 2 to a group's number of specimens, and more values than it
+// keeps.
+void checkSpecimenRarefaction(GroupsRef groups, int draws, std::span<const int> sizes);
+
 // groups, grandmean and metric as for groupDisparities, but every group of at
 // least three specimens; draws: R, from kFewestDraws to kMostDraws; sizes: the
 // sizes m to measure in every group, each from 2 to the group's number of

@@ -46,6 +46,7 @@ void CompareMenu::createActions(QMenu* menu) {
 
 void CompareMenu::ask(ComparisonDialog::Kind kind, const QString& done) {
   ComparisonDialog dialog(kind, window_);
+  dialog.setCheck([this](const Step& step) { recorder_.check(step); });
   if (dialog.exec() != QDialog::Accepted || !dialog.step()) return;
   const Step step = *dialog.step();
   window_->runGuarded([&] { recorder_.runSaid(step, status_, done); });

@@ -100,7 +100,9 @@ void ComparisonDialog::accept() {
       if (sizes.empty()) sizes = "all";
       step_ = RarefySpecimensRequest{metric, drawsOption(count), sizesOption(sizes)};
     }
+    if (check_) check_(*step_);
   } catch (const Error& e) {
+    step_.reset();
     note_->setText(QString::fromStdString(e.what()));
     return;
   }

@@ -9,7 +9,9 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/step.h"
 
@@ -28,6 +30,10 @@ class ComparisonDialog : public QDialog {
   // rarefaction, as the step to run.
   const std::optional<Step>& step() const { return step_; }
 
+  // What the step asked for would refuse (throwing Error with its message):
+  // the dialog then says so and stays open.
+  void setCheck(std::function<void(const Step&)> check) { check_ = std::move(check); }
+
   void accept() override;
 
  private:
@@ -37,6 +43,7 @@ class ComparisonDialog : public QDialog {
   QLineEdit* sizes_ = nullptr;
   QLabel* note_;
   std::optional<Step> step_;
+  std::function<void(const Step&)> check_;
 };
 
 }  // namespace morvane::gui

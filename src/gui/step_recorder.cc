@@ -76,6 +76,8 @@ StepOutcome StepRecorder::run(const Step& step) {
   return outcome;
 }
 
+void StepRecorder::check(const Step& step) const { session_.check(step); }
+
 StepOutcome StepRecorder::runSaid(const Step& step, WindowStatus& status, const QString& done) {
   const WindowStatus::Tally before = status.tally();
   StepOutcome outcome = run(step);

@@ -48,6 +48,9 @@ class StepRecorder {
   void line(const ScriptLine& line);
   // A typed step, recorded as its line (formatStep), then run.
   StepOutcome run(const Step& step);
+  // What step would refuse before it runs (Session::check): throws Error
+  // with the step's message.
+  void check(const Step& step) const;
   // run, then the plots redrawn and the status bar saying how the step named
   // done ended (WindowStatus::sayEnded).
   StepOutcome runSaid(const Step& step, WindowStatus& status, const QString& done);

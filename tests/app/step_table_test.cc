@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/switchyard.h"
+#include "platform/error.h"
 #include "app_fixture.h"
 
 namespace morvane {
@@ -99,6 +100,31 @@ TEST_F(StepOutcomes, NoteTheOptionsAndModelsUsed) {
   // The grand mean each step leaves, as the methods paragraph follows it.
   EXPECT_EQ(run("ComputeGrandGroup").grandMean, GrandMeanEffect::kGroupMeans);
   EXPECT_EQ(run("GroupMtoGrandM").grandMean, GrandMeanEffect::kKeeps);
+}
+
+// What a step refuses before it runs is known beforehand, in the words the
+// step itself fails with, so a dialog can say it and stay open.
+TEST_F(StepOutcomes, ACheckSaysWhatTheStepWouldRefuse) {
+  loadApesWithGrandMean();
+  const std::vector<Step> refused = {RarefySpecimensRequest{{}, 1000, {3, 500}},
+                                     RarefySpecimensRequest{{}, 39, {}},
+                                     CompareDisparityRequest{{}, 0}};
+  for (const Step& step : refused) {
+    SCOPED_TRACE(formatStep(step).text);
+    std::string said;
+    try {
+      session_.check(step);
+    } catch (const Error& e) {
+      said = e.what();
+    }
+    ASSERT_FALSE(said.empty());
+    const StepOutcome o = session_.run(step);
+    EXPECT_EQ(o.status, StepStatus::kFailed);
+    EXPECT_EQ(o.failure, said);
+    events();
+  }
+  EXPECT_NO_THROW(session_.check(RarefySpecimensRequest{{}, 40, {3, 5}}));
+  EXPECT_NO_THROW(session_.check(ActionStep{"BootMeantoGrandMean"}));
 }
 
 TEST_F(StepOutcomes, ReplicatesStoppedByTheirUserAreCancelled) {

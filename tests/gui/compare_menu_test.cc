@@ -106,11 +106,21 @@ TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
   EXPECT_EQ(record().find("compare-disparity"), std::string::npos) << record();
   EXPECT_EQ(record().find("rarefy-specimens"), std::string::npos) << record();
 
-  // One group loaded: there is no pair to compare.
-  choose("actionCompareDisparity", 0, QStringLiteral("99"));
-  EXPECT_TRUE(consoleText().contains(QStringLiteral("at least two groups")))
-      << consoleText().toStdString();
+  // What the step itself would refuse the dialog says before it closes,
+  // in the step's words: with one group loaded there is no pair to compare;
+  // a size beyond a group cannot be drawn. Nothing runs, nothing is recorded.
+  EXPECT_TRUE(choose("actionCompareDisparity", 0, QStringLiteral("99"))
+                  .contains(QStringLiteral("at least two groups")));
   EXPECT_EQ(results(), before);
+  loadGroup("gorm.txt");
+  const std::string loaded = results();
+  const QString tooMany =
+      choose("actionRarefySpecimens", 0, QStringLiteral("1000"), QStringLiteral("3,500"));
+  EXPECT_TRUE(tooMany.contains(QStringLiteral("cannot draw 500 specimens of group 1")))
+      << tooMany.toStdString();
+  EXPECT_EQ(record().find("compare-disparity"), std::string::npos) << record();
+  EXPECT_EQ(record().find("rarefy-specimens"), std::string::npos) << record();
+  EXPECT_EQ(results(), loaded);
   EXPECT_EQ(ui_->figureWindow(5), nullptr);
 }
 

@@ -35,9 +35,14 @@ ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& r) {
 
 namespace actions {
 
+void checkCompareDisparity(const AnalysisState& s, const CompareDisparityRequest& request) {
+  if (s.count == 0) throw Error("The comparison of disparity needs loaded groups; none is loaded");
+  checkPairwiseDisparityTests(s.groups(), request.permutations);
+}
+
 void compareDisparity(ActionContext& c, const CompareDisparityRequest& request) {
   const AnalysisState& s = c.state;
-  if (s.count == 0) throw Error("The comparison of disparity needs loaded groups; none is loaded");
+  checkCompareDisparity(s, request);
   std::string used;
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();

@@ -33,7 +33,12 @@ ScriptLine formatCompareDisparityLine(const CompareDisparityRequest& request);
 // The permutations= option alone, as the line reads it (1 to 10,000,000).
 int permutationsOption(const std::string& value);
 
+struct AnalysisState;
+
 namespace actions {
+// What compareDisparity refuses before it runs, with its message: no loaded
+// groups, groups it cannot compare, a count out of range. Throws Error.
+void checkCompareDisparity(const AnalysisState& s, const CompareDisparityRequest& request);
 // Every specimen fitted onto the grand mean as the morphospace does; the
 // disparity of each group and the pairwise permutation tests, in the results
 // box. Throws Error for no loaded groups.

@@ -113,9 +113,14 @@ void drawSpecimenRarefaction(PlotAxes& axes, const SpecimenRarefaction& r,
 
 }  // namespace
 
+void checkRarefySpecimens(const AnalysisState& s, const RarefySpecimensRequest& request) {
+  if (s.count == 0) throw Error("The rarefaction of specimens needs loaded groups; none is loaded");
+  checkSpecimenRarefaction(s.groups(), request.draws, request.sizes);
+}
+
 void rarefySpecimens(ActionContext& c, const RarefySpecimensRequest& request) {
   const AnalysisState& s = c.state;
-  if (s.count == 0) throw Error("The rarefaction of specimens needs loaded groups; none is loaded");
+  checkRarefySpecimens(s, request);
   std::string used;
   const RowVector grandmean = grandMeanFor(s, used);
   c.busy();

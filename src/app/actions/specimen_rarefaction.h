@@ -42,7 +42,12 @@ std::vector<int> sizesOption(const std::string& value);
 std::string sizesText(const std::vector<int>& sizes);
 std::vector<int> parseSizes(const std::string& text);
 
+struct AnalysisState;
+
 namespace actions {
+// What rarefySpecimens refuses before it runs, with its message: no loaded
+// groups, groups it cannot compare, draws or sizes out of range. Throws Error.
+void checkRarefySpecimens(const AnalysisState& s, const RarefySpecimensRequest& request);
 // The rarefaction of each group's specimens, fitted onto the grand mean as
 // the morphospace does: the report, and the curves with their 95 percent
 // bands in figure 5. Throws Error for no loaded groups.
