@@ -60,6 +60,119 @@ std::string_view inlineSvg(std::string_view svg) {
   return at == std::string_view::npos ? std::string_view() : svg.substr(at);
 }
 
+// "url(#x)" in an attribute's value, with optional quotes around "#x": x
+// becomes prefix + x.
+std::string withPrefixedUrls(std::string_view value, std::string_view prefix) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = value.find("url("); at != std::string_view::npos;
+       at = value.find("url(", at + 4)) {
+    std::size_t hash = at + 4;
+    while (hash < value.size() && value[hash] == ' ') ++hash;
+    if (value.substr(hash, 6) == "&quot;") {
+      hash += 6;
+    } else if (hash < value.size() && value[hash] == '\'') {
+      ++hash;
+    }
+    if (hash >= value.size() || value[hash] != '#') continue;
+    out += value.substr(from, hash + 1 - from);
+    out += prefix;
+    from = hash + 1;
+  }
+  out += value.substr(from);
+  return out;
+}
+
+// One tag's text from '<' to '>' with the ids it defines and the ids it
+// refers to prefixed: id="x", href="#x" (xlink:href too) and url(#x) in any
+// other attribute.
+std::string withPrefixedIds(std::string_view tag, std::string_view prefix) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < tag.size()) {
+    const char quote = tag[i];
+    if (quote != '"' && quote != '\'') {
+      out += quote;
+      ++i;
+      continue;
+    }
+    // An attribute's value; its name is what stands before the '='.
+    std::size_t nameEnd = out.size();
+    while (nameEnd > 0 && (out[nameEnd - 1] == '=' || out[nameEnd - 1] == ' ')) --nameEnd;
+    std::size_t nameStart = nameEnd;
+    while (nameStart > 0 && out[nameStart - 1] != ' ' && out[nameStart - 1] != '\n' &&
+           out[nameStart - 1] != '\t') {
+      --nameStart;
+    }
+    const std::string name = out.substr(nameStart, nameEnd - nameStart);
+    std::size_t close = tag.find(quote, i + 1);
+    if (close == std::string_view::npos) close = tag.size();
+    const std::string_view value = tag.substr(i + 1, close - i - 1);
+    out += quote;
+    const bool href = name == "href" || name.ends_with(":href");
+    if (name == "id") {
+      out += prefix;
+      out += value;
+    } else if (href && value.starts_with('#')) {
+      out += '#';
+      out += prefix;
+      out += value.substr(1);
+    } else {
+      out += withPrefixedUrls(value, prefix);
+    }
+    if (close < tag.size()) out += quote;
+    i = close + 1;
+  }
+  return out;
+}
+
+// The figure's SVG with every id it defines, and every reference to one,
+// prefixed, so that figures side by side in one page do not share ids (a
+// browser takes the first element of an id in the page: each figure would
+// clip to the first figure's rectangles). Comments, CDATA sections and text
+// are copied as they are.
+std::string svgWithIdPrefix(std::string_view svg, std::string_view prefix) {
+  std::string out;
+  out.reserve(svg.size() + svg.size() / 16);
+  std::size_t i = 0;
+  while (i < svg.size()) {
+    const std::size_t open = svg.find('<', i);
+    if (open == std::string_view::npos) break;
+    out += svg.substr(i, open - i);
+    std::string_view closing = ">";
+    if (svg.substr(open, 4) == "<!--") {
+      closing = "-->";
+    } else if (svg.substr(open, 9) == "<![CDATA[") {
+      closing = "]]>";
+    }
+    std::size_t end = std::string_view::npos;
+    if (closing == ">") {
+      // A tag: its end is the first '>' outside quotes.
+      char quote = 0;
+      for (std::size_t k = open + 1; k < svg.size(); ++k) {
+        const char c = svg[k];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          end = k + 1;
+          break;
+        }
+      }
+      if (end == std::string_view::npos) end = svg.size();
+      out += withPrefixedIds(svg.substr(open, end - open), prefix);
+    } else {
+      const std::size_t at = svg.find(closing, open + 4);
+      end = at == std::string_view::npos ? svg.size() : at + closing.size();
+      out += svg.substr(open, end - open);
+    }
+    i = end;
+  }
+  if (i < svg.size()) out += svg.substr(i);
+  return out;
+}
+
 // The value of attribute name in the tag starting at text's beginning.
 std::string attributeOf(std::string_view tag, std::string_view name) {
   const std::size_t end = tag.find('>');
@@ -205,7 +318,7 @@ std::string reportHtml(const SessionReport& report, const ReportMethods& methods
     for (const ReportFigure& f : step.figures) {
       ++figureNumber;
       h += "<figure id=\"figure-" + std::to_string(figureNumber) + "\">\n";
-      h += inlineSvg(f.svg);
+      h += svgWithIdPrefix(inlineSvg(f.svg), "f" + std::to_string(figureNumber) + "-");
       h += "<figcaption>Figure " + std::to_string(figureNumber) + " (window figure " +
            std::to_string(f.number) + ") after step " + n + "</figcaption>\n</figure>\n";
     }

@@ -17,7 +17,10 @@
 
 namespace morvane {
 
-// The page. Every figure's svg must be filled in.
+// The page. Every figure's svg must be filled in. An id may stand once in a
+// page, so the ids a figure defines (its clip paths) and its references to
+// them take the figure's number: "c0" in figure 3 is "f3-c0". The svg
+// strings themselves are not changed.
 std::string reportHtml(const SessionReport& report, const ReportMethods& methods);
 
 // What a report keeps for its replay.

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The report page's own rules: checksums, and every text written into the
-// page comes back exactly when it is read.
+// The report page's own rules: checksums, every text written into the page
+// comes back exactly when it is read, and the figures' ids stand once in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "report/checksum.h"
 #include "report/report_html.h"
@@ -38,6 +42,84 @@ TEST(ReportHtml, TextsComeBackExactly) {
   EXPECT_EQ(back.inputs[0].key, "data/x y.txt");
   EXPECT_EQ(back.inputs[0].bytes, 12u);
   EXPECT_EQ(back.inputs[0].sha256, r.inputs[0].sha256);
+}
+
+// A figure as the SVG writer leaves it: clip paths c0 and c1 in <defs>,
+// groups that refer to them, an embedded image and a label.
+std::string writerLikeSvg(int panels) {
+  std::string svg =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+      " version=\"1.1\" width=\"211.667mm\" height=\"158.75mm\" viewBox=\"0 0 800 600\">\n"
+      "<title>Morvane plot</title>\n";
+  for (int i = 0; i < panels; ++i) {
+    const std::string c = "c" + std::to_string(i);
+    svg += "<defs><clipPath id=\"" + c + "\"><rect x=\"" + std::to_string(10 + 100 * i) +
+           "\" y=\"10\" width=\"90\" height=\"90\"/></clipPath></defs>\n"
+           "<g fill=\"#4d668c\" stroke=\"none\" clip-path=\"url(#" +
+           c +
+           ")\">\n"
+           "<path d=\"M20 20L40 20L40 80Z\"/>\n</g>\n";
+  }
+  svg += "<g fill=\"none\" stroke=\"none\" style=\"clip-path: url('#c0')\">\n"
+         "<use xlink:href=\"#c1\"/>\n<image xlink:href=\"data:image/png;base64,AAAA\"/>\n"
+         "<text x=\"1\" y=\"2\" xml:space=\"preserve\">clip #c0 &amp; url</text>\n</g>\n</svg>\n";
+  return svg;
+}
+
+// What follows each occurrence of open up to the next quote or bracket.
+std::vector<std::string> valuesAfter(std::string_view text, std::string_view open) {
+  std::vector<std::string> values;
+  for (std::size_t at = text.find(open); at != std::string_view::npos;
+       at = text.find(open, at + 1)) {
+    const std::size_t from = at + open.size();
+    values.emplace_back(text.substr(from, text.find_first_of("\"')", from) - from));
+  }
+  return values;
+}
+
+TEST(ReportHtml, FiguresDefineEachIdOnceAndReferToTheirOwn) {
+  morvane::SessionReport r;
+  r.script = "a\nb\n";
+  morvane::ReportStep step;
+  step.line = "a";
+  step.result = "-- ResultsBox\n1\n-- end\n";
+  step.figures.resize(2);
+  step.figures[0].svg = writerLikeSvg(3);
+  step.figures[1].svg = writerLikeSvg(2);
+  r.steps = {step, step};
+  const std::string html = morvane::reportHtml(r, {});
+
+  std::set<std::string> ids;
+  for (const std::string& id : valuesAfter(html, " id=\"")) {
+    EXPECT_TRUE(ids.insert(id).second) << "id " << id << " is defined twice";
+  }
+  int figures = 0;
+  for (std::size_t at = html.find("<figure "); at != std::string::npos;
+       at = html.find("<figure ", at + 1)) {
+    ++figures;
+    SCOPED_TRACE("figure " + std::to_string(figures));
+    const std::string_view figure =
+        std::string_view(html).substr(at, html.find("</figure>", at) - at);
+    std::vector<std::string> defined = valuesAfter(figure, " id=\"");
+    std::vector<std::string> referred = valuesAfter(figure, "url(#");
+    for (const std::string& quoted : valuesAfter(figure, "url('#")) referred.push_back(quoted);
+    for (const std::string& linked : valuesAfter(figure, "href=\"#")) referred.push_back(linked);
+    EXPECT_EQ(referred.size(), figures % 2 == 1 ? 5u : 4u);
+    for (const std::string& id : referred) {
+      EXPECT_NE(std::find(defined.begin(), defined.end(), id), defined.end())
+          << "#" << id << " names no id of its own figure";
+    }
+    // The label and the embedded image are not ids.
+    EXPECT_NE(figure.find(">clip #c0 &amp; url</text>"), std::string_view::npos);
+    EXPECT_NE(figure.find("xlink:href=\"data:image/png;base64,AAAA\""), std::string_view::npos);
+  }
+  EXPECT_EQ(figures, 4);
+
+  // The figures leave the read-back alone.
+  const morvane::StoredReport back = morvane::readReportHtml(html);
+  ASSERT_EQ(back.steps.size(), 2u);
+  EXPECT_EQ(back.steps[1].result, step.result);
 }
 
 }  // namespace
