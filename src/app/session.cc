@@ -85,8 +85,8 @@ Value evaluate(Session& session, const Argument& a, const std::string& sourceTag
 
 }  // namespace
 
-void Session::callback(const std::string& text, const std::string& sourceTag) {
-  guarded([&] { evaluateCall(*this, parseCallback(text), sourceTag, 0); });
+StepOutcome Session::callback(const std::string& text, const std::string& sourceTag) {
+  return outcomeOf([&] { evaluateCall(*this, parseCallback(text), sourceTag, 0); });
 }
 
 void Session::call(const std::string& name, const std::vector<Value>& args) {
@@ -121,20 +121,24 @@ StepOutcome Session::run(const Step& step) {
   }
   if (std::holds_alternative<AnswerRequest>(step)) return outcome;
 
+  return outcomeOf([&] {
+    if (const ActionStep* a = std::get_if<ActionStep>(&step)) {
+      switchyard_(a->action);
+    } else if (const CallStep* c = std::get_if<CallStep>(&step)) {
+      functions_.call(*this, c->function, c->args, 0);
+    } else {
+      runRow(*rowOf(step), step);
+    }
+  });
+}
+
+template <class F>
+StepOutcome Session::outcomeOf(F&& body) {
+  StepOutcome outcome;
   StepOutcome* const outer = switchyard_.outcome();
   switchyard_.setOutcome(&outcome);
   const int errorsBefore = ui_.errorsShown();
-  guarded(
-      [&] {
-        if (const ActionStep* a = std::get_if<ActionStep>(&step)) {
-          switchyard_(a->action);
-        } else if (const CallStep* c = std::get_if<CallStep>(&step)) {
-          functions_.call(*this, c->function, c->args, 0);
-        } else {
-          runRow(*rowOf(step), step);
-        }
-      },
-      &outcome);
+  guarded(body, &outcome);
   switchyard_.setOutcome(outer);
   // An error dialog ends the step as an error does (a guard's own dialog is
   // its refusal).

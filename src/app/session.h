@@ -34,7 +34,8 @@ class Session {
 
   // Runs one callback string of the window. sourceTag is the tag of the control
   // that fired it (what gcbo stands for); empty for a menu entry.
-  void callback(const std::string& text, const std::string& sourceTag = {});
+  // What came of it, as for run (the first row of the step table it reached).
+  StepOutcome callback(const std::string& text, const std::string& sourceTag = {});
 
   // Calls a function of the table with evaluated arguments (a session script's
   // `call` line; run of a CallStep).
@@ -77,6 +78,9 @@ class Session {
   // outcome, when given, says how the body ended.
   template <class F>
   void guarded(F&& body, StepOutcome* outcome = nullptr);
+  // guarded, with the outcome the body's actions note.
+  template <class F>
+  StepOutcome outcomeOf(F&& body);
 
   UserInterface& ui_;
   Random& random_;

@@ -566,6 +566,18 @@ bool isSetting(const Step& step) {
          std::holds_alternative<ViewOptions>(step);
 }
 
+std::string_view replicateUnit(const StepRow& row) {
+  switch (row.replicates) {
+    case ReplicateRule::kPermutations: return "permutations";
+    case ReplicateRule::kDraws: return "draws";
+    case ReplicateRule::kBootBoxSquared: return "bootstrap sets";
+    default: break;
+  }
+  const bool simulated = row.analysis == Analysis::NNMeans || row.analysis == Analysis::NNWithin ||
+                         row.analysis == Analysis::NNSize;
+  return simulated ? "simulations" : "replicates";
+}
+
 StepOutcome outcomeOf(const StepRow& row, const Step& step) {
   StepOutcome o;
   o.ran = std::string(row.name);

@@ -92,6 +92,11 @@ bool isSetting(const Step& step);
 // names no row yet) the row's name, analysis, replicate rule, grand-mean
 // effect and the request; a line that counts its own replicates notes them.
 void runRow(const StepRow& row, ActionContext& c, const Step& step);
+// What a row's replicates are called, for a progress report: "permutations",
+// "draws", "simulations" (the nearest-neighbour models), "bootstrap sets"
+// (the hierarchical bootstrap), else "replicates".
+std::string_view replicateUnit(const StepRow& row);
+
 // What runRow notes before the row runs, as a fresh outcome.
 StepOutcome outcomeOf(const StepRow& row, const Step& step);
 

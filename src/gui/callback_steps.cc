@@ -10,6 +10,7 @@
 #include "app/control_tags.h"
 #include "app/script_lines.h"
 #include "app/session.h"
+#include "app/step_table.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/step_recorder.h"
@@ -138,17 +139,24 @@ void CallbackSteps::run(std::string callback, const std::string& sourceTag, int 
     recorder_.view(window_->viewOptions());
   }
   if (figure != 1) recorder_.line(formatFigureLine({figure}));
+  const StepRow* row = actionRow(action);
+  const std::string_view unit = row != nullptr ? replicateUnit(*row) : std::string_view();
+  ui_.setStepUnderWay(entryName(entryCallback),
+                      QString::fromUtf8(unit.data(), qsizetype(unit.size())));
+  StepOutcome outcome;
   recorder_.step(
       true,
       [&] {
         session_.setNextFigure(figure);
-        session_.callback(callback, sourceTag);
+        outcome = session_.callback(callback, sourceTag);
       },
       [&] {
         return ScriptLine{recordedLine(callback), {}};
       });
   ui_.plotsChanged();
+  ui_.setStepUnderWay({}, {});
   Told told;
+  told.cancelled = outcome.status == StepStatus::kCancelled;
   told.console = ui_.consoleLines() != before.consoleLines;
   told.message = ui_.messagesShown() != before.messages;
   if (ui_.failures() != before.failures) told.failure = ui_.lastFailure();
@@ -158,6 +166,24 @@ void CallbackSteps::run(std::string callback, const std::string& sourceTag, int 
       session_.switchyard().state().count > countBefore && lastChosen_ && loaded_) {
     loaded_(action, lastChosen_->path());
   }
+}
+
+// The words of the entry or button whose callback is entryCallback, without
+// its keyboard letter and dots; empty for none.
+QString CallbackSteps::entryName(const std::string& entryCallback) const {
+  QString entry;
+  for (QObject* object : window_->findChildren<QObject*>()) {
+    if (object->property(MainWindow::callbackProperty()).toString().toStdString() !=
+        entryCallback) {
+      continue;
+    }
+    if (auto* action = qobject_cast<QAction*>(object)) entry = action->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(object)) entry = button->text();
+    if (!entry.isEmpty()) break;
+  }
+  entry.remove(QLatin1Char('&'));
+  if (entry.endsWith(QLatin1String("..."))) entry.chop(3);
+  return entry;
 }
 
 // Groups are loaded, or the results box holds something.
@@ -176,18 +202,7 @@ void CallbackSteps::showStatus(const std::string& entryCallback, const std::stri
                                const std::string& action, int countBefore, int figure,
                                const Told& told) {
   const AnalysisState& s = session_.switchyard().state();
-  QString entry;
-  for (QObject* object : window_->findChildren<QObject*>()) {
-    if (object->property(MainWindow::callbackProperty()).toString().toStdString() !=
-        entryCallback) {
-      continue;
-    }
-    if (auto* action = qobject_cast<QAction*>(object)) entry = action->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(object)) entry = button->text();
-    if (!entry.isEmpty()) break;
-  }
-  entry.remove(QLatin1Char('&'));
-  if (entry.endsWith(QLatin1String("..."))) entry.chop(3);
+  const QString entry = entryName(entryCallback);
   const QString chosen = lastChosen_ ? qstr(lastChosen_->name) : QString();
   // "Entry: what happened", or "What happened" for a step without an entry.
   auto about = [&entry](const QString& what) {
@@ -197,7 +212,9 @@ void CallbackSteps::showStatus(const std::string& entryCallback, const std::stri
   QString message;
   const int added = s.count - countBefore;
   const bool loaded = (action == "LoadData" || action == "LoadFileList") && added > 0;
-  if (told.failure) {
+  if (told.cancelled) {
+    message = about(QStringLiteral("cancelled, nothing changed"));
+  } else if (told.failure) {
     const QString text = qstr(*told.failure).trimmed();
     message = about(QStringLiteral("failed: ") + text.left(text.indexOf(QLatin1Char('\n'))));
   } else if (told.message && !loaded) {

@@ -49,10 +49,12 @@ class CallbackSteps {
   bool wouldLoseWork();
   // What the user was told during a step, besides its report.
   struct Told {
+    bool cancelled = false;              // its user stopped its replicates
     bool console = false;                // a console line
     bool message = false;                // a message box (a guard's refusal, an error)
     std::optional<std::string> failure;  // the error that ended the step
   };
+  QString entryName(const std::string& entryCallback) const;
   // entryCallback: the callback of the entry that asked; callback: what ran.
   void showStatus(const std::string& entryCallback, const std::string& callback,
                   const std::string& action, int countBefore, int figure, const Told& told);

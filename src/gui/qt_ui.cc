@@ -465,15 +465,19 @@ ReplicateProgress QtUi::replicateProgress() {
   const QVariant after = parent->property("replicateProgressAfterMs");
   if (after.isValid()) state->showAfterMs = after.toLongLong();
   state->started.start();
-  return [this, state, parent](int done, int total) {
+  const QString unit = stepUnit_.isEmpty() ? QStringLiteral("replicates") : stepUnit_;
+  const QString title = stepName_.isEmpty() ? QStringLiteral("Morvane")
+                                            : QStringLiteral("%1 - Morvane").arg(stepName_);
+  return [this, state, parent, unit, title](int done, int total) {
     const qint64 now = state->started.elapsed();
     const bool shown = !state->dialog;
     if (shown) {
       if (now < state->showAfterMs || done >= total) return true;
-      state->dialog = std::make_unique<QProgressDialog>(QStringLiteral("Running the replicates..."),
-                                                        QStringLiteral("Cancel"), 0, total, parent);
+      state->dialog =
+          std::make_unique<QProgressDialog>(QStringLiteral("Running the %1...").arg(unit),
+                                            QStringLiteral("Cancel"), 0, total, parent);
       state->dialog->setObjectName(QStringLiteral("ReplicateProgress"));
-      state->dialog->setWindowTitle(QStringLiteral("Morvane"));
+      state->dialog->setWindowTitle(title);
       state->dialog->setWindowModality(Qt::ApplicationModal);
       state->dialog->setMinimumDuration(0);
       state->dialog->setAutoClose(false);
@@ -483,7 +487,10 @@ ReplicateProgress QtUi::replicateProgress() {
     // Just shown, its first count and Cancel are handled at once.
     if (shown || done >= total || now - state->updated >= kUpdateEveryMs) {
       state->updated = now;
-      state->dialog->setLabelText(QStringLiteral("Replicates done: %1 of %2").arg(done).arg(total));
+      state->dialog->setLabelText(QStringLiteral("%1 done: %2 of %3")
+                                      .arg(unit.left(1).toUpper() + unit.mid(1))
+                                      .arg(done)
+                                      .arg(total));
       state->dialog->setValue(done);
       QCoreApplication::processEvents();
     }

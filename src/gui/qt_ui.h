@@ -97,6 +97,13 @@ class QtUi : public UserInterface {
   // than a moment. It is modal, so no other action can start; while it shows
   // the windows keep repainting.
   ReplicateProgress replicateProgress() override;
+  // The step under way as its progress dialog names it ("Pairwise permutation
+  // tests") and what its replicates are ("permutations"); empty: the
+  // window's name and "replicates".
+  void setStepUnderWay(const QString& name, const QString& unit) {
+    stepName_ = name;
+    stepUnit_ = unit;
+  }
 
   void copyToClipboard(const PlotAxes& axes) override;
   void writeEps(const PlotAxes& axes, const std::string& path) override;
@@ -175,6 +182,7 @@ class QtUi : public UserInterface {
   int messagesShown_ = 0;
   int failures_ = 0;
   std::string lastFailure_;
+  QString stepName_, stepUnit_;
   bool restored_ = false;  // the window's size from the settings
 
   std::deque<std::optional<std::string>> answers_;

@@ -80,9 +80,15 @@ void StepRecorder::check(const Step& step) const { session_.check(step); }
 
 StepOutcome StepRecorder::runSaid(const Step& step, WindowStatus& status, const QString& done) {
   const WindowStatus::Tally before = status.tally();
+  const StepRow* row = rowOf(step);
+  ui_.setStepUnderWay(done, row != nullptr
+                                ? QString::fromUtf8(replicateUnit(*row).data(),
+                                                    qsizetype(replicateUnit(*row).size()))
+                                : QString());
   StepOutcome outcome = run(step);
+  ui_.setStepUnderWay({}, {});
   ui_.plotsChanged();
-  status.sayEnded(done, before);
+  status.sayEnded(done, before, outcome.status == StepStatus::kCancelled);
   return outcome;
 }
 

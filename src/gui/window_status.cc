@@ -31,9 +31,11 @@ WindowStatus::Tally WindowStatus::tally() const {
   return {ui_.consoleLines(), ui_.messagesShown(), ui_.failures()};
 }
 
-void WindowStatus::sayEnded(const QString& done, const Tally& before) {
+void WindowStatus::sayEnded(const QString& done, const Tally& before, bool cancelled) {
   QString message = done;
-  if (ui_.failures() != before.failures) {
+  if (cancelled) {
+    message = QStringLiteral("%1: cancelled, nothing changed").arg(done);
+  } else if (ui_.failures() != before.failures) {
     const QString text = QString::fromStdString(ui_.lastFailure()).trimmed();
     message =
         QStringLiteral("%1: failed: %2").arg(done, text.left(text.indexOf(QLatin1Char('\n'))));

@@ -42,7 +42,8 @@ class WindowStatus {
   // After a step named done that may end in a message box or an error: done
   // when it did its work, else what stopped it. before: tally() as the step
   // began.
-  void sayEnded(const QString& done, const Tally& before);
+  // A step its user cancelled says so, not that it failed.
+  void sayEnded(const QString& done, const Tally& before, bool cancelled = false);
   // The title names the loaded data.
   void showTitle();
   // The status tips of the entries on the active groups name those groups.

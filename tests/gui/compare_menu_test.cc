@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -136,7 +137,13 @@ TEST_F(CompareMenu, ALongRunCanBeCancelled) {
     ProgressCanceller cancel(window());
     choose("actionCompareDisparity", 0, QStringLiteral("10000000"));
     EXPECT_TRUE(cancel.shown());
+    // The dialog names the step and counts permutations, not replicates.
+    EXPECT_EQ(cancel.title(), QStringLiteral("Pairwise permutation tests - Morvane"));
+    EXPECT_EQ(cancel.label(), QStringLiteral("Running the permutations..."));
   }
+  // A cancel is no failure.
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Pairwise permutation tests: cancelled, nothing changed"));
   EXPECT_TRUE(consoleText().startsWith(
       QStringLiteral("Cancelled after 1 of 10000000 permutations: no report, nothing changed")))
       << consoleText().toStdString();

@@ -103,6 +103,9 @@ class ProgressCanceller : public QObject {
   ~ProgressCanceller() override { QApplication::instance()->removeEventFilter(this); }
   bool shown() const { return shown_; }
   bool modal() const { return modal_; }
+  // The dialog's title and words as it showed.
+  const QString& title() const { return title_; }
+  const QString& label() const { return label_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -111,6 +114,8 @@ class ProgressCanceller : public QObject {
         dialog->objectName() == name_ && dialog->parentWidget() == window_) {
       shown_ = true;
       modal_ = dialog->windowModality() == Qt::ApplicationModal;
+      title_ = dialog->windowTitle();
+      label_ = dialog->labelText();
       QMetaObject::invokeMethod(dialog, &QProgressDialog::cancel, Qt::QueuedConnection);
     }
     return false;
@@ -121,6 +126,7 @@ class ProgressCanceller : public QObject {
   QString name_;
   bool shown_ = false;
   bool modal_ = false;
+  QString title_, label_;
 };
 
 // Replicates run on n threads while this lives, on every core again after:

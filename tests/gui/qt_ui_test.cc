@@ -394,7 +394,14 @@ TEST_F(Window, ALongRunShowsItsProgressAndCanBeCancelled) {
     fire("MorvaneSwitch('FooteNNModelWithin')");
     EXPECT_TRUE(cancel.shown());
     EXPECT_TRUE(cancel.modal());
+    // Named by its menu entry; a model's replicates are simulations.
+    EXPECT_EQ(cancel.title(),
+              QStringLiteral("Nearest-neighbour model within the first active group - Morvane"));
+    EXPECT_EQ(cancel.label(), QStringLiteral("Running the simulations..."));
   }
+  EXPECT_EQ(window()->statusBar()->currentMessage(),
+            QStringLiteral("Nearest-neighbour model within the first active group: cancelled, "
+                           "nothing changed"));
   EXPECT_TRUE(consoleText().startsWith(QStringLiteral("Cancelled after 1 of 2000 replicates: "
                                                       "no report, nothing changed")))
       << consoleText().toStdString();
