@@ -55,6 +55,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
                         2);
   }
   ui_->ConsoleBox->setMaximumBlockCount(5000);
+  // The console wraps too, so a long message is read whole, from its start.
+  ui_->ConsoleBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  ui_->ConsoleBox->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   // Long report lines wrap at the box's width. Wrapping is display only: the
   // lines the box holds, and saves, are the report's own.
   ui_->ResultsBox->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -81,6 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui_(new Ui::Morva
 
   connectReplicateList();
   addThreadsEntry();
+  addEditResultsEntry();
   addViewMenu();
   addFigureExports(this, ui_->menuFigure, ui_->actionCopyImageEPS);
   addHelpMenu(this);
@@ -237,6 +241,24 @@ ViewOptions MainWindow::viewOptions() const {
   ViewOptions options;
   for (const ViewEntry& e : viewEntries_) options.*(e.option) = e.action->isChecked();
   return options;
+}
+
+// Tools > Edit the results box: the results box takes typing only while this
+// is on (off at start), so a stray key cannot overwrite a report; on, what is
+// typed is the box's text, as a results file saves it.
+void MainWindow::addEditResultsEntry() {
+  auto* edit = new QAction(QStringLiteral("Edit the &results box"), this);
+  edit->setObjectName(QStringLiteral("actionEditResults"));
+  edit->setCheckable(true);
+  edit->setToolTip(QStringLiteral("Type in the results box (notes for a saved report); off, the "
+                                  "box only shows the reports"));
+  edit->setStatusTip(edit->toolTip());
+  ui_->menuTools->addAction(edit);
+  ui_->ResultsBox->setReadOnly(true);
+  connect(edit, &QAction::toggled, this, [this](bool on) {
+    ui_->ResultsBox->setReadOnly(!on);
+    if (on) ui_->ResultsBox->setFocus();
+  });
 }
 
 // Tools > Threads: how many threads the bootstraps and simulations use. A

@@ -96,6 +96,7 @@ class MainWindow : public QMainWindow {
  private:
   void connectCallbacks();
   void addThreadsEntry();
+  void addEditResultsEntry();
   void linkGuidePages();
   void addViewMenu();
   void connectReplicateList();

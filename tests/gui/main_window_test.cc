@@ -368,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Window, TabInTheResultsBox,
 
 TEST_F(Window, CtrlTabTypesATabInTheResultsBox) {
   ui_->setString("ResultsBox", ControlText::text("Notes"));
+  window()->findChild<QAction*>(QStringLiteral("actionEditResults"))->setChecked(true);
   QPlainTextEdit* box = resultsBox(window());
   window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window()));

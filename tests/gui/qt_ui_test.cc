@@ -105,6 +105,11 @@ TEST_F(Window, ResultsBoxGivesBackWhatWasSetUntilTheUserEditsIt) {
 
   auto* box = window()->findChild<QPlainTextEdit*>(QStringLiteral("ResultsBox"));
   ASSERT_NE(box, nullptr);
+  // Typing changes nothing until the user chooses to edit.
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClicks(box, QStringLiteral("?"));
+  EXPECT_EQ(ui_->getString("ResultsBox"), text);
+  window()->findChild<QAction*>(QStringLiteral("actionEditResults"))->setChecked(true);
   box->moveCursor(QTextCursor::End);
   QTest::keyClicks(box, QStringLiteral("!"));
   EXPECT_EQ(ui_->getString("ResultsBox"), ControlText::list({"one text", "with two lines!"}));
