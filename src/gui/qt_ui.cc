@@ -274,10 +274,19 @@ std::optional<FileChoice> QtUi::fileDialog(bool save, const std::vector<std::str
                               ? remembered
                               : QDir::currentPath();
     first = false;
+    // Each question opens on the filter its user chose the last time it was
+    // answered (the first filter until then).
+    const QString filterKey = QStringLiteral("fileFilter/") + qstr(title);
+    const QString all = qtFilter(filters);
+    QString filter = QSettings().value(filterKey).toString();
+    if (!all.split(QStringLiteral(";;")).contains(filter)) filter.clear();
     const QString path =
-        save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, qtFilter(filters))
-             : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, qtFilter(filters));
-    if (!path.isEmpty()) choice = splitPath(path.toStdString());
+        save ? QFileDialog::getSaveFileName(window_.get(), qstr(title), start, all, &filter)
+             : QFileDialog::getOpenFileName(window_.get(), qstr(title), start, all, &filter);
+    if (!path.isEmpty()) {
+      choice = splitPath(path.toStdString());
+      if (!filter.isEmpty()) QSettings().setValue(filterKey, filter);
+    }
     inDialog_ = false;
     updateBusy();
   }

@@ -4,6 +4,7 @@
 // figure windows are open: they close with the main window, the settings are
 // written and the application's event loop ends.
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -113,6 +114,35 @@ TEST_F(Window, ResultsBoxGivesBackWhatWasSetUntilTheUserEditsIt) {
   box->moveCursor(QTextCursor::End);
   QTest::keyClicks(box, QStringLiteral("!"));
   EXPECT_EQ(ui_->getString("ResultsBox"), ControlText::list({"one text", "with two lines!"}));
+}
+
+// A file dialog opens on the filter its user chose the last time the same
+// question was answered (the chain file's *.txt first, then all files once
+// chosen),
+// and on the first filter for another question.
+TEST_F(Window, AFileDialogOpensOnTheFilterChosenLast) {
+  ScratchDir scratch{"morvane-filter"};
+  const QString file = QString::fromStdString((scratch.path() / "groups.chain").string());
+  std::ofstream(file.toStdString()) << "gorf.txt\n";
+  const std::vector<std::string> filters = {"*.txt", "*.*"};
+  auto ask = [&](const std::string& title, bool chooseAll) {
+    QString openedOn;
+    ModalAnswer answer([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      openedOn = dialog->selectedNameFilter();
+      if (chooseAll) dialog->selectNameFilter(dialog->nameFilters().last());
+      dialog->selectFile(file);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<FileChoice> chosen = ui_->uigetfile(filters, title);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(chosen.has_value());
+    return openedOn;
+  };
+  EXPECT_TRUE(ask("Chain file?", true).startsWith(QStringLiteral("*.txt")));
+  EXPECT_EQ(ask("Chain file?", false), QStringLiteral("All files (*)"));
+  EXPECT_TRUE(ask("Another question?", false).startsWith(QStringLiteral("*.txt")));
 }
 
 TEST_F(Window, LoadingThroughTheFileMenuAddsAGroupAndPlotsIt) {
