@@ -143,8 +143,8 @@ ImportedGroups importLandmarkGroups(const ImportRequest& r) {
   return groupSpecimens(file, name, r.split, classes, classifierName);
 }
 
-int missingLandmarkCount(const ImportRequest& r) {
-  if (r.negativeCoordinates) return 0;
+std::vector<MissingInSpecimen> missingLandmarks(const ImportRequest& r) {
+  if (r.negativeCoordinates) return {};
   try {
     const std::string kind = landmarkFormat(r.path, r.format);
     const std::string name = fileNameOf(r.path);
@@ -153,14 +153,26 @@ int missingLandmarkCount(const ImportRequest& r) {
         kind == "tps"   ? readTpsKeepingMissing(text, name)
         : kind == "nts" ? readNtsKeepingMissing(text, name)
                         : readMorphoJKeepingMissing(text, name, {true, r.missingCode});
-    int count = 0;
-    for (const ImportedSpecimen& s : file.specimens) {
-      for (Eigen::Index j = 0; j < s.xy.size(); j += 2) count += std::isnan(s.xy(j)) ? 1 : 0;
+    std::vector<MissingInSpecimen> out;
+    for (std::size_t i = 0; i < file.specimens.size(); ++i) {
+      const ImportedSpecimen& s = file.specimens[i];
+      MissingInSpecimen missing{s.id.empty() ? "specimen " + std::to_string(i + 1) : s.id, {}};
+      for (Eigen::Index j = 0; j < s.xy.size(); j += 2) {
+        if (std::isnan(s.xy(j))) missing.landmarks.push_back(static_cast<int>(j / 2) + 1);
+      }
+      if (!missing.landmarks.empty()) out.push_back(std::move(missing));
     }
-    return count;
+    return out;
   } catch (const Error&) {
-    return 0;
+    return {};
   }
+}
+
+int missingLandmarkCount(const ImportRequest& r) {
+  int count = 0;
+  for (const MissingInSpecimen& s : missingLandmarks(r))
+    count += static_cast<int>(s.landmarks.size());
+  return count;
 }
 
 bool negativeNumbersAreAChoice(const ImportRequest& r) {

@@ -81,4 +81,13 @@ bool negativeNumbersAreAChoice(const ImportRequest& request);
 // cannot be read either way.
 int missingLandmarkCount(const ImportRequest& request);
 
+// The missing landmarks missingLandmarkCount counts, by specimen in file
+// order: the specimen's ID (or "specimen N" for one without), and its
+// landmarks' numbers from 1.
+struct MissingInSpecimen {
+  std::string specimen;
+  std::vector<int> landmarks;
+};
+std::vector<MissingInSpecimen> missingLandmarks(const ImportRequest& request);
+
 }  // namespace morvane

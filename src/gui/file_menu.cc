@@ -58,15 +58,46 @@ void addGuideButtonTo(QMessageBox& ask, const QString& page) {
   QObject::connect(help, &QAbstractButton::clicked, &ask, [&ask, page] { showGuide(&ask, page); });
 }
 
+// The landmarks a file's negative numbers would make missing, for the
+// question: how many, and the first few specimens with their landmarks.
+QString missingPreview(const std::vector<MissingInSpecimen>& missing) {
+  constexpr std::size_t kShown = 4;
+  int landmarks = 0;
+  for (const MissingInSpecimen& s : missing) landmarks += static_cast<int>(s.landmarks.size());
+  QStringList shown;
+  for (std::size_t i = 0; i < missing.size() && i < kShown; ++i) {
+    QStringList numbers;
+    for (const int l : missing[i].landmarks) numbers << QString::number(l);
+    shown << QStringLiteral("%1: %2 %3")
+                 .arg(qstr(missing[i].specimen),
+                      missing[i].landmarks.size() == 1 ? QStringLiteral("landmark")
+                                                       : QStringLiteral("landmarks"),
+                      numbers.join(QStringLiteral(", ")));
+  }
+  QString text =
+      QStringLiteral("Read as missing landmarks, they make %1 %2 of %3 %4 missing: %5")
+          .arg(landmarks)
+          .arg(landmarks == 1 ? QStringLiteral("landmark") : QStringLiteral("landmarks"))
+          .arg(missing.size())
+          .arg(missing.size() == 1 ? QStringLiteral("specimen") : QStringLiteral("specimens"))
+          .arg(shown.join(QStringLiteral("; ")));
+  if (missing.size() > kShown) {
+    text += QStringLiteral("; and %1 more specimens").arg(missing.size() - kShown);
+  }
+  return text + QLatin1Char('.');
+}
+
 // Asks what the negative numbers of a TPS file are: true coordinates, false
-// missing landmarks, nothing when the user cancels.
-std::optional<bool> askNegativeNumbers(QWidget* parent, const std::string& file) {
+// missing landmarks, nothing when the user cancels. asMissing: what they
+// would make missing.
+std::optional<bool> askNegativeNumbers(QWidget* parent, const std::string& file,
+                                       const std::vector<MissingInSpecimen>& asMissing) {
   QMessageBox ask(QMessageBox::Question, QStringLiteral("Negative numbers in %1").arg(qstr(file)),
                   QStringLiteral("%1 has negative numbers. In a TPS file a negative number "
                                  "usually marks a landmark that could not be placed; in "
-                                 "centred or superimposed data it is a coordinate.\n\n"
+                                 "centred or superimposed data it is a coordinate.\n\n%2\n\n"
                                  "What are they in this file?")
-                      .arg(qstr(file)),
+                      .arg(qstr(file), missingPreview(asMissing)),
                   QMessageBox::Cancel, parent);
   ask.setObjectName(QStringLiteral("negativeNumbers"));
   addGuideButtonTo(ask, QStringLiteral("missing_landmarks.html"));
@@ -258,7 +289,8 @@ void FileMenu::importWith(int grouping) {
       request.classifier = classes->path();
     }
     if (negativeNumbersAreAChoice(request)) {
-      std::optional<bool> coordinates = askNegativeNumbers(w, file->name);
+      std::optional<bool> coordinates =
+          askNegativeNumbers(w, file->name, missingLandmarks(request));
       if (!coordinates) return;
       request.negativeCoordinates = *coordinates;
     }

@@ -105,6 +105,11 @@ TEST_F(WindowFiles, NegativeNumbersInATpsFileAreAQuestion) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->objectName(), QStringLiteral("negativeNumbers"));
+      // What they would make missing: the first landmark of each ("-1 0",
+      // "-2 0"), named by the specimens' IDs.
+      EXPECT_TRUE(box->text().contains(QStringLiteral(
+          "they make 2 landmarks of 2 specimens missing: a: landmark 1; b: landmark 1.")))
+          << box->text().toStdString();
       if (c.button == nullptr) {
         box->reject();
         return;
