@@ -102,6 +102,7 @@ Series& PlotAxes::plot(std::vector<double> x, std::vector<double> y, std::string
     xLabel_.clear();
     yLabel_.clear();
     legend_ = false;
+    xReversed_ = yReversed_ = false;
     fixed_.reset();
     equal_ = false;
     visible_ = true;
@@ -127,6 +128,7 @@ void PlotAxes::cla() {
   xLabel_.clear();
   yLabel_.clear();
   legend_ = false;
+  xReversed_ = yReversed_ = false;
   panels_.clear();
   touch();
 }

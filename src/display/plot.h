@@ -84,8 +84,8 @@ class PlotAxes {
   }
   bool isHeld() const { return hold_; }
 
-  // Removes every series, the title, the labels and any panels; keeps hold,
-  // visibility, aspect and fixed limits.
+  // Removes every series, the title, the labels, reversed axes and any
+  // panels; keeps hold, visibility, aspect and fixed limits.
   void cla();
 
   // axis auto: limits fitted to the data from now on.
@@ -131,6 +131,18 @@ class PlotAxes {
   }
   const std::string& xLabel() const { return xLabel_; }
   const std::string& yLabel() const { return yLabel_; }
+  // Axes that run high to low: a reversed x axis has its highest value at the
+  // left, a reversed y axis at the bottom. The series keep their true values;
+  // only the direction they are drawn in turns round. cla and a plot without
+  // hold set both back to low to high.
+  void reverseAxes(bool x, bool y) {
+    if (x == xReversed_ && y == yReversed_) return;
+    xReversed_ = x;
+    yReversed_ = y;
+    touch();
+  }
+  bool isXReversed() const { return xReversed_; }
+  bool isYReversed() const { return yReversed_; }
   void showLegend(bool on) {
     legend_ = on;
     touch();
@@ -165,6 +177,8 @@ class PlotAxes {
   FigureLabels labels_;
   std::string xLabel_, yLabel_;
   bool legend_ = false;
+  bool xReversed_ = false;
+  bool yReversed_ = false;
   bool hold_ = false;
   bool equal_ = false;
   bool visible_ = true;

@@ -392,6 +392,8 @@ void AxesView::build(const PlotAxes& axes) {
   plot_->xAxis2->setRange(x);
   plot_->yAxis->setRange(y);
   plot_->yAxis2->setRange(y);
+  for (QCPAxis* axis : {plot_->xAxis, plot_->xAxis2}) axis->setRangeReversed(axes.isXReversed());
+  for (QCPAxis* axis : {plot_->yAxis, plot_->yAxis2}) axis->setRangeReversed(axes.isYReversed());
 
   const FigureLabels labels = options_.annotations ? axes.labels() : FigureLabels{};
   plot_->xAxis->setLabel(
@@ -489,8 +491,11 @@ void AxesView::panBy(double dx, double dy) {
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
   takeView();
-  view_.cx -= dx * plot_->xAxis->range().size() / rect.width();
-  view_.cy += dy * plot_->yAxis->range().size() / rect.height();  // pixels count down
+  // The data move with the pointer, whichever way each axis runs.
+  const double xSign = plot_->xAxis->rangeReversed() ? -1.0 : 1.0;
+  const double ySign = plot_->yAxis->rangeReversed() ? -1.0 : 1.0;
+  view_.cx -= xSign * dx * plot_->xAxis->range().size() / rect.width();
+  view_.cy += ySign * dy * plot_->yAxis->range().size() / rect.height();  // pixels count down
   fitRanges();
   plot_->replot(QCustomPlot::rpQueuedReplot);
 }

@@ -3,10 +3,11 @@
 //
 // An AxesView shows one PlotAxes in one QCustomPlot widget: every Series
 // becomes a QCPCurve (a curve keeps the order of its points, so a polyline is
-// drawn as given), the axes follow the model's visibility, limits, aspect and
-// title. The ranges are set after every layout, for the plot's present size:
-// with axis equal one range is widened so that one unit has the same length
-// in pixels on both axes, whatever the widget's shape, and no data is cut off.
+// drawn as given), the axes follow the model's visibility, limits, aspect,
+// direction and title. The ranges are set after every layout, for the plot's
+// present size: with axis equal one range is widened so that one unit has the
+// same length in pixels on both axes, whatever the widget's shape, and no
+// data is cut off.
 //
 // The View options only add to this: with the legend on, every group of
 // specimens has a colour of its own and the legend sits in the corner where it

@@ -140,11 +140,9 @@ void ExplorerPanel::controlsChanged() {
 void ExplorerPanel::showExtreme(int axis, bool highest) {
   if (!pca_ || pca_->scores.rows() == 0) return;
   const int pc = (axis == 0 ? request_.pcX : request_.pcY) - 1;
-  const bool flipped = axis == 0 ? request_.flipX : request_.flipY;
   const auto column = pca_->scores.col(pc);
-  // Lowest and highest as the figure shows them.
-  double value = flipped ? -column.maxCoeff() : column.minCoeff();
-  if (highest) value = flipped ? -column.minCoeff() : column.maxCoeff();
+  // The true scores, whichever way the axis runs.
+  const double value = highest ? column.maxCoeff() : column.minCoeff();
   showShapeAt(axis == 0 ? value : 0.0, axis == 0 ? 0.0 : value);
 }
 
@@ -154,10 +152,9 @@ void ExplorerPanel::showShapeAt(double x, double y) {
   const int a = request_.pcX - 1, b = request_.pcY - 1;
   const int components = static_cast<int>(pca.eigenvalues.size());
   if (a < 0 || b < 0 || a >= components || b >= components) return;
-  const double sa = request_.flipX ? -x : x, sb = request_.flipY ? -y : y;
   const Eigen::Index k = pca.tangent.cols() / 2;
   try {
-    const RowVector shape = shapeAt(pca, a, sa, b, sb);
+    const RowVector shape = shapeAt(pca, a, x, b, y);
     const DeformationGrid grid = deformationGrid(landmarksOfRow(pca.grandmean.head(2 * k)),
                                                  landmarksOfRow(shape), magnification_->value());
     drawDeformationGrid(axes_, grid, "the shape there", true);

@@ -41,8 +41,8 @@ class ExplorerPanel : public QWidget {
     step_ = std::move(handler);
   }
 
-  // The shape at scores (x, y) on the two components shown, as the figure
-  // shows them (reversed axes included): drawn in the panel.
+  // The shape at scores (x, y) on the two components shown, the true scores
+  // whichever way the axes run: drawn in the panel.
   void showShapeAt(double x, double y);
   // The plot of the shape and its grid, and what it holds.
   QCustomPlot* shapePlot() const { return plot_; }

@@ -135,8 +135,11 @@ TEST(PlotAxes, HoldOffResetsTheAxesSettings) {
   axes.axisEqual();
   axes.axisOff();
   axes.setLimits({0, 10, 0, 10});
+  axes.reverseAxes(true, true);
   axes.plot({2}, {2}, "ro");
   EXPECT_EQ(axes.title(), "");
+  EXPECT_FALSE(axes.isXReversed());
+  EXPECT_FALSE(axes.isYReversed());
   EXPECT_FALSE(axes.isEqual());
   EXPECT_TRUE(axes.isVisible());
   EXPECT_FALSE(axes.hasFixedLimits());
@@ -163,9 +166,11 @@ TEST(PlotAxes, ClaRemovesSeriesAndTitleOnly) {
   axes.setTitle("GrandMean");
   axes.axisEqual();
   axes.axisOff();
+  axes.reverseAxes(true, false);
   axes.cla();
   EXPECT_TRUE(std::as_const(axes).series().empty());
   EXPECT_EQ(axes.title(), "");
+  EXPECT_FALSE(axes.isXReversed());
   EXPECT_TRUE(axes.isHeld());
   EXPECT_TRUE(axes.isEqual());
   EXPECT_FALSE(axes.isVisible());
@@ -213,6 +218,7 @@ TEST(PlotAxes, EveryChangeBumpsTheRevision) {
       {"axis equal", [](PlotAxes& a) { a.axisEqual(); }},
       {"axis off", [](PlotAxes& a) { a.axisOff(); }},
       {"axis on", [](PlotAxes& a) { a.axisOn(); }},
+      {"reversed axes", [](PlotAxes& a) { a.reverseAxes(true, false); }},
       {"series", [](PlotAxes& a) { a.series(); }},
   };
   for (const auto& [name, change] : changes) {
@@ -226,7 +232,26 @@ TEST(PlotAxes, EveryChangeBumpsTheRevision) {
   axes.axisAuto();
   axes.axisEqual();
   axes.axisOn();
+  axes.reverseAxes(true, false);
   EXPECT_EQ(axes.revision(), settled);
+}
+
+// A reversed axis turns the drawing round, not the data: the series and the
+// limits stay as plotted, and a plot with hold keeps the direction.
+TEST(PlotAxes, ReversedAxesKeepTheTrueValues) {
+  PlotAxes axes;
+  axes.plot({-2, 3}, {5, 7}, "bo");
+  axes.reverseAxes(true, false);
+  axes.hold(true);
+  axes.plot({1}, {6}, "k+");
+  EXPECT_TRUE(axes.isXReversed());
+  EXPECT_FALSE(axes.isYReversed());
+  EXPECT_EQ(axes.series()[0].x, (std::vector<double>{-2, 3}));
+  const Limits limits = axes.limits();
+  EXPECT_EQ(limits.xmin, -2);
+  EXPECT_EQ(limits.xmax, 3);
+  EXPECT_EQ(limits.ymin, 5);
+  EXPECT_EQ(limits.ymax, 7);
 }
 
 struct LimitsCase {

@@ -9,12 +9,15 @@
 #include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -212,8 +215,114 @@ TEST_F(Explorer, ThePanelsChangesAreRecordedSteps) {
   EXPECT_NE(axes.xLabel().find("reversed"), std::string::npos);
 }
 
+// The number after "PC1 " in the panel's words for the shape shown.
+double acrossIn(const QString& where) {
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("PC1 ([-+0-9.eE]+),")).match(where);
+  EXPECT_TRUE(m.hasMatch()) << where.toStdString();
+  return m.captured(1).toDouble();
+}
+
+// The tick labels of the x axis in an SVG drawing of a figure, left to right:
+// the numbers in the lowest row of text.
+std::vector<double> xTickLabels(const std::string& svg) {
+  struct Label {
+    double x, y, value;
+  };
+  std::vector<Label> numbers;
+  const QRegularExpression text(
+      QStringLiteral("<text x=\"([^\"]+)\" y=\"([^\"]+)\"[^>]*>([^<]*)</text>"));
+  for (auto it = text.globalMatch(QString::fromStdString(svg)); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    bool number = false;
+    const double value = m.captured(3).trimmed().replace(QChar(0x2212), u'-').toDouble(&number);
+    if (number) numbers.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), value});
+  }
+  double lowest = -1e300;
+  for (const Label& l : numbers) lowest = std::max(lowest, l.y);
+  std::vector<Label> row;
+  for (const Label& l : numbers) {
+    if (std::abs(l.y - lowest) < 1.0) row.push_back(l);
+  }
+  std::sort(row.begin(), row.end(), [](const Label& a, const Label& b) { return a.x < b.x; });
+  std::vector<double> out;
+  for (const Label& l : row) out.push_back(l.value);
+  return out;
+}
+
+// A reversed axis runs high to low over the true scores: the model keeps
+// them, the window and its SVG drawing put the highest at the left, the
+// pointer reads the score under it and the panel's highest is the shape at
+// the highest score.
+TEST_F(Explorer, AReversedAxisRunsHighToLowOverTheTrueScores) {
+  ScratchDir scratch{"morvane-explorer-reversed"};
+  loadApes();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  inPanel<QPushButton>("ExplorerXHigh")->click();
+  const std::vector<double> highest = panel()->shapeAxes().series().back().x;
+  const QString highestWhere = inPanel<QLabel>("ExplorerWhere")->text();
+
+  inPanel<QCheckBox>("ExplorerFlipX")->setChecked(true);
+  const ShapePca pca = *state().morphospace;
+  const double top = pca.scores.col(0).maxCoeff();
+  const PlotAxes& axes = ui_->figures().all().at(3);
+  EXPECT_TRUE(axes.isXReversed());
+  EXPECT_FALSE(axes.isYReversed());
+  ASSERT_FALSE(axes.series().empty());
+  ASSERT_FALSE(axes.series()[0].x.empty());
+  EXPECT_EQ(axes.series()[0].x[0], pca.scores(0, 0));
+
+  // On screen the left edge has the highest value; up still counts up.
+  QCustomPlot* plot = ui_->figureWindow(3)->axes();
+  plot->replot();
+  EXPECT_TRUE(plot->xAxis->rangeReversed());
+  EXPECT_FALSE(plot->yAxis->rangeReversed());
+  const QRect frame = plot->axisRect()->rect();
+  EXPECT_GT(plot->xAxis->pixelToCoord(frame.left()), plot->xAxis->pixelToCoord(frame.right()));
+  EXPECT_LT(plot->xAxis->coordToPixel(top), plot->xAxis->coordToPixel(0.0));
+
+  // The pointer reads the true score under it: higher at the left.
+  auto mouse = [plot](QEvent::Type type, QPointF p, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent event(type, p, plot->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(plot, &event);
+  };
+  mouse(QEvent::MouseMove, QPointF(frame.left() + 12, frame.center().y()), Qt::NoButton,
+        Qt::NoButton);
+  const double atLeft = acrossIn(inPanel<QLabel>("ExplorerWhere")->text());
+  mouse(QEvent::MouseMove, QPointF(frame.right() - 12, frame.center().y()), Qt::NoButton,
+        Qt::NoButton);
+  const double atRight = acrossIn(inPanel<QLabel>("ExplorerWhere")->text());
+  EXPECT_GT(atLeft, atRight);
+
+  // Across highest: the shape at the highest score, as before the axis turned.
+  inPanel<QPushButton>("ExplorerXHigh")->click();
+  EXPECT_EQ(inPanel<QLabel>("ExplorerWhere")->text(), highestWhere);
+  EXPECT_DOUBLE_EQ(acrossIn(highestWhere), QString::number(top, 'g', 4).toDouble());
+  EXPECT_EQ(panel()->shapeAxes().series().back().x, highest);
+
+  // A drag still moves the data with the pointer.
+  const QPointF from = frame.center();
+  const double underPointer = plot->xAxis->pixelToCoord(from.x());
+  mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, from + QPointF(40, 0), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, from + QPointF(40, 0), Qt::LeftButton, Qt::NoButton);
+  EXPECT_NEAR(plot->xAxis->pixelToCoord(from.x() + 40), underPointer,
+              1e-6 * plot->xAxis->range().size());
+
+  // The SVG drawing has its largest x tick label at the left.
+  const fs::path svg = scratch.path() / "reversed.svg";
+  ui_->writeFigure(axes, svg.string(), FigureFormat::kSvg);
+  const std::vector<double> ticks = xTickLabels(readFile(svg));
+  ASSERT_GE(ticks.size(), 2u) << readFile(svg).substr(0, 2000);
+  EXPECT_GT(ticks.front(), ticks.back());
+  EXPECT_TRUE(std::is_sorted(ticks.rbegin(), ticks.rend()));
+}
+
 // A window session with the explorer, saved and replayed by the runner,
-// writes the same CSV files and the same drawing of the morphospace.
+// writes the same CSV files and the same drawing of the morphospace, its
+// reversed axis included.
 TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
   ScratchDir scratch{"morvane-explorer-replay"};
   const fs::path here = scratch.path() / "window";
@@ -224,6 +333,7 @@ TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
   trigger("actionMorphospace");
   ASSERT_NE(panel(), nullptr);
   inPanel<QCheckBox>("ExplorerEllipses")->setChecked(true);
+  inPanel<QCheckBox>("ExplorerFlipX")->setChecked(true);
   ui_->queueDialogAnswer((here / "scores").string());
   trigger("actionSaveMorphospace");
   ASSERT_TRUE(fs::exists(here / "scores.csv"));

@@ -248,7 +248,6 @@ void morphospace(ActionContext& c, const MorphospaceRequest& request) {
     }
   }
   const int a = request.pcX - 1, b = request.pcY - 1;
-  const double sx = request.flipX ? -1.0 : 1.0, sy = request.flipY ? -1.0 : 1.0;
 
   PlotAxes& axes = c.ui.figures().figure(3);
   axes.hold(false);
@@ -260,7 +259,7 @@ void morphospace(ActionContext& c, const MorphospaceRequest& request) {
     for (std::size_t i = 0; i < pca.group.size(); ++i) {
       if (pca.group[i] != static_cast<int>(g)) continue;
       const auto row = static_cast<Eigen::Index>(i);
-      points.emplace_back(sx * pca.scores(row, a), sy * pca.scores(row, b));
+      points.emplace_back(pca.scores(row, a), pca.scores(row, b));
     }
     if (points.empty()) continue;
     const char style[2] = {kMarkers[g % (sizeof kMarkers - 1)], '\0'};
@@ -283,6 +282,8 @@ void morphospace(ActionContext& c, const MorphospaceRequest& request) {
   }
   axes.setTitle("Morphospace");
   axes.setAxisLabels(componentLabel(pca, a, request.flipX), componentLabel(pca, b, request.flipY));
+  // The scores stay true; a reversed axis only runs the other way.
+  axes.reverseAxes(request.flipX, request.flipY);
   axes.showLegend(true);
   axes.axisEqual();
   c.state.morphospace = std::make_shared<const ShapePca>(pca);

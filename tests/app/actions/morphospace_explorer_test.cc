@@ -161,12 +161,61 @@ TEST_F(MorphospaceExplorerTest, TheReportGivesEveryComponentItsShareOfTheVarianc
   figure = shownFigure(3);
   EXPECT_EQ(figure->xLabel(),
             "PC2 (" + sprintf("%.1f", {std::stod(components[1][2])}) + " %, reversed)");
-  EXPECT_EQ(figure->series()[0].x[0], -pca.scores(0, 1));
+  EXPECT_EQ(figure->series()[0].x[0], pca.scores(0, 1));
   EXPECT_EQ(figure->series()[0].y[0], pca.scores(0, 2));
+  EXPECT_TRUE(figure->isXReversed());
+  EXPECT_FALSE(figure->isYReversed());
 
   EXPECT_EQ(state().grandmean, grandmean);
   EXPECT_EQ(std::vector<Matrix>(state().data.begin(), state().data.end()), data);
   EXPECT_EQ(ui_.figures().main().revision(), mainRevision);
+}
+
+// A reversed axis runs high to low over the true scores: every point is
+// where the scores file puts it, the axis only turned round, and the report
+// is the same whichever way the axes run.
+TEST_F(MorphospaceExplorerTest, AReversedAxisRunsTheOtherWayOverTheTrueScores) {
+  loadApesWithGrandMean();
+  struct Case {
+    const char* name;
+    bool flipX;
+    bool flipY;
+  };
+  const std::vector<Case> cases = {
+      {"neither", false, false},
+      {"x reversed", true, false},
+      {"y reversed", false, true},
+      {"both reversed", true, true},
+  };
+  std::optional<std::string> report;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MorphospaceRequest request;
+    request.flipX = c.flipX;
+    request.flipY = c.flipY;
+    ASSERT_EQ(session_.run(request).status, StepStatus::kRan);
+    if (!report) report = text("ResultsBox");
+    EXPECT_EQ(text("ResultsBox"), *report);
+    const ShapePca& pca = *state().morphospace;
+    const PlotAxes* figure = shownFigure(3);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->isXReversed(), c.flipX);
+    EXPECT_EQ(figure->isYReversed(), c.flipY);
+    EXPECT_EQ(figure->xLabel().find("reversed") != std::string::npos, c.flipX);
+    EXPECT_EQ(figure->yLabel().find("reversed") != std::string::npos, c.flipY);
+    // Each group's series holds its specimens' scores on PC1 and PC2, in order.
+    ASSERT_EQ(figure->series().size(), 3u);
+    std::vector<std::vector<double>> xs(3), ys(3);
+    for (Eigen::Index row = 0; row < pca.scores.rows(); ++row) {
+      const auto g = static_cast<std::size_t>(pca.group[static_cast<std::size_t>(row)]);
+      xs[g].push_back(pca.scores(row, 0));
+      ys[g].push_back(pca.scores(row, 1));
+    }
+    for (std::size_t g = 0; g < 3; ++g) {
+      EXPECT_EQ(figure->series()[g].x, xs[g]) << "group " << g + 1;
+      EXPECT_EQ(figure->series()[g].y, ys[g]) << "group " << g + 1;
+    }
+  }
 }
 
 // With no grand mean current, that of all specimens is computed for the run
