@@ -382,6 +382,41 @@ void QtUi::updateBusy() {
   }
 }
 
+namespace {
+
+// Keeps the whole of window on its screen (it may have been moved off it, or
+// be larger than it), centred there when centre is set.
+void keepOnScreen(QWidget* window, bool centre) {
+  QScreen* screen = window->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  QRect frame = window->frameGeometry();
+  if (centre) frame.moveCenter(available.center());
+  if (frame.width() > available.width() || frame.height() > available.height()) {
+    window->resize(std::min(window->width(), available.width() - 40),
+                   std::min(window->height(), available.height() - 60));
+    frame = window->frameGeometry();
+  }
+  frame.moveLeft(std::clamp(frame.left(), available.left(),
+                            std::max(available.left(), available.right() - frame.width())));
+  frame.moveTop(std::clamp(frame.top(), available.top(),
+                           std::max(available.top(), available.bottom() - frame.height())));
+  window->move(frame.topLeft());
+}
+
+// A figure of panels gets room for them: about 230 by 190 pixels a panel,
+// in the figure's grid of columns (never smaller than the window is).
+void fitPanels(QWidget* window, const PlotAxes& axes) {
+  const int count = static_cast<int>(axes.panels().size());
+  if (count == 0) return;
+  const int columns = std::max(1, axes.panelColumns());
+  const int rows = (count + columns - 1) / columns;
+  window->resize(std::max(window->width(), columns * 230 + 40),
+                 std::max(window->height(), rows * 190 + 70));
+}
+
+}  // namespace
+
 void QtUi::plotsChanged() {
   // Windows of figures that no longer exist go away.
   for (auto it = figureWindows_.begin(); it != figureWindows_.end();) {
@@ -418,7 +453,9 @@ void QtUi::plotsChanged() {
         });
       }
       figure->view()->draw(axes);
+      fitPanels(figure.get(), axes);
       figure->show();
+      keepOnScreen(figure.get(), false);
       figure->raise();
       // The figure just drawn is the one in front: the figure commands act on it.
       lastFigure_ = number;
@@ -437,22 +474,7 @@ void QtUi::openMainWindow() {
   const bool first = !window->isVisible();
   if (window->isMinimized()) window->showNormal();
   window->show();
-  // Keep the whole window on its screen, as it may have been moved off it.
-  if (QScreen* screen = window->screen()) {
-    const QRect available = screen->availableGeometry();
-    QRect frame = window->frameGeometry();
-    if (first) frame.moveCenter(available.center());
-    if (frame.width() > available.width() || frame.height() > available.height()) {
-      window->resize(std::min(window->width(), available.width() - 40),
-                     std::min(window->height(), available.height() - 60));
-      frame = window->frameGeometry();
-    }
-    frame.moveLeft(std::clamp(frame.left(), available.left(),
-                              std::max(available.left(), available.right() - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), available.top(),
-                             std::max(available.top(), available.bottom() - frame.height())));
-    window->move(frame.topLeft());
-  }
+  keepOnScreen(window, first);
   window->raise();
   window->activateWindow();
 }

@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -123,6 +125,28 @@ TEST_F(CompareMenu, BadAnswersAndBadGroupsChangeNothing) {
   EXPECT_EQ(record().find("rarefy-specimens"), std::string::npos) << record();
   EXPECT_EQ(results(), loaded);
   EXPECT_EQ(ui_->figureWindow(5), nullptr);
+}
+
+// Figure 6 of the fifteen pairs of six groups opens with room for its panels
+// and wholly on the screen.
+TEST_F(CompareMenu, ThePanelsOfManyPairsGetRoomOnTheScreen) {
+  loadApes();
+  window()->findChild<QAction*>(QStringLiteral("actionViewReplicates"))->setChecked(true);
+  choose("actionCompareDisparity", 0, QStringLiteral("9"));
+  FigureWindow* figure = ui_->figureWindow(6);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_EQ(ui_->figures().all().at(6).panels().size(), 15u);
+  // At least 180 by 150 pixels a panel in the figure's grid, or as much as
+  // the screen holds (a panel's title and ticks need that much).
+  const QRect screen = figure->screen()->availableGeometry();
+  const int columns = ui_->figures().all().at(6).panelColumns();
+  const int rows = (15 + columns - 1) / columns;
+  EXPECT_GE(figure->width(), std::min(columns * 180, screen.width() - 40));
+  EXPECT_GE(figure->height(), std::min(rows * 150, screen.height() - 60));
+  EXPECT_TRUE(screen.contains(figure->frameGeometry()))
+      << figure->frameGeometry().width() << "x" << figure->frameGeometry().height() << " at "
+      << figure->frameGeometry().x() << "," << figure->frameGeometry().y() << " on "
+      << screen.width() << "x" << screen.height();
 }
 
 // Ten million permutations, cancelled from their progress dialog at its
