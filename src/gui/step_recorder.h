@@ -46,7 +46,9 @@ class StepRecorder {
             const std::function<ScriptLine()>& line);
   // A line of its own, with no work (the figure the next command acts on).
   void line(const ScriptLine& line);
-  // A typed step, recorded as its line (formatStep), then run.
+  // A typed step, recorded as its line (formatStep), then run. A step whose
+  // line the runner could not read back is neither recorded nor run: it
+  // fails with a message on the console, so the record always replays.
   StepOutcome run(const Step& step);
   // run, then the plots redrawn and the status bar saying how the step named
   // done ended (WindowStatus::sayEnded).
