@@ -48,6 +48,8 @@ void MorphospaceMenu::createActions(QMenu* menu) {
                      QStringLiteral("The scores of every specimen and the loadings of every "
                                     "landmark, as CSV files"),
                      QStringLiteral("principal_components.html"));
+  // The panel's choice while figure 3 keeps it; once the figure has gone, the
+  // first two components.
   QObject::connect(pca, &QAction::triggered, &context_, [this] {
     window_->runGuarded(
         [&] { runMorphospace(panel_ != nullptr ? panel_->request() : MorphospaceRequest{}); });
@@ -91,20 +93,20 @@ void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
 void MorphospaceMenu::attachPanel() {
   FigureWindow* figure = ui_.figureWindow(3);
   panel_ = new ExplorerPanel;
-  figure->setSidePanel(panel_);
+  figure->setSidePanel(panel_.data());
   panel_->setStepHandler([this](const MorphospaceRequest& next) {
     window_->runGuarded([&] { runMorphospace(next); });
   });
   // The shape under the pointer, and where it was clicked.
   QCustomPlot* plot = figure->axes();
   plot->setMouseTracking(true);
-  auto showAt = [plot, panel = panel_](QMouseEvent* event) {
+  auto showAt = [plot, panel = panel_.data()](QMouseEvent* event) {
     const QPointF at = event->position();
     if (!plot->axisRect()->rect().contains(at.toPoint())) return;
     panel->showShapeAt(plot->xAxis->pixelToCoord(at.x()), plot->yAxis->pixelToCoord(at.y()));
   };
-  QObject::connect(plot, &QCustomPlot::mouseMove, panel_, showAt);
-  QObject::connect(plot, &QCustomPlot::mousePress, panel_, showAt);
+  QObject::connect(plot, &QCustomPlot::mouseMove, panel_.data(), showAt);
+  QObject::connect(plot, &QCustomPlot::mousePress, panel_.data(), showAt);
 }
 
 }  // namespace morvane::gui

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include "app/step.h"
@@ -48,8 +49,11 @@ class MorphospaceMenu {
   Session& session_;
   StepRecorder& recorder_;
   WindowStatus& status_;
-  MainWindow* window_;              // ui_'s
-  ExplorerPanel* panel_ = nullptr;  // beside figure 3, which owns it
+  MainWindow* window_;  // ui_'s
+  // Beside figure 3, which owns it: gone with the figure's window (closed, or
+  // its groups cleared), when the menu entry runs the first two components
+  // again.
+  QPointer<ExplorerPanel> panel_;
   // The connections to the entries end with this object.
   QObject context_;
 };

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QVariant>
 
 #include <filesystem>
@@ -95,6 +97,73 @@ class ReplayProgress {
   QString line_;
 };
 
+// The first line of a script that the runner cannot read: its number (from
+// 1), its text and what the runner says of it.
+struct UnreadableLine {
+  int number = 0;
+  std::string text;
+  std::string why;
+};
+
+// The first line of script the runner cannot read, read as the runner reads
+// a script (readScript), or nothing when it reads every line.
+std::optional<UnreadableLine> firstUnreadableLine(const std::string& script,
+                                                  const std::string& scriptName,
+                                                  const std::string& folder) {
+  try {
+    readScript(script, scriptName, folder, folder);
+    return std::nullopt;
+  } catch (const Error& e) {
+    // The runner reads each line by itself: the first it cannot read alone
+    // is the one it stopped at.
+    std::istringstream lines(script);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      try {
+        readScript(line, scriptName, folder, folder);
+      } catch (const Error&) {
+        return UnreadableLine{number, line, e.what()};
+      }
+    }
+    return UnreadableLine{0, {}, e.what()};
+  }
+}
+
+// The script's lines before line number (from 1), then a note of the line
+// the report stops at.
+std::string linesBefore(const std::string& script, const UnreadableLine& stop) {
+  std::istringstream lines(script);
+  std::string kept, line;
+  for (int number = 1; number < stop.number && std::getline(lines, line); ++number) {
+    kept += line + "\n";
+  }
+  return kept +
+         "# The report stops here; the window's record went on with a line that cannot "
+         "be replayed: " +
+         stop.text + "\n";
+}
+
+// Asks whether to write the report of the session up to the line that cannot
+// be replayed.
+bool askReportBefore(QWidget* parent, const UnreadableLine& stop) {
+  QMessageBox ask(QMessageBox::Question, QStringLiteral("Morvane"),
+                  QStringLiteral("Line %1 of the session's record cannot be replayed:\n%2\n\n"
+                                 "The report can hold the session up to that line, lines 1 to "
+                                 "%3 of its script.")
+                      .arg(stop.number)
+                      .arg(QString::fromStdString(stop.why))
+                      .arg(stop.number - 1),
+                  QMessageBox::Cancel, parent);
+  ask.setObjectName(QStringLiteral("reportUpToLine"));
+  QPushButton* write =
+      ask.addButton(QStringLiteral("&Write the report up to line %1").arg(stop.number - 1),
+                    QMessageBox::AcceptRole);
+  write->setObjectName(QStringLiteral("writeUpToLine"));
+  ask.setDefaultButton(write);
+  ask.exec();
+  return ask.clickedButton() == write;
+}
+
 }  // namespace
 
 ReportMenu::ReportMenu(QtUi& ui, const StepRecorder& recorder, QMenu* menu, QAction* before)
@@ -133,7 +202,6 @@ void ReportMenu::exportAs(bool pdf) {
     std::string path = file->path();
     if (std::filesystem::path(path).extension().empty()) path += pdf ? ".pdf" : ".html";
     const std::string name = std::filesystem::path(path).filename().string();
-    ui_.setPointer(Pointer::Watch);
     try {
       if (exportReport(path)) {
         ui_.console("Report written to " + name + "; morvane --verify-report " + name +
@@ -156,7 +224,21 @@ bool ReportMenu::exportReport(const std::string& path) {
   }
   const std::filesystem::path p = std::filesystem::absolute(path);
   const std::string scriptName = p.stem().string() + ".morvane";
-  const std::string script = record.text(p.parent_path().string(), scriptName);
+  std::string script = record.text(p.parent_path().string(), scriptName);
+  // A line the runner cannot read (from a record of an older version) would
+  // stop the whole replay: the report can still hold the session before it.
+  if (const std::optional<UnreadableLine> stop =
+          firstUnreadableLine(script, scriptName, p.parent_path().string())) {
+    const std::string before = stop->number > 0 ? linesBefore(script, *stop) : std::string();
+    if (before.empty() ||
+        readScript(before, scriptName, p.parent_path().string(), p.parent_path().string()) == 0) {
+      throw Error("The session's record cannot be replayed for a report: " + stop->why);
+    }
+    if (!askReportBefore(window_, *stop)) return false;
+    script = before;
+  }
+  // The watch for the replay, once any question is answered.
+  ui_.setPointer(Pointer::Watch);
   SessionReport report = startReport(record.seed());
   std::ostringstream problems;
   const BatchDrawing drawing = inProcessDrawing();

@@ -2,7 +2,8 @@
 // File > Export report as HTML... and as a printable PDF...: the session so
 // far, replayed from its record with its seed in a folder of its own, written
 // as one HTML page or PDF that morvane --verify-report checks. A replay that
-// takes a while shows how far it is, and can be cancelled.
+// takes a while shows how far it is, and can be cancelled. A record with a
+// line the runner cannot read offers the report of the session before it.
 #pragma once
 
 #include <QObject>
@@ -29,7 +30,8 @@ class ReportMenu {
  private:
   void createActions(QMenu* menu, QAction* before);
   void exportAs(bool pdf);
-  // False when the replay was cancelled from its progress dialog: nothing is
+  // False when the replay was cancelled from its progress dialog, or the
+  // report up to a line that cannot be replayed was declined: nothing is
   // written then. Throws Error when there is nothing to report or the report
   // cannot be written.
   bool exportReport(const std::string& path);

@@ -12,6 +12,32 @@
 
 namespace morvane::gui {
 
+namespace {
+
+// Why the runner could not read step's line back (parseStep on the line with
+// its paths written in), or nothing when it can.
+std::optional<std::string> unreadable(const Step& step) {
+  try {
+    const ScriptLine line = formatStep(step);
+    std::string text = line.text;
+    for (const std::string& path : line.paths) {
+      const std::size_t at = text.find("{}");
+      if (at == std::string::npos) break;
+      text.replace(at, 2, path);
+    }
+    const auto choice = [](const std::string& written) {
+      const std::filesystem::path p = std::filesystem::absolute(written).lexically_normal();
+      return FileChoice{p.parent_path().string() + "/", p.filename().string()};
+    };
+    parseStep(text, LinePaths{choice, choice});
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+
+}  // namespace
+
 StepRecorder::StepRecorder(QtUi& ui, Session& session, std::uint64_t seed)
     : ui_(ui), session_(session), record_(seed) {}
 
@@ -71,6 +97,12 @@ void StepRecorder::line(const ScriptLine& line) {
 
 StepOutcome StepRecorder::run(const Step& step) {
   StepOutcome outcome;
+  if (const std::optional<std::string> why = unreadable(step)) {
+    outcome.status = StepStatus::kFailed;
+    outcome.failure = "Not run: the session script could not replay this step: " + *why;
+    ui_.actionFailed(outcome.failure);
+    return outcome;
+  }
   this->step(
       false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
   return outcome;

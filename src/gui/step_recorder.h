@@ -46,7 +46,9 @@ class StepRecorder {
             const std::function<ScriptLine()>& line);
   // A line of its own, with no work (the figure the next command acts on).
   void line(const ScriptLine& line);
-  // A typed step, recorded as its line (formatStep), then run.
+  // A typed step, recorded as its line (formatStep), then run. A step whose
+  // line the runner could not read back is neither recorded nor run: it
+  // fails with a message on the console, so the record always replays.
   StepOutcome run(const Step& step);
   // What step would refuse before it runs (Session::check): throws Error
   // with the step's message.

@@ -354,6 +354,38 @@ TEST_F(Explorer, ARecordedSessionReplaysToTheSameCsv) {
             readFile(here / "morphospace.svg"));
 }
 
+// Once figure 3 and its panel have gone (closed from the figure's menu, the
+// groups cleared and loaded again), the menu entry shows the first two
+// components: the record replays, and the report of the session is written.
+TEST_F(Explorer, AfterItsFigureClosesTheEntryShowsTheFirstTwoComponents) {
+  ScratchDir scratch{"morvane-explorer-closed"};
+  loadApes();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  inPanel<QSpinBox>("ExplorerPcY")->setValue(3);
+  ui_->figureWindow(3)->findChild<QAction*>(QStringLiteral("actionFigureClose"))->trigger();
+  window()->setConfirm([](const QString&) { return true; });  // clear all groups: yes
+  fire("MorvaneSwitch('Clear')");
+  ASSERT_EQ(state().count, 0);
+  loadApes();
+  window()->console()->clear();
+  trigger("actionMorphospace");
+  EXPECT_TRUE(consoleText().isEmpty()) << consoleText().toStdString();
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(panel()->request(), MorphospaceRequest{});
+  EXPECT_EQ(ui_->figures().all().at(3).yLabel().rfind("PC2 (", 0), 0u);
+  const std::string script = record();
+  const std::string last = "morphospace pcs=1,2 hulls=off ellipses=off flip-x=off flip-y=off\n";
+  EXPECT_EQ(script.rfind(last), script.size() - last.size()) << script;
+  EXPECT_EQ(script.find("pcs=0"), std::string::npos) << script;
+
+  ui_->queueDialogAnswer(scratch.file("closed.html"));
+  trigger("actionExportReport");
+  EXPECT_TRUE(fs::exists(scratch.path() / "closed.html")) << consoleText().toStdString();
+  std::string said;
+  EXPECT_EQ(saveAndReplay(scratch.path(), scratch.path() / "replay", &said), 0) << said;
+}
+
 // Without groups, the morphospace is refused in the window's words, and
 // nothing is drawn; a CSV path that cannot be written is an error message and
 // writes nothing.

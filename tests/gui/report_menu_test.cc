@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include "batch/reports.h"
+#include "gui/report_menu.h"
+#include "gui/step_recorder.h"
 #include "gui_fixture.h"
 #include "report/report_html.h"
 #include "scratch_dir.h"
@@ -106,6 +110,63 @@ TEST_F(ReportEntries, ALongReplayShowsItsProgressAndCanBeCancelled) {
   EXPECT_EQ(results(), shown);
   EXPECT_EQ(steps_->record()->text(".", "s.morvane"), record);
   EXPECT_EQ(ui_->pointer(), Pointer::Arrow);
+}
+
+// A record holding a line the runner cannot read (one of an older version)
+// offers the report of the session up to that line: accepted, it is written
+// and verifies; cancelled, nothing is written.
+TEST_F(ReportEntries, ALineThatCannotBeReplayedOffersTheReportBeforeIt) {
+  ScratchDir scratch{"morvane-window-report"};
+  StepRecorder recorder(*ui_, *session_, 7);
+  QMenu menu;
+  ReportMenu entries(*ui_, recorder, &menu, nullptr);
+  recorder.line({"answer {}", {apesDir() + "groups.chain"}});
+  recorder.line({"LoadFileList", {}});
+  recorder.line({"ComputeGrand", {}});
+  recorder.line({"morphospace pcs=0,0 hulls=off ellipses=off flip-x=off flip-y=off", {}});
+  recorder.line({"PairDistBet", {}});
+  QAction* entry = menu.findChild<QAction*>(QStringLiteral("actionExportReport"));
+  ASSERT_NE(entry, nullptr);
+  // The record's header is lines 1 and 2: the unreadable line is line 6.
+  const auto answer = [&](const char* button, const std::string& path) {
+    QString asked;
+    ModalAnswer reply([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      asked = box->text();
+      if (QPushButton* b = box->findChild<QPushButton*>(QString::fromLatin1(button))) {
+        b->click();
+      } else {
+        box->button(QMessageBox::Cancel)->click();
+      }
+    });
+    ui_->queueDialogAnswer(path);
+    entry->trigger();
+    EXPECT_TRUE(reply.answered());
+    return asked;
+  };
+
+  const QString cancelled = answer("cancel", scratch.file("cancelled.html"));
+  EXPECT_TRUE(cancelled.contains(QStringLiteral("Line 6 of the session's record cannot be "
+                                                "replayed")))
+      << cancelled.toStdString();
+  EXPECT_TRUE(cancelled.contains(QStringLiteral("pcs=0,0"))) << cancelled.toStdString();
+  EXPECT_FALSE(fs::exists(scratch.path() / "cancelled.html"));
+  EXPECT_TRUE(consoleText().contains(
+      QStringLiteral("Cancelled: the report cancelled.html was not written")))
+      << consoleText().toStdString();
+
+  answer("writeUpToLine", scratch.file("before.html"));
+  const fs::path page = scratch.path() / "before.html";
+  ASSERT_TRUE(fs::exists(page)) << consoleText().toStdString();
+  const StoredReport stored = readReportHtml(readFile(page));
+  ASSERT_EQ(stored.steps.size(), 2u);
+  EXPECT_EQ(stored.steps[0].line, "LoadFileList");
+  EXPECT_EQ(stored.steps[1].line, "ComputeGrand");
+  EXPECT_EQ(stored.script.find("PairDistBet"), std::string::npos) << stored.script;
+  std::ostringstream out, err;
+  EXPECT_EQ(verifyReport(page.string(), apesDir(), out, err, inProcessDrawing()), kVerifyIdentical)
+      << out.str() << err.str();
 }
 
 TEST_F(ReportEntries, RefusesWithNothingToReportOrNowhereToWrite) {

@@ -15,6 +15,7 @@
 
 #include "batch/batch_runner.h"
 #include "gui/figure_export.h"
+#include "gui/step_recorder.h"
 #include "gui_fixture.h"
 #include "scratch_dir.h"
 
@@ -112,6 +113,49 @@ TEST_F(Recorder, AnEpsExportReplaysToTheSameFile) {
   // Not the plot without the View options.
   writeEps(ui_->figures().all().at(1), (scratch.path() / "plain.eps").string(), kExportSize, {});
   EXPECT_NE(replayed, readFile(scratch.path() / "plain.eps"));
+}
+
+// A typed step whose line the runner could not read back is neither recorded
+// nor run, and says so; a well-formed step that fails is recorded as its line,
+// and the record replays to the same failure.
+TEST_F(Recorder, AStepWhoseLineWouldNotReplayIsNotRun) {
+  namespace fs = std::filesystem;
+  ScratchDir scratch{"morvane-record-unreadable"};
+  StepRecorder recorder(*ui_, *session_, 7);
+  // This record hears of no dialog: the load's answer is a line of its own.
+  recorder.line({"answer {}", {apesDir() + "groups.chain"}});
+  ui_->queueDialogAnswer(apesDir() + "groups.chain");
+  recorder.run(ActionStep{"LoadFileList"});
+  ASSERT_EQ(state().count, 6);
+  const std::string before = recorder.record().text(".", "s.morvane");
+
+  const int failures = ui_->failures();
+  MorphospaceRequest unreadable;
+  unreadable.pcX = unreadable.pcY = 0;
+  const StepOutcome refused = recorder.run(unreadable);
+  EXPECT_EQ(refused.status, StepStatus::kFailed);
+  EXPECT_EQ(ui_->failures(), failures + 1);
+  EXPECT_TRUE(consoleText().contains(
+      QStringLiteral("Not run: the session script could not replay this step: morphospace needs")))
+      << consoleText().toStdString();
+  EXPECT_EQ(recorder.record().text(".", "s.morvane"), before);
+  EXPECT_EQ(ui_->figures().all().count(3), 0u);
+
+  MorphospaceRequest beyond;
+  beyond.pcY = 99;
+  const StepOutcome failed = recorder.run(beyond);
+  EXPECT_EQ(failed.status, StepStatus::kFailed);
+  const std::string script = recorder.record().text(".", "s.morvane");
+  EXPECT_NE(script.find("\nmorphospace pcs=1,99 "), std::string::npos) << script;
+  recorder.save((scratch.path() / "s.morvane").string());
+  std::ostringstream out, err;
+  BatchOptions options;
+  options.script = (scratch.path() / "s.morvane").string();
+  options.seed = 7;
+  EXPECT_EQ(runBatch(options, out, err, inProcessDrawing()), kBatchOk) << err.str();
+  EXPECT_NE(out.str().find("== morphospace pcs=1,99 "), std::string::npos) << out.str();
+  ASSERT_FALSE(failed.failure.empty());
+  EXPECT_NE(out.str().find(failed.failure), std::string::npos) << out.str();
 }
 
 }  // namespace
