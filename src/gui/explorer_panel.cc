@@ -3,16 +3,21 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "app/grid_plot.h"
@@ -21,6 +26,18 @@
 #include "splines/deformation_grid.h"
 
 namespace morvane::gui {
+namespace {
+
+// The widest of the words for a shape shown: the label is made as wide, so
+// that these words always fit and the panel never widens for them.
+const QString kWidestWhere = QStringLiteral("The shape at PC888 -8.888e-88, PC888 -8.888e-88");
+const QString kNoSpecimen = QStringLiteral("No specimen under the pointer");
+// How near the pointer a specimen's point names it, in pixels: about the
+// size of its marker.
+constexpr double kPickPixels = 6.0;
+
+}  // namespace
+
 ExplorerPanel::ExplorerPanel(QWidget* parent)
     : QWidget(parent),
       pcX_(new QSpinBox(this)),
@@ -31,6 +48,9 @@ ExplorerPanel::ExplorerPanel(QWidget* parent)
       flipY_(new QCheckBox(QStringLiteral("Reverse the &y axis"), this)),
       magnification_(new QDoubleSpinBox(this)),
       where_(new QLabel(this)),
+      specimenLabel_(new QLabel(this)),
+      grandMeanMark_(new QLabel(this)),
+      shapeMark_(new QLabel(this)),
       plot_(new QCustomPlot(this)),
       view_(new AxesView(plot_)) {
   setObjectName(QStringLiteral("ExplorerPanel"));
@@ -43,9 +63,12 @@ ExplorerPanel::ExplorerPanel(QWidget* parent)
   magnification_->setObjectName(QStringLiteral("ExplorerMagnification"));
   plot_->setObjectName(QStringLiteral("ExplorerShape"));
   where_->setObjectName(QStringLiteral("ExplorerWhere"));
+  specimenLabel_->setObjectName(QStringLiteral("ExplorerSpecimen"));
   for (QSpinBox* box : {pcX_, pcY_}) {
     box->setRange(1, 1);
     box->setPrefix(QStringLiteral("PC"));
+    box->setToolTip(QStringLiteral(
+        "The component on this axis; choosing the one the other axis shows swaps the two"));
   }
   magnification_->setRange(0.1, 100.0);
   magnification_->setDecimals(1);
@@ -53,8 +76,16 @@ ExplorerPanel::ExplorerPanel(QWidget* parent)
   magnification_->setSuffix(QStringLiteral(" x"));
   magnification_->setToolTip(
       QStringLiteral("How many times the differences from the grand mean are drawn larger"));
-  where_->setWordWrap(true);
-  where_->setText(QStringLiteral("Point into the morphospace to see the shape there"));
+  // One line each, as wide as the panel: a longer text is cut short rather
+  // than widening the panel or wrapping onto a second line.
+  for (QLabel* label : {where_, specimenLabel_}) {
+    label->setWordWrap(false);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(kWidestWhere));
+    label->installEventFilter(this);
+  }
+  setElided(where_, QStringLiteral("Point into the morphospace to see the shape there"));
+  setElided(specimenLabel_, kNoSpecimen);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Across:"), pcX_);
@@ -86,20 +117,57 @@ ExplorerPanel::ExplorerPanel(QWidget* parent)
   layout->addLayout(form);
   for (QCheckBox* box : {hulls_, ellipses_, flipX_, flipY_}) layout->addWidget(box);
   layout->addLayout(extremes);
+  layout->addWidget(specimenLabel_);
   layout->addWidget(where_);
   layout->addWidget(plot_, 1);
   plot_->setMinimumSize(240, 240);
+  // The legend of the shape plot's marks, under it.
+  auto* legend = new QHBoxLayout;
+  const std::pair<QLabel*, QString> entries[] = {{grandMeanMark_, QStringLiteral("Grand mean")},
+                                                 {shapeMark_, QStringLiteral("Shape shown")}};
+  for (const auto& [mark, text] : entries) {
+    auto* words = new QLabel(text, this);
+    words->setObjectName(mark == grandMeanMark_ ? QStringLiteral("ExplorerLegendGrandMean")
+                                                : QStringLiteral("ExplorerLegendShape"));
+    words->setToolTip(mark == grandMeanMark_
+                          ? QStringLiteral("The grand mean's landmarks")
+                          : QStringLiteral("The landmarks of the shape shown, each joined to "
+                                           "the grand mean's"));
+    mark->setObjectName(words->objectName() + QStringLiteral("Mark"));
+    mark->setToolTip(words->toolTip());
+    legend->addWidget(mark);
+    legend->addWidget(words);
+    legend->addSpacing(12);
+  }
+  legend->addStretch(1);
+  layout->addLayout(legend);
 
   for (QSpinBox* box : {pcX_, pcY_}) {
-    connect(box, &QSpinBox::valueChanged, this, [this] { controlsChanged(); });
+    connect(box, &QSpinBox::valueChanged, this, [this, box] { controlsChanged(box); });
   }
   for (QCheckBox* box : {hulls_, ellipses_, flipX_, flipY_}) {
-    connect(box, &QCheckBox::toggled, this, [this] { controlsChanged(); });
+    connect(box, &QCheckBox::toggled, this, [this] { controlsChanged(nullptr); });
   }
 }
 
-void ExplorerPanel::show(const ShapePca& pca, const MorphospaceRequest& request) {
+bool ExplorerPanel::eventFilter(QObject* watched, QEvent* event) {
+  auto* label = qobject_cast<QLabel*>(watched);
+  if (event->type() == QEvent::Resize && (label == where_ || label == specimenLabel_)) {
+    setElided(label, label->toolTip());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ExplorerPanel::setElided(QLabel* label, const QString& text) {
+  label->setToolTip(text);
+  const int width = std::max(label->width(), label->minimumWidth());
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+}
+
+void ExplorerPanel::show(const ShapePca& pca, const MorphospaceRequest& request,
+                         std::vector<std::string> groupNames) {
   pca_ = pca;
+  groupNames_ = std::move(groupNames);
   request_ = request;
   settingControls_ = true;
   const int components = std::max(1, static_cast<int>(pca.eigenvalues.size()));
@@ -111,10 +179,11 @@ void ExplorerPanel::show(const ShapePca& pca, const MorphospaceRequest& request)
   flipX_->setChecked(request.flipX);
   flipY_->setChecked(request.flipY);
   settingControls_ = false;
+  showSpecimen(std::nullopt);
   showShapeAt(0.0, 0.0);
 }
 
-void ExplorerPanel::controlsChanged() {
+void ExplorerPanel::controlsChanged(const QSpinBox* changed) {
   if (settingControls_) return;
   MorphospaceRequest next = request_;
   next.pcX = pcX_->value();
@@ -123,16 +192,18 @@ void ExplorerPanel::controlsChanged() {
   next.ellipses = ellipses_->isChecked();
   next.flipX = flipX_->isChecked();
   next.flipY = flipY_->isChecked();
-  if (next.pcX == next.pcY) {
-    // Two different components: the one not changed moves on.
-    QSpinBox* other = sender() == pcX_ ? pcY_ : pcX_;
+  if (next.pcX == next.pcY && changed != nullptr) {
+    // The component the other axis shows: the two swap, the other axis taking
+    // the one this axis showed.
+    const bool across = changed == pcX_;
+    QSpinBox* other = across ? pcY_ : pcX_;
     settingControls_ = true;
-    other->setValue(request_.pcX == next.pcX ? request_.pcX : request_.pcY);
+    other->setValue(across ? request_.pcX : request_.pcY);
     settingControls_ = false;
     next.pcX = pcX_->value();
     next.pcY = pcY_->value();
-    if (next.pcX == next.pcY) return;
   }
+  if (next.pcX == next.pcY) return;  // cannot be asked for
   if (next == request_ || !step_) return;
   step_(next);
 }
@@ -143,6 +214,7 @@ void ExplorerPanel::showExtreme(int axis, bool highest) {
   const auto column = pca_->scores.col(pc);
   // The true scores, whichever way the axis runs.
   const double value = highest ? column.maxCoeff() : column.minCoeff();
+  showSpecimen(std::nullopt);
   showShapeAt(axis == 0 ? value : 0.0, axis == 0 ? 0.0 : value);
 }
 
@@ -158,16 +230,87 @@ void ExplorerPanel::showShapeAt(double x, double y) {
     const DeformationGrid grid = deformationGrid(landmarksOfRow(pca.grandmean.head(2 * k)),
                                                  landmarksOfRow(shape), magnification_->value());
     drawDeformationGrid(axes_, grid, "the shape there", true);
-    where_->setText(QStringLiteral("The shape at PC%1 %2, PC%3 %4")
-                        .arg(a + 1)
-                        .arg(x, 0, 'g', 4)
-                        .arg(b + 1)
-                        .arg(y, 0, 'g', 4));
+    setElided(where_, QStringLiteral("The shape at PC%1 %2, PC%3 %4")
+                          .arg(a + 1)
+                          .arg(x, 0, 'g', 4)
+                          .arg(b + 1)
+                          .arg(y, 0, 'g', 4));
   } catch (const std::exception& e) {
     axes_.cla();
-    where_->setText(QString::fromStdString(e.what()));
+    setElided(where_, QString::fromStdString(e.what()));
   }
   view_->draw(axes_);
+  drawLegendMarks();
+}
+
+void ExplorerPanel::pointAt(const QCustomPlot& morphospace, QPointF pixel) {
+  if (!pca_ || !morphospace.axisRect()->rect().contains(pixel.toPoint())) return;
+  const QCPAxis& across = *morphospace.xAxis;
+  const QCPAxis& up = *morphospace.yAxis;
+  showShapeAt(across.pixelToCoord(pixel.x()), up.pixelToCoord(pixel.y()));
+  // The nearest point on screen, in pixels, whatever the ranges and their
+  // directions.
+  const ShapePca& pca = *pca_;
+  const int a = request_.pcX - 1, b = request_.pcY - 1;
+  std::optional<std::size_t> nearest;
+  if (a >= 0 && b >= 0 && a < pca.scores.cols() && b < pca.scores.cols()) {
+    double best = kPickPixels * kPickPixels;
+    for (Eigen::Index i = 0; i < pca.scores.rows(); ++i) {
+      const double dx = across.coordToPixel(pca.scores(i, a)) - pixel.x();
+      const double dy = up.coordToPixel(pca.scores(i, b)) - pixel.y();
+      const double d = dx * dx + dy * dy;
+      if (d <= best) {
+        best = d;
+        nearest = static_cast<std::size_t>(i);
+      }
+    }
+  }
+  showSpecimen(nearest);
+}
+
+QString ExplorerPanel::specimenText(std::size_t row) const {
+  if (!pca_ || row >= pca_->group.size()) return {};
+  const int g = pca_->group[row];
+  const auto named = static_cast<std::size_t>(g);
+  const QString group = named < groupNames_.size() ? QString::fromStdString(groupNames_[named])
+                                                   : QStringLiteral("group %1").arg(g + 1);
+  // In one pass, so that a name holding "%1" stays as it is.
+  return QStringLiteral("%1:%2, group %3 (%1)")
+      .arg(group, QString::number(pca_->specimen[row]), QString::number(g + 1));
+}
+
+void ExplorerPanel::showSpecimen(std::optional<std::size_t> row) {
+  setElided(specimenLabel_,
+            row ? QStringLiteral("Specimen %1").arg(specimenText(*row)) : kNoSpecimen);
+}
+
+void ExplorerPanel::drawLegendMarks() {
+  // The marks as the plot has them: found by their roles.
+  const std::pair<QLabel*, SeriesRole> marks[] = {{grandMeanMark_, SeriesRole::kGrandMean},
+                                                  {shapeMark_, SeriesRole::kMean}};
+  for (const auto& [label, role] : marks) {
+    if (!label->pixmap().isNull()) continue;
+    const auto series = std::find_if(axes_.series().begin(), axes_.series().end(),
+                                     [role](const Series& s) { return s.role == role; });
+    if (series == axes_.series().end()) continue;
+    const QColor color = QColor::fromRgbF(static_cast<float>(series->color[0]),
+                                          static_cast<float>(series->color[1]),
+                                          static_cast<float>(series->color[2]));
+    QPen pen(color);
+    pen.setWidthF(linePixels(series->lineWidth));
+    const QCPScatterStyle style(scatterShape(series->marker), pen,
+                                series->markerFilled ? QBrush(color) : QBrush(Qt::NoBrush),
+                                markerPixels(series->marker, series->markerSize));
+    const int side = 16;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QCPPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    style.applyTo(&painter, pen);
+    style.drawShape(&painter, side / 2.0, side / 2.0);
+    painter.end();
+    label->setPixmap(pixmap);
+  }
 }
 
 }  // namespace morvane::gui

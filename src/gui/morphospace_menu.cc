@@ -87,7 +87,7 @@ void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
   FigureWindow* figure = ui_.figureWindow(3);
   if (ui_.failures() != failuresBefore || !shown || figure == nullptr) return;
   if (panel_ == nullptr || figure->sidePanel() != panel_) attachPanel();
-  panel_->show(*shown, request);
+  panel_->show(*shown, request, session_.switchyard().state().names());
 }
 
 void MorphospaceMenu::attachPanel() {
@@ -97,13 +97,11 @@ void MorphospaceMenu::attachPanel() {
   panel_->setStepHandler([this](const MorphospaceRequest& next) {
     window_->runGuarded([&] { runMorphospace(next); });
   });
-  // The shape under the pointer, and where it was clicked.
+  // The shape and the specimen under the pointer, and where it was clicked.
   QCustomPlot* plot = figure->axes();
   plot->setMouseTracking(true);
   auto showAt = [plot, panel = panel_.data()](QMouseEvent* event) {
-    const QPointF at = event->position();
-    if (!plot->axisRect()->rect().contains(at.toPoint())) return;
-    panel->showShapeAt(plot->xAxis->pixelToCoord(at.x()), plot->yAxis->pixelToCoord(at.y()));
+    panel->pointAt(*plot, event->position());
   };
   QObject::connect(plot, &QCustomPlot::mouseMove, panel_.data(), showAt);
   QObject::connect(plot, &QCustomPlot::mousePress, panel_.data(), showAt);

@@ -29,6 +29,7 @@
 #include "gui/explorer_panel.h"
 #include "gui/figure_window.h"
 #include "gui_fixture.h"
+#include "morphospace/shape_pca.h"
 #include "scratch_dir.h"
 
 namespace morvane::gui::testing {
@@ -213,6 +214,157 @@ TEST_F(Explorer, ThePanelsChangesAreRecordedSteps) {
   EXPECT_EQ(hulls, 6);
   EXPECT_EQ(axes.yLabel().rfind("PC3 (", 0), 0u);
   EXPECT_NE(axes.xLabel().find("reversed"), std::string::npos);
+}
+
+// Choosing in one box the component the other box shows swaps the two: the
+// request is always of two different components, and it is recorded.
+TEST_F(Explorer, ChoosingTheOtherAxisComponentSwapsTheTwo) {
+  loadApes();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  auto* across = inPanel<QSpinBox>("ExplorerPcX");
+  auto* up = inPanel<QSpinBox>("ExplorerPcY");
+  const std::string tail = " hulls=off ellipses=off flip-x=off flip-y=off\n";
+
+  up->setValue(1);  // the component across shows
+  EXPECT_EQ(across->value(), 2);
+  EXPECT_EQ(up->value(), 1);
+  EXPECT_EQ(panel()->request().pcX, 2);
+  EXPECT_EQ(panel()->request().pcY, 1);
+  const PlotAxes& axes = ui_->figures().all().at(3);
+  EXPECT_EQ(axes.xLabel().rfind("PC2 (", 0), 0u) << axes.xLabel();
+  EXPECT_EQ(axes.yLabel().rfind("PC1 (", 0), 0u) << axes.yLabel();
+  std::string script = record();
+  EXPECT_NE(script.find("\nmorphospace pcs=2,1" + tail), std::string::npos) << script;
+
+  across->setValue(1);  // the component up shows
+  EXPECT_EQ(across->value(), 1);
+  EXPECT_EQ(up->value(), 2);
+  script = record();
+  const std::string back = "morphospace pcs=2,1" + tail + "morphospace pcs=1,2" + tail;
+  EXPECT_NE(script.find(back), std::string::npos) << script;
+
+  up->setValue(4);  // one that neither shows: only up changes
+  EXPECT_EQ(across->value(), 1);
+  EXPECT_EQ(panel()->request().pcY, 4);
+  script = record();
+  EXPECT_EQ(script.find("pcs=1,1"), std::string::npos) << script;
+  EXPECT_EQ(script.find("pcs=2,2"), std::string::npos) << script;
+}
+
+// The specimens' points on screen in figure 3's plot, in pixels, in the
+// order of the morphospace's scores.
+std::vector<QPointF> specimenPixels(const QCustomPlot& plot, const ShapePca& pca) {
+  std::vector<QPointF> out;
+  for (Eigen::Index i = 0; i < pca.scores.rows(); ++i) {
+    out.emplace_back(plot.xAxis->coordToPixel(pca.scores(i, 0)),
+                     plot.yAxis->coordToPixel(pca.scores(i, 1)));
+  }
+  return out;
+}
+
+// The distance in pixels from p to the nearest of points other than skip.
+double nearestOther(const std::vector<QPointF>& points, QPointF p, std::size_t skip) {
+  double best = 1e300;
+  for (std::size_t j = 0; j < points.size(); ++j) {
+    if (j != skip) best = std::min(best, std::hypot(points[j].x() - p.x(), points[j].y() - p.y()));
+  }
+  return best;
+}
+
+// Hovering over a specimen's point names it as the scores' CSV file does,
+// with its group; away from the points the panel names none. A name far
+// longer than the panel is cut short, and the panel keeps its width. The
+// preview's marks have a legend.
+TEST_F(Explorer, HoveringAPointNamesItsSpecimen) {
+  ScratchDir scratch{"morvane-explorer-hover"};
+  const fs::path apes = scratch.path() / "apes";
+  fs::copy(apesDir(), apes, fs::copy_options::recursive);
+  const std::string longName =
+      "gorf-a-file-name-far-longer-than-the-explorer-panel-is-wide-when-it-opens.txt";
+  fs::rename(apes / "gorf.txt", apes / longName);
+  {
+    std::ofstream chain(apes / "long.chain");
+    chain << longName << "\ngorm.txt\npanf.txt\npanm.txt\npongof.txt\npongom.txt\n";
+  }
+  loadApes(apes / "long.chain");
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  auto* named = inPanel<QLabel>("ExplorerSpecimen");
+  ASSERT_NE(named, nullptr);
+
+  // The legend of the preview's marks.
+  auto* grandMean = inPanel<QLabel>("ExplorerLegendGrandMean");
+  auto* shape = inPanel<QLabel>("ExplorerLegendShape");
+  ASSERT_NE(grandMean, nullptr);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(grandMean->text(), QStringLiteral("Grand mean"));
+  EXPECT_EQ(shape->text(), QStringLiteral("Shape shown"));
+  for (const char* mark : {"ExplorerLegendGrandMeanMark", "ExplorerLegendShapeMark"}) {
+    ASSERT_NE(inPanel<QLabel>(mark), nullptr) << mark;
+    EXPECT_FALSE(inPanel<QLabel>(mark)->pixmap().isNull()) << mark;
+  }
+
+  FigureWindow* figure = ui_->figureWindow(3);
+  QCustomPlot* plot = figure->axes();
+  // The pointer over the figure alone (the offscreen platform moves it over
+  // the first window there), the figure shown at its size.
+  window()->hide();
+  QCoreApplication::processEvents();
+  plot->replot();
+  const int panelWidth = panel()->width();
+  const int figureWidth = figure->width();
+
+  // The point of the long-named group that lies farthest from any other.
+  const ShapePca& pca = *state().morphospace;
+  const std::vector<QPointF> points = specimenPixels(*plot, pca);
+  const QRect frame = plot->axisRect()->rect();
+  std::size_t chosen = points.size();
+  double room = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double d = nearestOther(points, points[i], i);
+    if (pca.group[i] == 0 && frame.contains(points[i].toPoint()) && d > room) {
+      chosen = i;
+      room = d;
+    }
+  }
+  ASSERT_LT(chosen, points.size());
+  // The panel names a point within a few pixels of the pointer.
+  ASSERT_GT(room, 16.0) << "no point stands apart";
+
+  // Its label in the scores' CSV file: the first field of its row.
+  std::istringstream csv(shapePcaScoresCsv(pca, state().names()));
+  std::string line;
+  for (std::size_t i = 0; i <= chosen + 1; ++i) std::getline(csv, line);
+  const std::string id = line.substr(0, line.find(','));
+  ASSERT_EQ(id, longName + ":" + std::to_string(pca.specimen[chosen]));
+
+  QTest::mouseMove(plot, points[chosen].toPoint());
+  const QString whole = QStringLiteral("Specimen %1, group 1 (%2)")
+                            .arg(QString::fromStdString(id), QString::fromStdString(longName));
+  EXPECT_EQ(named->toolTip(), whole);
+  // Too long for the panel: cut short with an ellipsis.
+  ASSERT_TRUE(named->text().endsWith(QChar(0x2026))) << named->text().toStdString();
+  EXPECT_TRUE(whole.startsWith(named->text().chopped(1))) << named->text().toStdString();
+
+  // Away from every point: none.
+  QPoint away;
+  bool found = false;
+  for (int y = frame.top() + 2; y < frame.bottom() && !found; y += 4) {
+    for (int x = frame.left() + 2; x < frame.right() && !found; x += 4) {
+      away = QPoint(x, y);
+      found = nearestOther(points, away, points.size()) > 20.0;
+    }
+  }
+  ASSERT_TRUE(found);
+  QTest::mouseMove(plot, away);
+  EXPECT_EQ(named->text(), QStringLiteral("No specimen under the pointer"));
+  EXPECT_FALSE(named->toolTip().contains(QStringLiteral(".txt:")))
+      << named->toolTip().toStdString();
+
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(panel()->width(), panelWidth);
+  EXPECT_EQ(figure->width(), figureWidth);
 }
 
 // The number after "PC1 " in the panel's words for the shape shown.
