@@ -113,6 +113,11 @@ ScriptReplayEnd replayScript(QtUi& ui, Session& session, StepRecorder& recorder,
     return ScriptReplayEnd::kUnreadable;
   }
 
+  // Relative paths the steps themselves take (a call's file names) are read
+  // from the script's folder, as the runner reads them; the window's file
+  // dialogs move the working folder as they go anyway.
+  std::error_code ec;
+  fs::current_path(file.parent_path(), ec);
   if (seed) {
     session.random().seed(*seed);
     recorder.seedSet(*seed);
