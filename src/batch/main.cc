@@ -46,6 +46,10 @@ F* entry(const char* name) {
   return reinterpret_cast<F*>(f);
 }
 
+// The exit status of a command line that cannot be read or does not go
+// together, as --help says.
+constexpr int kBadCommandLine = 2;
+
 void check(int status, const char* error) {
   if (status != 0) throw morvane::Error(error);
 }
@@ -54,13 +58,17 @@ void check(int status, const char* error) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Morvane: morphological disparity of two-dimensional landmark data.\n"
-               "With no option, opens the desktop window. With --batch, plays a session script\n"
-               "and prints what the window would show. Exit status of --batch: 0 the script ran\n"
-               "to its end, 1 plot files or a report could not be written, 2 the script cannot\n"
-               "be read or a line cannot be parsed, 3 dialog answers were left unused.\n"
+               "With no option, opens the desktop window; morvane FILE opens it with a session\n"
+               "script (its steps run in the window) or a report (.html, shown and offered for\n"
+               "verifying). With --batch, plays a session script and prints what the window\n"
+               "would show. Exit status of --batch: 0 the script ran to its end, 1 plot files\n"
+               "or a report could not be written, 2 the script cannot be read or a line cannot\n"
+               "be parsed, 3 dialog answers were left unused.\n"
                "With --verify-report, replays a report's script and compares every result. Exit\n"
                "status: 0 every result is identical, 1 a result differs, 2 an input file is\n"
-               "missing or changed, or the report cannot be read (nothing is replayed).",
+               "missing or changed, or the report cannot be read (nothing is replayed).\n"
+               "A bad command line (an unknown option, options that do not go together, a FILE\n"
+               "that cannot be read) exits with status 2 before anything runs.",
                "morvane"};
   morvane::BatchOptions options;
   std::uint64_t seed = 0;
@@ -97,28 +105,50 @@ int main(int argc, char** argv) {
                  "With --verify-report: the folder holding the report's input files (default: "
                  "the report's own folder)")
       ->type_name("DIR");
+  std::string file;
+  app.add_option("FILE", file,
+                 "A session script (.morvane) or a report (.html) to open in the window")
+      ->type_name("");
   app.set_version_flag("--version", std::string("morvane ") + MORVANE_VERSION);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with status 0.
+    return app.exit(e) == 0 ? 0 : kBadCommandLine;
+  }
+
+  if (!file.empty()) {
+    if (app.count_all() != 1) {
+      std::cerr << "morvane: FILE goes alone: it opens in the window (--batch plays a script "
+                   "without it, --verify-report checks a report)\n";
+      return kBadCommandLine;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec) || access(file.c_str(), R_OK) != 0) {
+      std::cerr << "morvane: " << file << ": cannot read this file\n";
+      return kBadCommandLine;
+    }
+  }
 
   if (!verify.empty() && (!options.script.empty() || !options.reports.empty() || *seedOption ||
                           !options.plotsDir.empty() || !options.outputDir.empty())) {
     std::cerr << "morvane: --verify-report goes alone (with --data and --threads): the report "
                  "names its script and seed\n";
-    return 2;
+    return kBadCommandLine;
   }
   if (!dataDir.empty() && verify.empty()) {
     std::cerr << "morvane: --data goes with --verify-report\n";
-    return 2;
+    return kBadCommandLine;
   }
   if (options.script.empty() && verify.empty()) {
     if (!options.reports.empty()) {
       std::cerr << "morvane: --report goes with --batch (the window has File > Export report...)\n";
-      return 2;
+      return kBadCommandLine;
     }
     if (*seedOption || *threadsOption || !options.plotsDir.empty() || !options.outputDir.empty()) {
       std::cerr << "morvane: --seed, --threads, --plots and --output-dir go with --batch (the "
                    "window sets its threads in the Tools menu)\n";
-      return 2;
+      return kBadCommandLine;
     }
     try {
       return entry<int(int, char**)>("morvane_gui_main")(argc, argv);

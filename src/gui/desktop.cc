@@ -2,6 +2,10 @@
 #include "gui/desktop.h"
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
+
+#include <string>
 
 #include "app/session.h"
 #include "gui/main_window.h"
@@ -27,6 +31,13 @@ int runDesktop(int argc, char** argv) {
   WindowSteps steps(ui, session, seed);
   session.start();
   ui.plotsChanged();
+  // morvane FILE: the file opens once the window shows (the command line has
+  // checked there is one file and no option; Qt's own are gone by now).
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1) {
+    const std::string file = arguments.at(1).toStdString();
+    QTimer::singleShot(0, ui.window(), [&steps, file] { steps.openFile(file); });
+  }
   // Quitting ends the program, whatever other windows are still open.
   QObject::connect(ui.window(), &MainWindow::closed, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);

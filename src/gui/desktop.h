@@ -5,8 +5,10 @@
 
 namespace morvane::gui {
 
-// Opens the main window, runs "init", and processes window events until the
-// last window is closed. Returns the exit status.
+// Opens the main window, runs "init", opens the file argv names after the
+// program's name, if any (a report, or a session script played into the
+// window), and processes window events until the last window is closed.
+// Returns the exit status.
 int runDesktop(int argc, char** argv);
 
 }  // namespace morvane::gui

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@
 #include "gui/guide_window.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/report_dialog.h"
+#include "gui/script_replay.h"
 #include "gui/step_recorder.h"
 #include "gui/window_status.h"
 
@@ -239,9 +242,19 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
           QStringLiteral("Every landmark estimated when the groups were loaded, by group, "
                          "specimen and number, with the method, in the results box"),
           QStringLiteral("missing_landmarks.html"));
+  QAction* openScript =
+      add(QStringLiteral("Open session script..."), QStringLiteral("actionOpenSessionScript"),
+          QStringLiteral("Run a session script's steps in this window, which goes on from where "
+                         "the script ends"),
+          QStringLiteral("session_reports.html"));
   QAction* saveSession =
       add(QStringLiteral("Save sessio&n script..."), QStringLiteral("actionSaveSessionScript"),
           QStringLiteral("Every step of this session as a script that morvane --batch replays"),
+          QStringLiteral("session_reports.html"));
+  QAction* openReportEntry =
+      add(QStringLiteral("Open report..."), QStringLiteral("actionOpenReport"),
+          QStringLiteral("A session report's inputs and steps, and a check that replaying it "
+                         "gives every result again"),
           QStringLiteral("session_reports.html"));
   end_ = file->insertSeparator(before);
 
@@ -261,7 +274,16 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
   QObject::connect(estimationReport, &QAction::triggered, &context_, [this] {
     window_->runGuarded([&] { recorder_.run(EstimationReportRequest{}); });
   });
+  QObject::connect(openScript, &QAction::triggered, &context_, [this] { openSessionScript(); });
   QObject::connect(saveSession, &QAction::triggered, &context_, [this] { saveSessionScript(); });
+  QObject::connect(openReportEntry, &QAction::triggered, &context_, [this] {
+    window_->runGuarded([this] {
+      if (const std::optional<FileChoice> file =
+              ui_.uigetfile({"*.html", "*.htm", "*.*"}, "Open report")) {
+        openReport(ui_, file->path());
+      }
+    });
+  });
   QObject::connect(seed, &QAction::triggered, &context_, [this] { setSeed(); });
 }
 
@@ -327,6 +349,27 @@ void FileMenu::saveSessionScript() {
       ui_.console("Session script saved to " + std::filesystem::path(path).filename().string());
     } catch (const std::exception& e) {
       ui_.errordlg(e.what());
+    }
+  });
+}
+
+void FileMenu::openSessionScript() {
+  window_->runGuarded([this] {
+    // The file chosen is no step of the session: the script's steps are.
+    const std::optional<FileChoice> file =
+        ui_.uigetfile({"*.morvane", "*.*"}, "Open session script");
+    if (file) replayScript(ui_, session_, recorder_, status_, file->path());
+  });
+}
+
+void FileMenu::openFile(const std::string& path) {
+  window_->runGuarded([&] {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".html" || extension == ".htm") {
+      openReport(ui_, path);
+    } else {
+      replayScript(ui_, session_, recorder_, status_, path);
     }
   });
 }

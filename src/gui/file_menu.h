@@ -3,9 +3,10 @@
 // loads and saves): File > Open recent, the landmark files of other programs
 // (import as one group, by ID prefix or by classifier file, with the
 // questions a file may raise; export as TPS, as loaded or superimposed; the
-// report of the estimated landmarks), File > Save session script, and Tools >
-// Set random seed. Each import and export is a recorded step, described in
-// the status bar and the title.
+// report of the estimated landmarks), File > Open session script, Save
+// session script and Open report, and Tools > Set random seed. Each import
+// and export is a recorded step, described in the status bar and the title;
+// an opened script's steps are recorded as the window runs them.
 #pragma once
 
 #include <QObject>
@@ -45,10 +46,15 @@ class FileMenu {
   // joins Open recent.
   void rememberLoaded(const std::string& action, const std::string& path);
 
+  // Opens a file given to the program: a report (.html, .htm) in the Open
+  // report dialog, any other file as a session script played into the window.
+  void openFile(const std::string& path);
+
  private:
   void createActions(QMenu* file, QMenu* tools);
   void importWith(int grouping);
   void exportTps(bool superimposed, bool markMissing = false);
+  void openSessionScript();
   void saveSessionScript();
   void setSeed();
   // An import or TPS export from the File menu (or Open recent), recorded as

@@ -139,7 +139,6 @@ void MainWindow::connectReplicateList() {
 }
 
 void MainWindow::askReplicates() {
-  constexpr int kAskedRole = Qt::UserRole + 1;  // marks the count asked for
   QComboBox* list = ui_->BootBox;
   const QVariant before = list->itemData(replicateEntry_, valueRole());
   ReplicatesDialog ask(before.isValid() ? before.toInt() : 1, this);
@@ -147,7 +146,12 @@ void MainWindow::askReplicates() {
     list->setCurrentIndex(replicateEntry_);
     return;
   }
-  const int value = *ask.value();
+  chooseReplicates(*ask.value());
+}
+
+void MainWindow::chooseReplicates(int value) {
+  constexpr int kAskedRole = Qt::UserRole + 1;  // marks the count asked for
+  QComboBox* list = ui_->BootBox;
   int entry = list->findData(value, valueRole());
   if (entry < 0) {
     if (const int last = list->findData(true, kAskedRole); last >= 0) list->removeItem(last);

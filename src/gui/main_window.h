@@ -92,6 +92,9 @@ class MainWindow : public QMainWindow {
   // The item data role under which each entry of the replicate list carries
   // its Value (hundreds of replicates); "Other..." carries none.
   static int valueRole() { return Qt::UserRole; }
+  // The replicate list at the entry of value (hundreds of replicates), added
+  // as the count asked for with Other... when the list has none.
+  void chooseReplicates(int value);
 
  private:
   void connectCallbacks();

@@ -48,6 +48,9 @@ class WindowSteps : private QtUi::Listener {
   // Writes the record so far to path (atomically). Throws Error when it
   // cannot.
   void saveRecord(const std::string& path) { recorder_.save(path); }
+  // A file given to the program (morvane FILE): a report opened in the Open
+  // report dialog, a session script played into the window.
+  void openFile(const std::string& path) { file_.openFile(path); }
 
  private:
   void fileChosen(const std::optional<FileChoice>& choice) override;
