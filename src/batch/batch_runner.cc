@@ -41,22 +41,14 @@ struct Instruction {
 // A line or a set value without the blanks, tabs and line ends around it.
 std::string trim(std::string_view s) { return std::string(landmark_text::trim(s, " \t\r\n")); }
 
-FileChoice choiceFor(const fs::path& scriptFolder, const std::string& written) {
-  fs::path p(written);
-  if (p.is_relative()) p = scriptFolder / p;
-  p = p.lexically_normal();
-  std::string folder = p.parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return {folder, p.filename().string()};
-}
 
 // scriptFolder: where paths to read are taken from; outputFolder: where
 // paths to write are (the script's folder unless --output-dir says otherwise).
 Instruction parseLine(const std::string& line, int number, const fs::path& scriptFolder,
                       const fs::path& outputFolder) {
   const LinePaths paths{
-      [&scriptFolder](const std::string& written) { return choiceFor(scriptFolder, written); },
-      [&outputFolder](const std::string& written) { return choiceFor(outputFolder, written); }};
+      [&scriptFolder](const std::string& written) { return scriptPathIn(scriptFolder, written); },
+      [&outputFolder](const std::string& written) { return scriptPathIn(outputFolder, written); }};
   return {number, line, parseStep(line, paths)};
 }
 
@@ -195,6 +187,15 @@ std::vector<ReportFigure> changedFigures(const Figures& figures, const ViewOptio
 }
 
 }  // namespace
+
+FileChoice scriptPathIn(const fs::path& folder, const std::string& written) {
+  fs::path p(written);
+  if (p.is_relative()) p = folder / p;
+  p = p.lexically_normal();
+  std::string parent = p.parent_path().string();
+  if (parent.empty() || parent.back() != '/') parent += '/';
+  return {parent, p.filename().string()};
+}
 
 int playScript(const std::string& text, const std::string& scriptName, const BatchOptions& options,
                std::ostream& out, std::ostream& err, const BatchDrawing& drawing,

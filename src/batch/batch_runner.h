@@ -18,12 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/user_interface.h"
 #include "disparity/bootstrap.h"
 #include "display/plot.h"
 #include "report/methods.h"
@@ -98,6 +100,11 @@ struct PlayRecord {
                                     // outside it either
   PlayWatch watch = {};             // told how far the play is; may stop it
 };
+
+// A path written in a script line as the runner takes it: relative to folder
+// (the script's, or the output folder for a file written), made normal, as a
+// dialog would give it (the folder ending in its separator).
+FileChoice scriptPathIn(const std::filesystem::path& folder, const std::string& written);
 
 // Reads the script text as playScript does before anything runs, and plays
 // nothing: the number of lines it would play (blank and comment lines are not

@@ -37,23 +37,13 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// A path as the runner takes it: relative to the script's folder.
-FileChoice choiceIn(const fs::path& folder, const std::string& written) {
-  fs::path p(written);
-  if (p.is_relative()) p = folder / p;
-  p = p.lexically_normal();
-  std::string parent = p.parent_path().string();
-  if (parent.empty() || parent.back() != '/') parent += '/';
-  return {parent, p.filename().string()};
-}
-
 // The steps of a script the runner reads (readScript has read it whole), and
 // the seed its header names for the replay ("# replay: morvane --batch NAME
 // --seed N", as Save session script writes it), if any.
 std::vector<ScriptStep> stepsOf(const std::string& text, const fs::path& folder,
                                 std::optional<std::uint64_t>& seed) {
-  const LinePaths paths{[&](const std::string& w) { return choiceIn(folder, w); },
-                        [&](const std::string& w) { return choiceIn(folder, w); }};
+  const LinePaths paths{[&](const std::string& w) { return scriptPathIn(folder, w); },
+                        [&](const std::string& w) { return scriptPathIn(folder, w); }};
   std::vector<ScriptStep> steps;
   std::istringstream lines(text);
   std::string raw;

@@ -71,6 +71,20 @@ int colouredPixels(const QImage& image) {
   return n;
 }
 
+// The example session's report (seed 1), figures drawn in this process, as
+// the page path.
+void writeExampleReport(const fs::path& path) {
+  const std::string examples = MORVANE_EXAMPLES_DIR;
+  SessionReport report = startReport(1);
+  std::ostringstream problems;
+  ASSERT_EQ(replayForReport(readTextFile(examples + "/apes_disparity.morvane").value(),
+                            "apes_disparity.morvane", examples, 1, inProcessDrawing(), report,
+                            problems),
+            0)
+      << problems.str();
+  writeSessionReport(report, path.string(), inProcessDrawing());
+}
+
 TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
   const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
   if (chromium.isEmpty()) {
@@ -80,16 +94,8 @@ TEST(ReportInBrowser, ChromiumDrawsItsFigures) {
     MORVANE_SKIP_UNLESS_CI("pdftoppm is not installed (poppler-utils; scripts/install-deps.sh)");
   }
   ScratchDir scratch{"morvane-browser"};
-  const std::string examples = MORVANE_EXAMPLES_DIR;
-  SessionReport report = startReport(1);
-  std::ostringstream problems;
-  ASSERT_EQ(replayForReport(readTextFile(examples + "/apes_disparity.morvane").value(),
-                            "apes_disparity.morvane", examples, 1, inProcessDrawing(), report,
-                            problems),
-            0)
-      << problems.str();
   const fs::path page = scratch.path() / "apes_report.html";
-  writeSessionReport(report, page.string(), inProcessDrawing());
+  ASSERT_NO_FATAL_FAILURE(writeExampleReport(page));
   const std::string html = readFile(page);
   const std::size_t figures = count(html, "<figure ");
   ASSERT_GE(figures, 5u);
@@ -233,16 +239,8 @@ TEST(ReportInBrowser, EveryFigureDrawsUnderItsOwnClips) {
     MORVANE_SKIP_UNLESS_CI("Debian's chromium is not installed (scripts/install-deps.sh chromium)");
   }
   ScratchDir scratch{"morvane-browser-figures"};
-  const std::string examples = MORVANE_EXAMPLES_DIR;
-  SessionReport report = startReport(1);
-  std::ostringstream problems;
-  ASSERT_EQ(replayForReport(readTextFile(examples + "/apes_disparity.morvane").value(),
-                            "apes_disparity.morvane", examples, 1, inProcessDrawing(), report,
-                            problems),
-            0)
-      << problems.str();
   const fs::path written = scratch.path() / "apes_report.html";
-  writeSessionReport(report, written.string(), inProcessDrawing());
+  ASSERT_NO_FATAL_FAILURE(writeExampleReport(written));
   const std::string html = readFile(written);
 
   std::vector<std::string_view> figures;
