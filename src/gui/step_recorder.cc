@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/control_tags.h"
+#include "app/analysis_state.h"
 #include "app/session.h"
 #include "app/step_table.h"
 #include "files/text_file.h"
@@ -42,6 +43,7 @@ StepRecorder::StepRecorder(QtUi& ui, Session& session, std::uint64_t seed)
     : ui_(ui), session_(session), record_(seed) {}
 
 void StepRecorder::fileChosen(const std::optional<FileChoice>& choice) {
+  if (choice) chosenName_ = choice->name;
   if (!recordingDialogs_) return;
   record_.dialogAnswered(
       choice ? std::optional<std::string>(std::filesystem::absolute(choice->path()).string())
@@ -56,7 +58,7 @@ SessionRecord::Controls StepRecorder::controls() {
 }
 
 void StepRecorder::step(bool dialogs, const std::function<void()>& work,
-                        const std::function<ScriptLine()>& line) {
+                        const std::function<ScriptLine()>& line, const StepOutcome* outcome) {
   // The watch shows while the step works (loads and exports of a large study
   // take a while), whatever the step asks for itself.
   struct Busy {
@@ -74,6 +76,10 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
   record_.beginStep(controls());
   recordingDialogs_ = dialogs;
   cancelled_ = false;
+  chosenName_.clear();
+  const AnalysisState& state = session_.switchyard().state();
+  const RowVector meanBefore = state.grandmean;
+  const int typeBefore = state.grandmeantype;
   work();
   recordingDialogs_ = false;
   const ScriptLine said = line();
@@ -88,6 +94,15 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
     record_.step(said.text, said.paths);
   }
   record_.endStep(controls());
+  if (stepEnded_) {
+    GrandMeanStep ended;
+    ended.step = outcome != nullptr && !outcome->ran.empty() ? outcome->ran : said.text;
+    ended.chosenFile = chosenName_;
+    ended.typeBefore = typeBefore;
+    ended.changed = meanBefore.size() != state.grandmean.size() || meanBefore != state.grandmean;
+    if (outcome != nullptr) ended.effect = outcome->grandMean;
+    stepEnded_(ended);
+  }
 }
 
 void StepRecorder::line(const ScriptLine& line) {
@@ -104,7 +119,7 @@ StepOutcome StepRecorder::run(const Step& step) {
     return outcome;
   }
   this->step(
-      false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
+      false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); }, &outcome);
   return outcome;
 }
 

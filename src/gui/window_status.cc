@@ -11,6 +11,7 @@
 #include "gui/active_group_tips.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/step_recorder.h"
 
 namespace morvane::gui {
 
@@ -67,6 +68,48 @@ void WindowStatus::showSeed(std::uint64_t seed) {
     window_->statusBar()->addPermanentWidget(seed_);
   }
   seed_->setText(QStringLiteral("Random seed %1").arg(seed));
+}
+
+void WindowStatus::showGrandMean(const GrandMeanStep& step) {
+  if (grandMean_ == nullptr) {
+    grandMean_ = new QLabel(window_);
+    grandMean_->setObjectName(QStringLiteral("GrandMeanLabel"));
+    window_->statusBar()->addPermanentWidget(grandMean_);
+  }
+  const AnalysisState& s = session_.switchyard().state();
+  const bool setsKind = step.effect != GrandMeanEffect::kKeeps ||
+                        step.typeBefore != s.grandmeantype;
+  if (!s.hasGrandMean()) {
+    replacedBy_.clear();
+  } else if (setsKind) {
+    replacedBy_.clear();
+    if (s.grandmeantype == 3) meanFile_ = QString::fromStdString(step.chosenFile);
+  } else if (step.changed && (s.grandmeantype == 1 || s.grandmeantype == 2)) {
+    // A loaded reference is only turned by the steps that keep it; a grand
+    // mean computed here is replaced.
+    replacedBy_ = QString::fromStdString(step.step);
+  }
+  QString kind;
+  switch (s.hasGrandMean() ? s.grandmeantype : 0) {
+    case 1: kind = QStringLiteral("of all specimens"); break;
+    case 2: kind = QStringLiteral("of the group means"); break;
+    case 3:
+      kind = meanFile_.isEmpty() ? QStringLiteral("loaded from a file")
+                                 : QStringLiteral("loaded from %1").arg(meanFile_);
+      break;
+    default: kind = QStringLiteral("none"); break;
+  }
+  if (replacedBy_.isEmpty()) {
+    grandMean_->setText(QStringLiteral("Grand mean: %1").arg(kind));
+    grandMean_->setToolTip(QStringLiteral("The grand mean the analyses measure against"));
+  } else {
+    grandMean_->setText(
+        QStringLiteral("Grand mean: replaced by %1 (was %2)").arg(replacedBy_, kind));
+    grandMean_->setToolTip(
+        QStringLiteral("%1 replaced the grand mean %2 with the consensus of its group means; "
+                       "the group list still names the grand mean as it was computed")
+            .arg(replacedBy_, kind));
+  }
 }
 
 }  // namespace morvane::gui
