@@ -10,6 +10,7 @@
 #include "files/text_file.h"
 #include "gui/qt_ui.h"
 #include "gui/window_status.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane::gui {
 
@@ -99,8 +100,8 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
     ended.step = outcome != nullptr && !outcome->ran.empty() ? outcome->ran : said.text;
     ended.chosenFile = chosenName_;
     ended.typeBefore = typeBefore;
-    ended.changed = meanBefore.size() != state.grandmean.size() || meanBefore != state.grandmean;
     if (outcome != nullptr) ended.effect = outcome->grandMean;
+    ended.replaced = replacedGrandMean(meanBefore, typeBefore, state, ended.effect);
     stepEnded_(ended);
   }
 }

@@ -35,7 +35,7 @@ struct GrandMeanStep {
   std::string step;        // what ran: its action string, line word or call
   std::string chosenFile;  // the file its dialog chose (its name), if any
   int typeBefore = 0;      // the analysis state's grandmeantype before it
-  bool changed = false;    // the grand mean's numbers are not those before it
+  int replaced = 0;        // the kind of the grand mean it replaced (replacedGrandMean), or 0
   GrandMeanEffect effect = GrandMeanEffect::kKeeps;  // what its row does to the kind
 };
 

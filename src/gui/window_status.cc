@@ -12,6 +12,7 @@
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
 #include "gui/step_recorder.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane::gui {
 
@@ -84,20 +85,18 @@ void WindowStatus::showGrandMean(const GrandMeanStep& step) {
   } else if (setsKind) {
     replacedBy_.clear();
     if (s.grandmeantype == 3) meanFile_ = QString::fromStdString(step.chosenFile);
-  } else if (step.changed && (s.grandmeantype == 1 || s.grandmeantype == 2)) {
-    // A loaded reference is only turned by the steps that keep it; a grand
-    // mean computed here is replaced.
+  } else if (step.replaced != 0) {
     replacedBy_ = QString::fromStdString(step.step);
   }
   QString kind;
-  switch (s.hasGrandMean() ? s.grandmeantype : 0) {
-    case 1: kind = QStringLiteral("of all specimens"); break;
-    case 2: kind = QStringLiteral("of the group means"); break;
-    case 3:
-      kind = meanFile_.isEmpty() ? QStringLiteral("loaded from a file")
-                                 : QStringLiteral("loaded from %1").arg(meanFile_);
-      break;
-    default: kind = QStringLiteral("none"); break;
+  const int type = s.hasGrandMean() ? s.grandmeantype : 0;
+  if (type == 3) {
+    kind = meanFile_.isEmpty() ? QStringLiteral("loaded from a file")
+                               : QStringLiteral("loaded from %1").arg(meanFile_);
+  } else if (const std::string words = grandMeanKindWords(type); !words.empty()) {
+    kind = QString::fromStdString(words);
+  } else {
+    kind = QStringLiteral("none");
   }
   if (replacedBy_.isEmpty()) {
     grandMean_->setText(QStringLiteral("Grand mean: %1").arg(kind));
