@@ -26,6 +26,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "report/checksum.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane {
 namespace fs = std::filesystem;
@@ -286,6 +287,8 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     const int failuresBefore = ui.failures();
     const int groupsBefore = session.switchyard().state().count;
     const std::size_t inputsBefore = files.inputs().size();
+    const RowVector meanBefore = session.switchyard().state().grandmean;
+    const int meanTypeBefore = session.switchyard().state().grandmeantype;
     StepOutcome outcome = session.run(ins.step);
     std::ostringstream shown;
     bool failed = ui.failures() != failuresBefore;
@@ -309,9 +312,12 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
     if (report != nullptr) {
       attributeGroups(session.switchyard().state(), groupsBefore, files.inputs(), inputsBefore,
                       loadedFrom);
-      report->steps.push_back(ReportStep{
-          ins.written, std::exchange(settings, {}), controls, shown.str(), failed,
-          changedFigures(ui.figures(), ui.viewOptions(), seenFigures), std::move(outcome)});
+      const int replaced = replacedGrandMean(meanBefore, meanTypeBefore,
+                                             session.switchyard().state(), outcome.grandMean);
+      report->steps.push_back(
+          ReportStep{ins.written, std::exchange(settings, {}), controls, shown.str(), failed,
+                     changedFigures(ui.figures(), ui.viewOptions(), seenFigures),
+                     std::move(outcome), replaced});
     }
   }
   out.flush();

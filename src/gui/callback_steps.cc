@@ -152,7 +152,8 @@ void CallbackSteps::run(std::string callback, const std::string& sourceTag, int 
       },
       [&] {
         return ScriptLine{recordedLine(callback), {}};
-      });
+      },
+      &outcome);
   ui_.plotsChanged();
   ui_.setStepUnderWay({}, {});
   Told told;

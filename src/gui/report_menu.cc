@@ -97,6 +97,13 @@ class ReplayProgress {
   QString line_;
 };
 
+// A file name that writeSessionReport writes as a PDF: ending in .pdf, in
+// any letter case.
+bool isPdfName(const std::string& name) {
+  QString ext = QString::fromStdString(std::filesystem::path(name).extension().string());
+  return ext.compare(QStringLiteral(".pdf"), Qt::CaseInsensitive) == 0;
+}
+
 // The first line of a script that the runner cannot read: its number (from
 // 1), its text and what the runner says of it.
 struct UnreadableLine {
@@ -204,8 +211,14 @@ void ReportMenu::exportAs(bool pdf) {
     const std::string name = std::filesystem::path(path).filename().string();
     try {
       if (exportReport(path)) {
-        ui_.console("Report written to " + name + "; morvane --verify-report " + name +
-                    " replays it and compares every result");
+        // --verify-report reads the script and results back from an HTML
+        // page only: a PDF is for reading. The file's name decides which was
+        // written, whichever entry asked.
+        ui_.console(isPdfName(name) ? "Report written to " + name +
+                                          "; export the report as HTML to check it with morvane "
+                                          "--verify-report"
+                                    : "Report written to " + name + "; morvane --verify-report " +
+                                          name + " replays it and compares every result");
       } else {
         ui_.console("Cancelled: the report " + name + " was not written");
       }

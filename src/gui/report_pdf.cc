@@ -25,6 +25,7 @@
 
 #include "gui/figure_export.h"
 #include "platform/error.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane::gui {
 namespace {
@@ -368,6 +369,10 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
     }
     if (!step.settings.empty()) pages.space(4);
     if (!step.result.empty()) pages.preformatted(qs(step.result), fonts.mono);
+    if (step.replacedGrandMean != 0) {
+      pages.space(3);
+      pages.paragraph(qs(replacedGrandMeanNote(step.replacedGrandMean)), fonts.body);
+    }
     for (const ReportFigure& shown : step.figures) {
       pages.space(8);
       ++figure;

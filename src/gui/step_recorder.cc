@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "app/control_tags.h"
+#include "app/analysis_state.h"
 #include "app/session.h"
 #include "app/step_table.h"
 #include "files/text_file.h"
 #include "gui/qt_ui.h"
 #include "gui/window_status.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane::gui {
 
@@ -42,6 +44,7 @@ StepRecorder::StepRecorder(QtUi& ui, Session& session, std::uint64_t seed)
     : ui_(ui), session_(session), record_(seed) {}
 
 void StepRecorder::fileChosen(const std::optional<FileChoice>& choice) {
+  if (choice) chosenName_ = choice->name;
   if (!recordingDialogs_) return;
   record_.dialogAnswered(
       choice ? std::optional<std::string>(std::filesystem::absolute(choice->path()).string())
@@ -56,7 +59,7 @@ SessionRecord::Controls StepRecorder::controls() {
 }
 
 void StepRecorder::step(bool dialogs, const std::function<void()>& work,
-                        const std::function<ScriptLine()>& line) {
+                        const std::function<ScriptLine()>& line, const StepOutcome* outcome) {
   // The watch shows while the step works (loads and exports of a large study
   // take a while), whatever the step asks for itself.
   struct Busy {
@@ -74,6 +77,10 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
   record_.beginStep(controls());
   recordingDialogs_ = dialogs;
   cancelled_ = false;
+  chosenName_.clear();
+  const AnalysisState& state = session_.switchyard().state();
+  const RowVector meanBefore = state.grandmean;
+  const int typeBefore = state.grandmeantype;
   work();
   recordingDialogs_ = false;
   const ScriptLine said = line();
@@ -88,6 +95,15 @@ void StepRecorder::step(bool dialogs, const std::function<void()>& work,
     record_.step(said.text, said.paths);
   }
   record_.endStep(controls());
+  if (stepEnded_) {
+    GrandMeanStep ended;
+    ended.step = outcome != nullptr && !outcome->ran.empty() ? outcome->ran : said.text;
+    ended.chosenFile = chosenName_;
+    ended.typeBefore = typeBefore;
+    if (outcome != nullptr) ended.effect = outcome->grandMean;
+    ended.replaced = replacedGrandMean(meanBefore, typeBefore, state, ended.effect);
+    stepEnded_(ended);
+  }
 }
 
 void StepRecorder::line(const ScriptLine& line) {
@@ -104,7 +120,7 @@ StepOutcome StepRecorder::run(const Step& step) {
     return outcome;
   }
   this->step(
-      false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); });
+      false, [&] { outcome = session_.run(step); }, [&] { return formatStep(step); }, &outcome);
   return outcome;
 }
 

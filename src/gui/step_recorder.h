@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/script_lines.h"
 #include "app/session_record.h"
@@ -29,6 +30,15 @@ namespace morvane::gui {
 class QtUi;
 class WindowStatus;
 
+// What a step did to the grand mean, for the window to say which is current.
+struct GrandMeanStep {
+  std::string step;        // what ran: its action string, line word or call
+  std::string chosenFile;  // the file its dialog chose (its name), if any
+  int typeBefore = 0;      // the analysis state's grandmeantype before it
+  int replaced = 0;        // the kind of the grand mean it replaced (replacedGrandMean), or 0
+  GrandMeanEffect effect = GrandMeanEffect::kKeeps;  // what its row does to the kind
+};
+
 class StepRecorder {
  public:
   // Starts the record with seed, the seed of session's random source. ui and
@@ -41,9 +51,14 @@ class StepRecorder {
 
   // A step: the controls before it, the dialogs work opens (when dialogs is
   // true), then line, asked for once work is done. The watch shows while
-  // work runs.
+  // work runs. outcome, when given, is where work leaves the step's outcome;
+  // the step's end is told (setStepEnded) after it is recorded.
   void step(bool dialogs, const std::function<void()>& work,
-            const std::function<ScriptLine()>& line);
+            const std::function<ScriptLine()>& line, const StepOutcome* outcome = nullptr);
+  // Told after every step what it did to the grand mean.
+  void setStepEnded(std::function<void(const GrandMeanStep&)> ended) {
+    stepEnded_ = std::move(ended);
+  }
   // A line of its own, with no work (the figure the next command acts on).
   void line(const ScriptLine& line);
   // A typed step, recorded as its line (formatStep), then run. A step whose
@@ -83,6 +98,8 @@ class StepRecorder {
   bool cancelled_ = false;
   ViewOptions recordedView_;
   bool recordedReplicates_ = false;  // what the record's last replicates line said
+  std::string chosenName_;           // the file a dialog of the step under way chose
+  std::function<void(const GrandMeanStep&)> stepEnded_;
 };
 
 }  // namespace morvane::gui

@@ -11,6 +11,8 @@
 #include "gui/active_group_tips.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/step_recorder.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane::gui {
 
@@ -67,6 +69,46 @@ void WindowStatus::showSeed(std::uint64_t seed) {
     window_->statusBar()->addPermanentWidget(seed_);
   }
   seed_->setText(QStringLiteral("Random seed %1").arg(seed));
+}
+
+void WindowStatus::showGrandMean(const GrandMeanStep& step) {
+  if (grandMean_ == nullptr) {
+    grandMean_ = new QLabel(window_);
+    grandMean_->setObjectName(QStringLiteral("GrandMeanLabel"));
+    window_->statusBar()->addPermanentWidget(grandMean_);
+  }
+  const AnalysisState& s = session_.switchyard().state();
+  const bool setsKind = step.effect != GrandMeanEffect::kKeeps ||
+                        step.typeBefore != s.grandmeantype;
+  if (!s.hasGrandMean()) {
+    replacedBy_.clear();
+  } else if (setsKind) {
+    replacedBy_.clear();
+    if (s.grandmeantype == 3) meanFile_ = QString::fromStdString(step.chosenFile);
+  } else if (step.replaced != 0) {
+    replacedBy_ = QString::fromStdString(step.step);
+  }
+  QString kind;
+  const int type = s.hasGrandMean() ? s.grandmeantype : 0;
+  if (type == 3) {
+    kind = meanFile_.isEmpty() ? QStringLiteral("loaded from a file")
+                               : QStringLiteral("loaded from %1").arg(meanFile_);
+  } else if (const std::string words = grandMeanKindWords(type); !words.empty()) {
+    kind = QString::fromStdString(words);
+  } else {
+    kind = QStringLiteral("none");
+  }
+  if (replacedBy_.isEmpty()) {
+    grandMean_->setText(QStringLiteral("Grand mean: %1").arg(kind));
+    grandMean_->setToolTip(QStringLiteral("The grand mean the analyses measure against"));
+  } else {
+    grandMean_->setText(
+        QStringLiteral("Grand mean: replaced by %1 (was %2)").arg(replacedBy_, kind));
+    grandMean_->setToolTip(
+        QStringLiteral("%1 replaced the grand mean %2 with the consensus of its group means; "
+                       "the group list still names the grand mean as it was computed")
+            .arg(replacedBy_, kind));
+  }
 }
 
 }  // namespace morvane::gui

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window says about the session around its steps: the status
-// bar's message after a step and its random seed, the title naming the loaded
-// data, and the status tips of the entries on the active groups naming those
-// groups, kept up as the group boxes change, whoever changes them.
+// bar's message after a step, its random seed and which grand mean is
+// current, the title naming the loaded data, and the status tips of the
+// entries on the active groups naming those groups, kept up as the group
+// boxes change, whoever changes them.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@ namespace morvane::gui {
 
 class MainWindow;
 class QtUi;
+struct GrandMeanStep;
 
 class WindowStatus {
  public:
@@ -50,12 +52,21 @@ class WindowStatus {
   void showActiveGroups();
   // The status bar's note of the seed of the random numbers.
   void showSeed(std::uint64_t seed);
+  // The status bar's note of the grand mean the analyses measure against,
+  // after step: of all specimens, of the group means, loaded from a file, or
+  // replaced by a step that put the consensus of its group means in its place
+  // (the group list goes on naming the kind it was computed as). None
+  // before any.
+  void showGrandMean(const GrandMeanStep& step);
 
  private:
   MainWindow* window_;
   const QtUi& ui_;
   Session& session_;
   QLabel* seed_ = nullptr;
+  QLabel* grandMean_ = nullptr;
+  QString meanFile_;    // the file the loaded grand mean came from
+  QString replacedBy_;  // the step that last replaced the grand mean, if any
   // The connections to the group boxes end with this object.
   QObject context_;
 };

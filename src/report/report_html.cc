@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "report/checksum.h"
+#include "report/grand_mean_replaced.h"
 
 namespace morvane {
 
@@ -315,6 +316,10 @@ std::string reportHtml(const SessionReport& report, const ReportMethods& methods
     }
     h += std::string(kResultOpen) + " data-step=\"" + n + "\">" + escapeHtml(step.result) +
          "</pre>\n";
+    if (step.replacedGrandMean != 0) {
+      h += "<p class=\"note\">" + escapeHtml(replacedGrandMeanNote(step.replacedGrandMean)) +
+           "</p>\n";
+    }
     for (const ReportFigure& f : step.figures) {
       ++figureNumber;
       h += "<figure id=\"figure-" + std::to_string(figureNumber) + "\">\n";

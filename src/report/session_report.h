@@ -55,6 +55,9 @@ struct ReportStep {
   bool failed = false;                // it showed an error message
   std::vector<ReportFigure> figures;  // the figures it changed
   StepOutcome outcome;                // what came of it
+  // The kind of the grand mean it replaced while keeping that kind
+  // (replacedGrandMean), or 0.
+  int replacedGrandMean = 0;
 };
 
 struct SessionReport {

@@ -13,6 +13,7 @@
 #include "batch/batch_runner.h"
 #include "batch/reports.h"
 #include "report/checksum.h"
+#include "report/grand_mean_replaced.h"
 #include "report/report_html.h"
 #include "scratch_folder.h"
 
@@ -128,6 +129,23 @@ TEST_F(Report, VerifiesAsIdenticalAndNamesItsInputs) {
   // The replay wrote its saved results in a folder of its own.
   EXPECT_EQ(slurp(dir_ / "results.txt"), "mine");
   EXPECT_FALSE(fs::exists(report.parent_path() / "results.txt"));
+}
+
+// The bootstrap of the group means replaces the grand mean of all specimens
+// (as it always has): its step, and only its, says so in a note; the replay
+// of the report still finds every result identical.
+TEST_F(Report, TheStepThatReplacedTheGrandMeanSaysSo) {
+  const fs::path report = dir_ / "session.html";
+  ASSERT_EQ(write(report), morvane::kBatchOk) << err_.str();
+  const std::string html = slurp(report);
+  const std::string note = "<p class=\"note\">" + morvane::replacedGrandMeanNote(1) + "</p>";
+  const std::size_t at = html.find(note);
+  ASSERT_NE(at, std::string::npos) << html;
+  EXPECT_EQ(html.find("<p class=\"note\">", at + 1), std::string::npos);
+  // Step 4 is BootMeantoGrandMean.
+  EXPECT_GT(at, html.find("id=\"step-4\""));
+  EXPECT_LT(at, html.find("id=\"step-5\""));
+  EXPECT_EQ(verify(report, dir_), morvane::kVerifyIdentical) << out_.str() << err_.str();
 }
 
 TEST_F(Report, WhatVerifyingCatches) {

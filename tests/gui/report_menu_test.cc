@@ -75,6 +75,73 @@ TEST_F(ReportEntries, WritesWhatTheWindowShowedAndVerifies) {
   EXPECT_EQ(readFile(scratch.path() / "session.pdf").substr(0, 5), "%PDF-");
 }
 
+// A report written from the window names its inputs as the saved session
+// script does: relative to the report's folder when they lie below it. The
+// report and its data copied elsewhere then verify where they are.
+TEST_F(ReportEntries, NamesItsInputsRelativeToItsFolderAndVerifiesWhenMoved) {
+  ScratchDir scratch{"morvane-window-report"};
+  const fs::path study = scratch.path() / "study";
+  fs::create_directories(study);
+  fs::copy(apesDir(), study / "data", fs::copy_options::recursive);
+  ui_->queueDialogAnswer((study / "data" / "groups.chain").string());
+  fire("MorvaneSwitch('LoadFileList')");
+  fire("MorvaneSwitch('ComputeGrand')");
+  fire("MorvaneSwitch('PairDistBet')");
+
+  exportTo((study / "report.html").string());
+  const fs::path page = study / "report.html";
+  ASSERT_TRUE(fs::exists(page)) << consoleText().toStdString();
+  const StoredReport stored = readReportHtml(readFile(page));
+  ASSERT_EQ(stored.inputs.size(), 7u);
+  EXPECT_EQ(stored.inputs[0].key, "data/groups.chain");
+  for (const ReportInput& input : stored.inputs) {
+    EXPECT_EQ(input.key.rfind("data/", 0), 0u) << input.key;
+  }
+  EXPECT_NE(stored.script.find("answer data/groups.chain\n"), std::string::npos) << stored.script;
+  EXPECT_EQ(stored.script.find(study.string()), std::string::npos) << stored.script;
+
+  // Moved: nothing is left where the session read its files.
+  const fs::path moved = scratch.path() / "elsewhere";
+  fs::copy(study, moved, fs::copy_options::recursive);
+  fs::remove_all(study);
+  std::ostringstream out, err;
+  EXPECT_EQ(verifyReport((moved / "report.html").string(), {}, out, err, inProcessDrawing()),
+            kVerifyIdentical)
+      << out.str() << err.str();
+}
+
+// Only an HTML report can be verified: the console's advice after a PDF
+// export says so instead of naming a command that would refuse the PDF.
+TEST_F(ReportEntries, TheConsoleAdvisesVerifyingOnlyAnHtmlReport) {
+  ScratchDir scratch{"morvane-window-report"};
+  loadGroup("gorf.txt");
+  loadGroup("gorm.txt");
+  fire("MorvaneSwitch('ComputeGrand')");
+
+  window()->console()->clear();
+  exportTo(scratch.file("clean.pdf"), "actionExportReportPdf");
+  ASSERT_TRUE(fs::exists(scratch.path() / "clean.pdf")) << consoleText().toStdString();
+  EXPECT_FALSE(consoleText().contains(QStringLiteral("--verify-report clean.pdf")))
+      << consoleText().toStdString();
+  EXPECT_TRUE(consoleText().contains(
+      QStringLiteral("Report written to clean.pdf; export the report as HTML to check it with "
+                     "morvane --verify-report")))
+      << consoleText().toStdString();
+  std::ostringstream out, err;
+  EXPECT_EQ(verifyReport(scratch.file("clean.pdf"), {}, out, err, inProcessDrawing()),
+            kVerifyCannotReplay);
+
+  window()->console()->clear();
+  exportTo(scratch.file("clean.html"));
+  EXPECT_TRUE(consoleText().contains(
+      QStringLiteral("Report written to clean.html; morvane --verify-report clean.html replays "
+                     "it and compares every result")))
+      << consoleText().toStdString();
+  EXPECT_EQ(verifyReport(scratch.file("clean.html"), {}, out, err, inProcessDrawing()),
+            kVerifyIdentical)
+      << out.str() << err.str();
+}
+
 // A replay that takes a while shows how far it is; cancelled, it writes
 // nothing and leaves the session as it was.
 TEST_F(ReportEntries, ALongReplayShowsItsProgressAndCanBeCancelled) {

@@ -212,6 +212,26 @@ TEST(ReportPdf, PaginatesTheTextAndDrawsTheFigureAsVectors) {
   EXPECT_EQ(lines, 2) << images;
 }
 
+// A step that replaced the grand mean says so below its result, as the HTML
+// page does.
+TEST(ReportPdf, AStepThatReplacedTheGrandMeanSaysSo) {
+  ScratchDir dir;
+  const std::string path = dir.file("report.pdf");
+  SessionReport report = sampleReport();
+  ASSERT_GE(report.steps.size(), 2u);
+  report.steps[1].replacedGrandMean = 1;
+  writeReportPdf(report, sampleMethods(), path);
+  if (!havePoppler()) MORVANE_SKIP_UNLESS_CI(kNoPoppler);
+  const std::string text =
+      popplerOutput("pdftotext", {QString::fromStdString(path), QStringLiteral("-")});
+  const std::size_t step2 = text.find("Step 2: plot-means");
+  ASSERT_NE(step2, std::string::npos) << text;
+  const std::size_t note = text.find("This step replaced the grand mean of all");
+  ASSERT_NE(note, std::string::npos) << text;
+  EXPECT_GT(note, step2);
+  EXPECT_EQ(text.find("This step replaced", note + 1), std::string::npos);
+}
+
 TEST(ReportPdf, RefusesAFolderThatDoesNotExist) {
   ScratchDir dir;
   const std::string path = dir.file("missing/report.pdf");

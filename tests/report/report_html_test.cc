@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "report/checksum.h"
+#include "report/grand_mean_replaced.h"
 #include "report/report_html.h"
 
 namespace {
@@ -42,6 +43,30 @@ TEST(ReportHtml, TextsComeBackExactly) {
   EXPECT_EQ(back.inputs[0].key, "data/x y.txt");
   EXPECT_EQ(back.inputs[0].bytes, 12u);
   EXPECT_EQ(back.inputs[0].sha256, r.inputs[0].sha256);
+}
+
+// A step that replaced the grand mean while keeping its kind carries a note
+// beside its result, not in it: the result reads back as it was shown.
+TEST(ReportHtml, AStepThatReplacedTheGrandMeanSaysSoBesideItsResult) {
+  morvane::SessionReport r;
+  morvane::ReportStep kept, replaced;
+  kept.line = "ComputeGrand";
+  kept.result = "console: grand mean\n";
+  replaced.line = "BootMeantoGrandMean";
+  replaced.result = "-- ResultsBox\n 0.1\n-- end\n";
+  replaced.replacedGrandMean = 1;
+  r.steps = {kept, replaced};
+  const std::string html = morvane::reportHtml(r, {});
+  const std::string note = "<p class=\"note\">" + morvane::replacedGrandMeanNote(1) + "</p>";
+  const std::size_t at = html.find(note);
+  ASSERT_NE(at, std::string::npos) << html;
+  EXPECT_EQ(html.find(note, at + 1), std::string::npos);
+  EXPECT_GT(at, html.find("id=\"step-2\""));
+  EXPECT_NE(note.find("replaced the grand mean of all specimens"), std::string::npos) << note;
+  const morvane::StoredReport back = morvane::readReportHtml(html);
+  ASSERT_EQ(back.steps.size(), 2u);
+  EXPECT_EQ(back.steps[0].result, kept.result);
+  EXPECT_EQ(back.steps[1].result, replaced.result);
 }
 
 // A figure as the SVG writer leaves it: clip paths c0 and c1 in <defs>,
