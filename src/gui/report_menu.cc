@@ -20,82 +20,12 @@
 #include "gui/in_process_drawing.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/replay_progress.h"
 #include "gui/step_recorder.h"
 #include "platform/error.h"
 
 namespace morvane::gui {
 namespace {
-
-// The replay's progress: a dialog shown once the replay has taken a moment,
-// naming the line being replayed and counting its replicates, with a Cancel
-// that stops the replay. A short replay shows nothing and handles no events.
-class ReplayProgress {
- public:
-  explicit ReplayProgress(QWidget* parent) : parent_(parent) {
-    // The window's property replayProgressAfterMs, when set, says how soon
-    // (the tests show it at once).
-    const QVariant after = parent->property("replayProgressAfterMs");
-    showAfterMs_ = after.isValid() ? after.toLongLong() : kShowAfterMs;
-    started_.start();
-  }
-
-  PlayWatch watch() {
-    return {[this](std::size_t played, std::size_t lines, const std::string& line) {
-              played_ = static_cast<int>(played);
-              lines_ = static_cast<int>(lines);
-              line_ = QString::fromStdString(line);
-              done_ = total_ = 0;
-              return update(true);
-            },
-            [this](int done, int total) {
-              done_ = done;
-              total_ = total;
-              return update(false);
-            }};
-  }
-
- private:
-  static constexpr qint64 kShowAfterMs = 400;
-  static constexpr qint64 kUpdateEveryMs = 50;
-
-  bool update(bool newLine) {
-    const qint64 now = started_.elapsed();
-    const bool shown = !dialog_;
-    if (shown) {
-      if (now < showAfterMs_) return true;
-      dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("Cancel"), 0, lines_,
-                                                  parent_);
-      dialog_->setObjectName(QStringLiteral("ReportProgress"));
-      dialog_->setWindowTitle(QStringLiteral("Morvane"));
-      dialog_->setWindowModality(Qt::ApplicationModal);
-      dialog_->setMinimumDuration(0);
-      dialog_->setAutoClose(false);
-      dialog_->setAutoReset(false);
-      dialog_->show();
-    }
-    // Just shown, its first line and Cancel are handled at once.
-    if (shown || newLine || now - updated_ >= kUpdateEveryMs) {
-      updated_ = now;
-      QString text = QStringLiteral("Replaying the session for its report: line %1 of %2\n%3")
-                         .arg(played_ + 1)
-                         .arg(lines_)
-                         .arg(line_);
-      if (total_ > 0) text += QStringLiteral("\nReplicates done: %1 of %2").arg(done_).arg(total_);
-      dialog_->setLabelText(text);
-      dialog_->setValue(played_);
-      QCoreApplication::processEvents();
-    }
-    return !dialog_->wasCanceled();
-  }
-
-  QWidget* parent_;
-  qint64 showAfterMs_;
-  QElapsedTimer started_;
-  qint64 updated_ = 0;
-  std::unique_ptr<QProgressDialog> dialog_;
-  int played_ = 0, lines_ = 0, done_ = 0, total_ = 0;
-  QString line_;
-};
 
 // A file name that writeSessionReport writes as a PDF: ending in .pdf, in
 // any letter case.
@@ -255,7 +185,9 @@ bool ReportMenu::exportReport(const std::string& path) {
   SessionReport report = startReport(record.seed());
   std::ostringstream problems;
   const BatchDrawing drawing = inProcessDrawing();
-  ReplayProgress progress(window_);
+  ReplayProgress progress(window_,
+                          QStringLiteral("Replaying the session for its report: line %1 of %2"),
+                          QStringLiteral("ReportProgress"));
   const int status = replayForReport(script, scriptName, p.parent_path().string(), record.seed(),
                                      drawing, report, problems, progress.watch());
   if (status == kBatchStopped) return false;
