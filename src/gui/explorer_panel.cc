@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -164,8 +165,25 @@ void ExplorerPanel::setElided(QLabel* label, const QString& text) {
   label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
 }
 
+void ExplorerPanel::setStale(bool stale) {
+  if (stale == stale_) return;
+  stale_ = stale;
+  for (QWidget* control : std::initializer_list<QWidget*>{pcX_, pcY_, hulls_, ellipses_, flipX_,
+                                                          flipY_, magnification_}) {
+    control->setEnabled(!stale);
+  }
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setEnabled(!stale);
+  if (stale) {
+    setElided(specimenLabel_,
+              QStringLiteral("The loaded groups have changed since this morphospace: choose "
+                             "Morphospace > Principal components of shape to explore them"));
+    setElided(where_, QString());
+  }
+}
+
 void ExplorerPanel::show(const ShapePca& pca, const MorphospaceRequest& request,
                          std::vector<std::string> groupNames) {
+  setStale(false);
   pca_ = pca;
   groupNames_ = std::move(groupNames);
   request_ = request;
@@ -244,7 +262,7 @@ void ExplorerPanel::showShapeAt(double x, double y) {
 }
 
 void ExplorerPanel::pointAt(const QCustomPlot& morphospace, QPointF pixel) {
-  if (!pca_ || !morphospace.axisRect()->rect().contains(pixel.toPoint())) return;
+  if (!pca_ || stale_ || !morphospace.axisRect()->rect().contains(pixel.toPoint())) return;
   const QCPAxis& across = *morphospace.xAxis;
   const QCPAxis& up = *morphospace.yAxis;
   showShapeAt(across.pixelToCoord(pixel.x()), up.pixelToCoord(pixel.y()));

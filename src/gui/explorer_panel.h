@@ -46,6 +46,11 @@ class ExplorerPanel : public QWidget {
   void show(const ShapePca& pca, const MorphospaceRequest& request,
             std::vector<std::string> groupNames);
   const MorphospaceRequest& request() const { return request_; }
+  // Whether the loaded groups have changed since the morphospace shown was
+  // computed: stale, the panel says so and explores nothing (its controls
+  // off, the pointer ignored) until a morphospace is shown again.
+  void setStale(bool stale);
+  bool stale() const { return stale_; }
 
   // A change of the controls: the morphospace to show instead.
   void setStepHandler(std::function<void(const MorphospaceRequest&)> handler) {
@@ -83,6 +88,7 @@ class ExplorerPanel : public QWidget {
   std::optional<ShapePca> pca_;
   std::vector<std::string> groupNames_;
   bool settingControls_ = false;
+  bool stale_ = false;
   std::function<void(const MorphospaceRequest&)> step_;
 
   QSpinBox* pcX_;

@@ -22,6 +22,15 @@
 #include "platform/text.h"
 
 namespace morvane::gui {
+namespace {
+
+std::vector<std::pair<std::string, int>> loadedGroups(const AnalysisState& s) {
+  std::vector<std::pair<std::string, int>> out;
+  for (int g = 1; g <= s.count; ++g) out.emplace_back(s.name(g), s.datam[g - 1]);
+  return out;
+}
+
+}  // namespace
 
 MorphospaceMenu::MorphospaceMenu(QtUi& ui, Session& session, StepRecorder& recorder,
                                  WindowStatus& status, QMenu* menu)
@@ -88,6 +97,13 @@ void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
   if (ui_.failures() != failuresBefore || !shown || figure == nullptr) return;
   if (panel_ == nullptr || figure->sidePanel() != panel_) attachPanel();
   panel_->show(*shown, request, session_.switchyard().state().names());
+  explored_ = loadedGroups(session_.switchyard().state());
+}
+
+void MorphospaceMenu::stepEnded() {
+  if (panel_ != nullptr && loadedGroups(session_.switchyard().state()) != explored_) {
+    panel_->setStale(true);
+  }
 }
 
 void MorphospaceMenu::attachPanel() {

@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/step.h"
 
 class QMenu;
@@ -35,6 +39,10 @@ class MorphospaceMenu {
   MorphospaceMenu(const MorphospaceMenu&) = delete;
   MorphospaceMenu& operator=(const MorphospaceMenu&) = delete;
 
+  // After every step: when the loaded groups are no longer those the
+  // explorer's morphospace was computed from, its panel is marked stale.
+  void stepEnded();
+
  private:
   void createActions(QMenu* menu);
   void runMorphospace(const MorphospaceRequest& request);
@@ -54,6 +62,9 @@ class MorphospaceMenu {
   // its groups cleared), when the menu entry runs the first two components
   // again.
   QPointer<ExplorerPanel> panel_;
+  // The loaded groups the panel's morphospace was computed from: each
+  // group's name and number of specimens.
+  std::vector<std::pair<std::string, int>> explored_;
   // The connections to the entries end with this object.
   QObject context_;
 };

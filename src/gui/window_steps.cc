@@ -20,7 +20,10 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
                    file_.rememberLoaded(action, path);
                  }) {
   ui_.setListener(this);
-  recorder_.setStepEnded([this](const GrandMeanStep& step) { status_.showGrandMean(step); });
+  recorder_.setStepEnded([this](const GrandMeanStep& step) {
+    status_.showGrandMean(step);
+    morphospace_.stepEnded();
+  });
   status_.showSeed(seed);
   status_.showGrandMean({});
   status_.showActiveGroups();

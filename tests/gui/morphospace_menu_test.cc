@@ -538,6 +538,33 @@ TEST_F(Explorer, AfterItsFigureClosesTheEntryShowsTheFirstTwoComponents) {
   EXPECT_EQ(saveAndReplay(scratch.path(), scratch.path() / "replay", &said), 0) << said;
 }
 
+// After Clear all groups (or a load) the open explorer explores nothing of
+// the groups that are gone: it says the groups have changed, its controls
+// are off and the pointer shows no shape, until the morphospace runs again.
+TEST_F(Explorer, AfterTheGroupsChangeTheOpenExplorerSaysSo) {
+  loadApes();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_FALSE(panel()->stale());
+  trigger("actionMorphospace");  // the same groups again: still current
+  EXPECT_FALSE(panel()->stale());
+  window()->setConfirm([](const QString&) { return true; });  // clear all groups: yes
+  fire("MorvaneSwitch('Clear')");
+  ASSERT_EQ(state().count, 0);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_TRUE(panel()->stale());
+  EXPECT_FALSE(inPanel<QSpinBox>("ExplorerPcX")->isEnabled());
+  const std::uint64_t shape = panel()->shapeAxes().revision();
+  QCustomPlot* plot = ui_->figureWindow(3)->axes();
+  panel()->pointAt(*plot, plot->axisRect()->rect().center());
+  EXPECT_EQ(panel()->shapeAxes().revision(), shape);
+  loadApes();
+  EXPECT_TRUE(panel()->stale());
+  trigger("actionMorphospace");
+  EXPECT_FALSE(panel()->stale());
+  EXPECT_TRUE(inPanel<QSpinBox>("ExplorerPcX")->isEnabled());
+}
+
 // Without groups, the morphospace is refused in the window's words, and
 // nothing is drawn; a CSV path that cannot be written is an error message and
 // writes nothing.
