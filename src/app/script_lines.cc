@@ -229,6 +229,13 @@ ScriptLine formatViewLine(const ViewOptions& view) {
 
 namespace morvane {
 
+std::pair<std::string, std::string> splitFirstWord(const std::string& s) {
+  const std::size_t end = s.find_first_of(" \t");
+  if (end == std::string::npos) return {s, ""};
+  const std::size_t rest = s.find_first_not_of(" \t", end);
+  return {s.substr(0, end), rest == std::string::npos ? "" : s.substr(rest)};
+}
+
 std::vector<std::pair<std::string, std::string>> keyValues(const std::string& rest,
                                                            const std::string& usage) {
   std::vector<std::pair<std::string, std::string>> out;

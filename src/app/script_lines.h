@@ -127,6 +127,10 @@ ScriptLine formatViewLine(const ViewOptions& view);
 // text.
 std::string textArgument(const std::vector<Value>& args, std::size_t i, std::string_view function);
 
+// A script line's first word and the rest, the blanks after the word
+// dropped: {"import", "a.tps format=tps"}; {line, ""} for a line of one word.
+std::pair<std::string, std::string> splitFirstWord(const std::string& line);
+
 // The words of a line of options: "key=value" words, each key once; throws
 // Error(usage) for a word without '=' or a key given twice.
 std::vector<std::pair<std::string, std::string>> keyValues(const std::string& rest,

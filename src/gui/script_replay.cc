@@ -18,6 +18,7 @@
 #include "gui/replay_progress.h"
 #include "gui/step_recorder.h"
 #include "gui/window_status.h"
+#include "files/landmark_file.h"
 #include "platform/error.h"
 
 namespace morvane::gui {
@@ -31,11 +32,6 @@ struct ScriptStep {
   Step step;
 };
 
-std::string trimmed(const std::string& s) {
-  const std::size_t first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The steps of a script the runner reads (readScript has read it whole), and
 // the seed its header names for the replay ("# replay: morvane --batch NAME
@@ -48,7 +44,7 @@ std::vector<ScriptStep> stepsOf(const std::string& text, const fs::path& folder,
   std::istringstream lines(text);
   std::string raw;
   while (std::getline(lines, raw)) {
-    const std::string line = trimmed(raw);
+    const std::string line = std::string(landmark_text::trim(raw, " \t\r\n"));
     if (line.empty()) continue;
     if (line[0] == '#') {
       const std::size_t at = line.find(" --seed ");
