@@ -315,8 +315,9 @@ void exportTps(ActionContext& c, const ExportTpsRequest& request) {
       for (std::size_t r = 0; r < s.estimated[g].size(); ++r) {
         const std::vector<int>& estimated = s.estimated[g][r];
         if (estimated.empty()) continue;
-        comments.push_back(estimatedTpsComment(s.name(int(g) + 1) + ":" + std::to_string(r + 1),
-                                               estimated, s.estimatedBy[g]));
+        comments.push_back(
+            estimatedTpsComment(s.name(int(g) + 1) + ":" + std::to_string(r + 1), estimated,
+                                g < s.estimatedBy.size() ? s.estimatedBy[g] : std::string()));
       }
     }
   }
