@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -348,6 +349,36 @@ TEST_F(WindowFiles, TheFileMenuImportsAndExportsLandmarkFiles) {
       << consoleText().toStdString();
 }
 
+
+// Every entry of the File menu (Open recent among them) can be chosen from the
+// keyboard by a key of its own: each has an accelerator, and no two share one.
+TEST_F(WindowFiles, EveryFileEntryHasAnAcceleratorOfItsOwn) {
+  std::map<QString, QString> taken;  // the key, upper case, and the entry that has it
+  int entries = 0;
+  for (const QAction* action : window()->fileMenu()->actions()) {
+    if (action->isSeparator()) continue;
+    ++entries;
+    SCOPED_TRACE(action->text().toStdString());
+    // The character after a single '&' ("&&" is an ampersand shown).
+    const QString text = action->text();
+    QString key;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != u'&') continue;
+      if (text[i + 1] == u'&') {
+        ++i;
+        continue;
+      }
+      key = text[i + 1].toUpper();
+      break;
+    }
+    ASSERT_FALSE(key.isEmpty()) << "no accelerator";
+    EXPECT_FALSE(key[0].isSpace());
+    const auto [at, added] = taken.emplace(key, text);
+    EXPECT_TRUE(added) << "its key " << key.toStdString() << " is that of "
+                       << at->second.toStdString();
+  }
+  EXPECT_GE(entries, 27);
+}
 
 // Tools > Set random seed reseeds the session: the status bar shows the seed
 // and the record, before its first step, starts from it. A seed that is not a
