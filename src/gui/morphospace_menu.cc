@@ -98,7 +98,7 @@ void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
   if (panel_ == nullptr || figure->sidePanel() != panel_) attachPanel();
   const AnalysisState& state = session_.switchyard().state();
   panel_->show(*shown, request, state.names(), state.ids());
-  explored_ = loadedGroups(session_.switchyard().state());
+  explored_ = loadedGroups(state);
 }
 
 void MorphospaceMenu::stepEnded() {

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -352,32 +353,25 @@ TEST_F(WindowFiles, TheFileMenuImportsAndExportsLandmarkFiles) {
 
 // Every entry of the File menu (Open recent among them) can be chosen from the
 // keyboard by a key of its own: each has an accelerator, and no two share one.
+// The key is the one the open menu compares a key press with: its mnemonic.
 TEST_F(WindowFiles, EveryFileEntryHasAnAcceleratorOfItsOwn) {
-  std::map<QString, QString> taken;  // the key, upper case, and the entry that has it
+  std::map<int, QString> taken;  // the key and the entry that has it
   int entries = 0;
   for (const QAction* action : window()->fileMenu()->actions()) {
     if (action->isSeparator()) continue;
     ++entries;
     SCOPED_TRACE(action->text().toStdString());
-    // The character after a single '&' ("&&" is an ampersand shown).
-    const QString text = action->text();
-    QString key;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-      if (text[i] != u'&') continue;
-      if (text[i + 1] == u'&') {
-        ++i;
-        continue;
-      }
-      key = text[i + 1].toUpper();
-      break;
-    }
-    ASSERT_FALSE(key.isEmpty()) << "no accelerator";
-    EXPECT_FALSE(key[0].isSpace());
-    const auto [at, added] = taken.emplace(key, text);
-    EXPECT_TRUE(added) << "its key " << key.toStdString() << " is that of "
+    const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+    ASSERT_FALSE(mnemonic.isEmpty()) << "no accelerator";
+    const int key = mnemonic[0].key();
+    EXPECT_NE(key, Qt::Key_Space);
+    const auto [at, added] = taken.emplace(key, action->text());
+    EXPECT_TRUE(added) << "its key " << QKeySequence(key).toString().toStdString() << " is that of "
                        << at->second.toStdString();
   }
-  EXPECT_GE(entries, 27);
+  // The entries of Morvane.ui, of the landmark files, the sessions and the
+  // reports.
+  EXPECT_EQ(entries, 27);
 }
 
 // Tools > Set random seed reseeds the session: the status bar shows the seed
