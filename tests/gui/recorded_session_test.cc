@@ -104,6 +104,15 @@ TEST_F(RecordedSession, ReplaysToTheSameFilesAndItsReportVerifiesAndDraws) {
   ui_->queueDialogAnswer((here / "apes-marked").string());
   trigger("actionExportTpsMarked");
   ASSERT_TRUE(fs::exists(here / "apes-marked.tps")) << consoleText().toStdString();
+  // Every specimen of the six groups, one LM= block each.
+  Eigen::Index specimens = 0;
+  for (const Matrix& group : state().groups()) specimens += group.rows();
+  const std::string tps = readFile(here / "apes-marked.tps");
+  std::size_t blocks = 0;
+  for (std::size_t at = tps.find("LM="); at != std::string::npos; at = tps.find("LM=", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, static_cast<std::size_t>(specimens));
 
   auto* flipX = panel->findChild<QCheckBox*>(QStringLiteral("ExplorerFlipX"));
   ASSERT_NE(flipX, nullptr);
@@ -120,6 +129,7 @@ TEST_F(RecordedSession, ReplaysToTheSameFilesAndItsReportVerifiesAndDraws) {
     for (const std::string& input : inputs) all.erase(input);
     return all;
   }();
+  ASSERT_EQ(written, (std::set<std::string>{"apes-marked.tps", "morphospace.svg"}));
 
   ui_->queueDialogAnswer((here / "session").string());
   trigger("actionSaveSessionScript");
