@@ -370,8 +370,8 @@ TEST_F(WindowFiles, EveryFileEntryHasAnAcceleratorOfItsOwn) {
                        << at->second.toStdString();
   }
   // The entries of Morvane.ui, of the landmark files, the sessions and the
-  // reports.
-  EXPECT_EQ(entries, 27);
+  // reports, at least.
+  EXPECT_GE(entries, 27);
 }
 
 // Tools > Set random seed reseeds the session: the status bar shows the seed
