@@ -30,6 +30,10 @@ struct AnalysisState {
   // had nothing estimated.
   std::vector<std::vector<std::vector<int>>> estimated;
   std::vector<std::string> estimatedBy;
+  // Per group, per specimen: its ID in the landmark file it was imported
+  // from, empty for one the file names not; no list for a group of a format
+  // without names (a data file).
+  std::vector<std::vector<std::string>> specimenIds;
   RowVector grandmean;              // empty: never set; all zero: not valid
   int grandmeantype = 0;            // 0 none, 1 all specimens, 2 group means, 3 loaded
   std::vector<double> sizetarget;   // target log centroid size per group, 0 = none
@@ -50,6 +54,12 @@ struct AnalysisState {
   GroupsRef groups() const { return GroupsRef(data.data(), static_cast<std::size_t>(count)); }
   std::vector<std::string> names() const {
     return std::vector<std::string>(fname.begin(), fname.begin() + count);
+  }
+  // The specimens' IDs of the groups 1..count, as specimenIds holds them.
+  std::vector<std::vector<std::string>> ids() const {
+    std::vector<std::vector<std::string>> out(static_cast<std::size_t>(count));
+    for (std::size_t g = 0; g < out.size() && g < specimenIds.size(); ++g) out[g] = specimenIds[g];
+    return out;
   }
 
   // Loaded group n (1..count): its specimens, its file name and its target

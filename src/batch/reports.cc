@@ -227,7 +227,7 @@ int replayForReport(const std::string& script, const std::string& scriptName,
 }
 
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
-                 std::ostream& err, const BatchDrawing& drawing) {
+                 std::ostream& err, const BatchDrawing& drawing, const PlayWatch& watch) {
   const std::optional<std::string> html = readTextFile(reportPath);
   if (!html) {
     err << reportPath << ": cannot read the report\n";
@@ -278,11 +278,12 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
             fs::copy_file(found[i], place, fs::copy_options::overwrite_existing);
           }
         },
-        true);
+        true, watch);
   } catch (const std::exception& e) {
     err << "cannot prepare the replay: " << e.what() << '\n';
     return kVerifyCannotReplay;
   }
+  if (status == kBatchStopped) return kVerifyStopped;
   if (status == kBatchBadScript) {
     out << "The report's script cannot be played by this Morvane: " << problems.str();
     return kVerifyDiffers;

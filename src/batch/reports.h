@@ -37,8 +37,14 @@ int replayForReport(const std::string& script, const std::string& scriptName,
                     const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
                     const PlayWatch& watch = {});
 
-// The exit statuses of verifyReport.
-enum VerifyStatus { kVerifyIdentical = 0, kVerifyDiffers = 1, kVerifyCannotReplay = 2 };
+// The exit statuses of verifyReport. kVerifyStopped: its watch stopped the
+// replay (the window's Cancel), so nothing was found either way.
+enum VerifyStatus {
+  kVerifyIdentical = 0,
+  kVerifyDiffers = 1,
+  kVerifyCannotReplay = 2,
+  kVerifyStopped = 3
+};
 
 // Finds the report's input files (in dataDir when given, else beside the
 // report: each by the path the script used, then by its name alone), checks
@@ -47,8 +53,10 @@ enum VerifyStatus { kVerifyIdentical = 0, kVerifyDiffers = 1, kVerifyCannotRepla
 // with the report's. Says what it found on out, and why it could not replay
 // on err. Returns one of VerifyStatus: a missing or changed input file, or a
 // report that cannot be read, replays nothing.
-// drawing writes the figure files the script asks for, as the run did.
+// drawing writes the figure files the script asks for, as the run did. watch
+// is told how far the replay is, and may stop it: kVerifyStopped, with
+// nothing said on out.
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
-                 std::ostream& err, const BatchDrawing& drawing = {});
+                 std::ostream& err, const BatchDrawing& drawing = {}, const PlayWatch& watch = {});
 
 }  // namespace morvane

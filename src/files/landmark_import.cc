@@ -107,10 +107,13 @@ ImportedGroups groupSpecimens(const ImportedLandmarks& file, const std::string& 
   const Eigen::Index width = 2 * file.landmarks;
   for (const std::vector<std::size_t>& group : members) {
     Matrix rows(static_cast<Eigen::Index>(group.size()), width);
+    std::vector<std::string> ids;
     for (std::size_t t = 0; t < group.size(); ++t) {
       rows.row(static_cast<Eigen::Index>(t)) = file.specimens[group[t]].xy;
+      ids.push_back(file.specimens[group[t]].id);
     }
     out.coordinates.push_back(std::move(rows));
+    out.ids.push_back(std::move(ids));
   }
   out.notes = file.notes;
   return out;

@@ -37,7 +37,10 @@ struct ImportRequest {
 struct ImportedGroups {
   std::vector<std::string> names;   // in the order of their first specimen
   std::vector<Matrix> coordinates;  // per group, its specimens as rows x1 y1 ... xk yk
-  std::vector<std::string> notes;   // the reader's notes (ImportedLandmarks::notes)
+  // Per group, per specimen (in the rows' order): its ID as the file names
+  // it, empty for a specimen the file names not.
+  std::vector<std::vector<std::string>> ids;
+  std::vector<std::string> notes;  // the reader's notes (ImportedLandmarks::notes)
 };
 
 // The reader of a file: "tps", "nts" or "morphoj", from format (any letter

@@ -182,10 +182,12 @@ void ExplorerPanel::setStale(bool stale) {
 }
 
 void ExplorerPanel::show(const ShapePca& pca, const MorphospaceRequest& request,
-                         std::vector<std::string> groupNames) {
+                         std::vector<std::string> groupNames,
+                         std::vector<std::vector<std::string>> specimenIds) {
   setStale(false);
   pca_ = pca;
   groupNames_ = std::move(groupNames);
+  specimenIds_ = std::move(specimenIds);
   request_ = request;
   settingControls_ = true;
   const int components = std::max(1, static_cast<int>(pca.eigenvalues.size()));
@@ -292,6 +294,12 @@ QString ExplorerPanel::specimenText(std::size_t row) const {
   const auto named = static_cast<std::size_t>(g);
   const QString group = named < groupNames_.size() ? QString::fromStdString(groupNames_[named])
                                                    : QStringLiteral("group %1").arg(g + 1);
+  const auto specimen = static_cast<std::size_t>(pca_->specimen[row] - 1);
+  if (named < specimenIds_.size() && specimen < specimenIds_[named].size() &&
+      !specimenIds_[named][specimen].empty()) {
+    return QStringLiteral("%1, group %2 (%3)")
+        .arg(QString::fromStdString(specimenIds_[named][specimen]), QString::number(g + 1), group);
+  }
   // In one pass, so that a name holding "%1" stays as it is.
   return QStringLiteral("%1:%2, group %3 (%1)")
       .arg(group, QString::number(pca_->specimen[row]), QString::number(g + 1));

@@ -40,11 +40,13 @@ class ExplorerPanel : public QWidget {
   explicit ExplorerPanel(QWidget* parent = nullptr);
 
   // The morphospace shown and how it is shown; groupNames: the groups' file
-  // names, in the order of pca.group's numbers. The controls take request's
-  // settings without asking for a step. Choosing in one component's box the
-  // component the other shows swaps the two.
+  // names, in the order of pca.group's numbers; specimenIds: per group, its
+  // specimens' IDs in their file (none for a group without). The controls
+  // take request's settings without asking for a step. Choosing in one
+  // component's box the component the other shows swaps the two.
   void show(const ShapePca& pca, const MorphospaceRequest& request,
-            std::vector<std::string> groupNames);
+            std::vector<std::string> groupNames,
+            std::vector<std::vector<std::string>> specimenIds = {});
   const MorphospaceRequest& request() const { return request_; }
   // Whether the loaded groups have changed since the morphospace shown was
   // computed: stale, the panel says so and explores nothing (its controls
@@ -65,8 +67,9 @@ class ExplorerPanel : public QWidget {
   // point lies nearest, if one is within a few pixels. Outside the axis
   // rectangle nothing changes.
   void pointAt(const QCustomPlot& morphospace, QPointF pixel);
-  // A specimen as the scores' CSV file labels it, "FILE:N" (N its row in its
-  // group), and its group: "gorf.txt:12, group 1 (gorf.txt)".
+  // A specimen by its ID in its file, or else as the scores' CSV file labels
+  // it, "FILE:N" (N its row in its group); and its group: "gor 12, group 1
+  // (gorf.tps)", "gorf.txt:12, group 1 (gorf.txt)".
   QString specimenText(std::size_t row) const;
   // The plot of the shape and its grid, and what it holds.
   QCustomPlot* shapePlot() const { return plot_; }
@@ -87,6 +90,7 @@ class ExplorerPanel : public QWidget {
   MorphospaceRequest request_;
   std::optional<ShapePca> pca_;
   std::vector<std::string> groupNames_;
+  std::vector<std::vector<std::string>> specimenIds_;
   bool settingControls_ = false;
   bool stale_ = false;
   std::function<void(const MorphospaceRequest&)> step_;

@@ -67,7 +67,12 @@ FigureWindow::FigureWindow(int number, QWidget* parent)
   menu->addSeparator();
   QAction* close = menu->addAction(QStringLiteral("&Close"));
   close->setObjectName(QStringLiteral("actionFigureClose"));
-  close->setShortcut(QKeySequence::Close);
+  // Ctrl+W wherever the platform's keys for closing lack it (only Ctrl+F4
+  // on a desktop without a theme of its own).
+  QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+  const QKeySequence ctrlW(Qt::CTRL | Qt::Key_W);
+  if (!closeKeys.contains(ctrlW)) closeKeys.prepend(ctrlW);
+  close->setShortcuts(closeKeys);
   connect(close, &QAction::triggered, this, &QWidget::close);
 
   view_->setNavigable(true);

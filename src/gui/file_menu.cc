@@ -206,6 +206,10 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
     return action;
   };
   const QString files = QStringLiteral("files.html");
+  // Every File entry has an accelerator of its own. Their names hold fewer
+  // letters than the menu has entries, so a few take a mark of their name
+  // instead: the comma of the marked export, the dots of Open session script,
+  // the hyphen of Save size-corrected lengths (Morvane.ui).
   file->insertSeparator(before);
   recent_ = new QMenu(QStringLiteral("&Open recent"), file);
   recent_->setObjectName(QStringLiteral("menuRecent"));
@@ -226,7 +230,7 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
       add(QStringLiteral("E&xport groups as TPS..."), QStringLiteral("actionExportTps"),
           QStringLiteral("Every loaded group in one TPS file, as loaded"), files);
   QAction* exportMarked = add(
-      QStringLiteral("Export groups as TPS, estimates marked missing..."),
+      QStringLiteral("Export groups as TPS&, estimates marked missing..."),
       QStringLiteral("actionExportTpsMarked"),
       QStringLiteral("Every loaded group in one TPS file, as loaded, the landmarks estimated when "
                      "they were loaded written as missing again"),
@@ -243,7 +247,7 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
                          "specimen and number, with the method, in the results box"),
           QStringLiteral("missing_landmarks.html"));
   QAction* openScript =
-      add(QStringLiteral("Open session script..."), QStringLiteral("actionOpenSessionScript"),
+      add(QStringLiteral("Open session script&..."), QStringLiteral("actionOpenSessionScript"),
           QStringLiteral("Run a session script's steps in this window, which goes on from where "
                          "the script ends"),
           QStringLiteral("session_reports.html"));
@@ -252,7 +256,7 @@ void FileMenu::createActions(QMenu* file, QMenu* tools) {
           QStringLiteral("Every step of this session as a script that morvane --batch replays"),
           QStringLiteral("session_reports.html"));
   QAction* openReportEntry =
-      add(QStringLiteral("Open report..."), QStringLiteral("actionOpenReport"),
+      add(QStringLiteral("Open repor&t..."), QStringLiteral("actionOpenReport"),
           QStringLiteral("A session report's inputs and steps, and a check that replaying it "
                          "gives every result again"),
           QStringLiteral("session_reports.html"));

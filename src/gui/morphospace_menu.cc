@@ -96,8 +96,9 @@ void MorphospaceMenu::runMorphospace(const MorphospaceRequest& request) {
   FigureWindow* figure = ui_.figureWindow(3);
   if (ui_.failures() != failuresBefore || !shown || figure == nullptr) return;
   if (panel_ == nullptr || figure->sidePanel() != panel_) attachPanel();
-  panel_->show(*shown, request, session_.switchyard().state().names());
-  explored_ = loadedGroups(session_.switchyard().state());
+  const AnalysisState& state = session_.switchyard().state();
+  panel_->show(*shown, request, state.names(), state.ids());
+  explored_ = loadedGroups(state);
 }
 
 void MorphospaceMenu::stepEnded() {

@@ -16,6 +16,7 @@
 #include "gui/in_process_drawing.h"
 #include "gui/main_window.h"
 #include "gui/qt_ui.h"
+#include "gui/replay_progress.h"
 #include "platform/error.h"
 
 namespace morvane::gui {
@@ -85,10 +86,19 @@ int ReportDialog::verify() {
   // The replay works in a folder of its own; the window's stays as it was.
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
-  const int status = verifyReport(path_, {}, out, err, inProcessDrawing());
+  int status = kVerifyCannotReplay;
+  {
+    ReplayProgress progress(this, QStringLiteral("Verifying the report: replaying line %1 of %2"),
+                            QStringLiteral("VerifyProgress"));
+    status = verifyReport(path_, {}, out, err, inProcessDrawing(), progress.watch());
+  }
   if (!ec) fs::current_path(here, ec);
   unsetCursor();
   switch (status) {
+    case kVerifyStopped:
+      outcome_->setText(QStringLiteral("Cancelled: the replay was stopped before its end, so the "
+                                       "report was neither verified nor found to differ."));
+      break;
     case kVerifyIdentical:
       outcome_->setText(QStringLiteral("Verified: every input file is the one the report names, "
                                        "and every result of the replay is identical to the "

@@ -4,7 +4,8 @@
 // that offers to verify it: find the inputs beside the report, check them,
 // replay the script with its seed in a folder of its own and compare every
 // step's result (what morvane --verify-report does), its outcome said in the
-// dialog.
+// dialog. The replay shows its progress (a dialog named "VerifyProgress") with
+// a Cancel that stops it.
 #pragma once
 
 #include <QDialog>
@@ -27,7 +28,7 @@ class ReportDialog : public QDialog {
   ReportDialog(const std::string& path, const StoredReport& stored, QWidget* parent);
 
   // Verifies the report, says the outcome in the dialog and returns
-  // verifyReport's status (VerifyStatus).
+  // verifyReport's status (VerifyStatus; kVerifyStopped after a Cancel).
   int verify();
 
   // What the dialog shows: the report's inputs and steps; the verification's

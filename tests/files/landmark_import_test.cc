@@ -119,10 +119,18 @@ TEST(GroupSpecimens, ByFileByPrefixAndByClass) {
   EXPECT_EQ(g.coordinates[0].col(0), (ColVector(2) << 0, 2).finished());
   EXPECT_EQ(g.coordinates[1].row(0), file.specimens[1].xy);
 
+  // Each specimen keeps its ID, beside its row.
+  using Ids = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(g.ids, (Ids{{"pan_1", "pan_2"}, {"gor_1"}}));
+
   g = groupSpecimens(file, "apes.tps", "", {{"pan_1", "b"}, {"gor_1", "a"}, {"pan_2", "a"}},
                      "c.csv");
   EXPECT_EQ(g.names, (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(g.coordinates[1].rows(), 2);
+  EXPECT_EQ(g.ids, (Ids{{"pan_1"}, {"gor_1", "pan_2"}}));
+  // A specimen the file names not has an empty ID.
+  EXPECT_EQ(groupSpecimens(threeSpecimens({"a", "", "c"}), "f", "", {}, "").ids,
+            (Ids{{"a", "", "c"}}));
 }
 
 TEST(GroupSpecimens, RefusesSpecimensWithoutAGroup) {

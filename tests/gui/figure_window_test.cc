@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The figure windows and the main plot's guides: figure 2 named, labelled and
-// framed so that every point shows whole; its own Figure menu; the main
-// Figure menu acting on the figure last clicked; the rarefaction's numbers in
-// the results box; the length protocol drawn over the numbered grand mean;
-// and a recorded session with all of these replaying to the same files.
+// framed so that every point shows whole; its own Figure menu, and Ctrl+W
+// closing it; the main Figure menu acting on the figure last clicked; the
+// rarefaction's numbers in the results box; the length protocol drawn over
+// the numbered grand mean; and a recorded session with all of these
+// replaying to the same files.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -51,6 +53,21 @@ class WindowFigures : public WindowFixture<> {
 
   std::string results() { return ui_->getString("ResultsBox").first(); }
 };
+
+// Ctrl+W closes a figure window on every platform, whatever keys its theme
+// gives for closing (the offscreen platform's give only Ctrl+F4).
+TEST(FigureWindowKeys, CtrlWClosesTheFigure) {
+  FigureWindow figure(2);
+  int closed = 0;
+  QObject::connect(&figure, &FigureWindow::closed, [&closed](int n) { closed = n; });
+  figure.show();
+  figure.activateWindow();
+  QApplication::processEvents();
+  ASSERT_TRUE(figure.isActiveWindow());
+  QTest::keyClick(&figure, Qt::Key_W, Qt::ControlModifier);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(figure.isVisible());
+}
 
 // Figure 2 says what it shows: a title naming the group, labelled axes, and
 // every point whole and clear of the frame.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -348,6 +350,29 @@ TEST_F(WindowFiles, TheFileMenuImportsAndExportsLandmarkFiles) {
       << consoleText().toStdString();
 }
 
+
+// Every entry of the File menu (Open recent among them) can be chosen from the
+// keyboard by a key of its own: each has an accelerator, and no two share one.
+// The key is the one the open menu compares a key press with: its mnemonic.
+TEST_F(WindowFiles, EveryFileEntryHasAnAcceleratorOfItsOwn) {
+  std::map<int, QString> taken;  // the key and the entry that has it
+  int entries = 0;
+  for (const QAction* action : window()->fileMenu()->actions()) {
+    if (action->isSeparator()) continue;
+    ++entries;
+    SCOPED_TRACE(action->text().toStdString());
+    const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
+    ASSERT_FALSE(mnemonic.isEmpty()) << "no accelerator";
+    const int key = mnemonic[0].key();
+    EXPECT_NE(key, Qt::Key_Space);
+    const auto [at, added] = taken.emplace(key, action->text());
+    EXPECT_TRUE(added) << "its key " << QKeySequence(key).toString().toStdString() << " is that of "
+                       << at->second.toStdString();
+  }
+  // The entries of Morvane.ui, of the landmark files, the sessions and the
+  // reports, at least.
+  EXPECT_GE(entries, 27);
+}
 
 // Tools > Set random seed reseeds the session: the status bar shows the seed
 // and the record, before its first step, starts from it. A seed that is not a

@@ -24,7 +24,9 @@
 #include <sstream>
 #include <string>
 
+#include "ape_data.h"
 #include "batch/batch_runner.h"
+#include "files/tps_file.h"
 #include "gui/axes_view.h"
 #include "gui/explorer_panel.h"
 #include "gui/figure_window.h"
@@ -365,6 +367,53 @@ TEST_F(Explorer, HoveringAPointNamesItsSpecimen) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   EXPECT_EQ(panel()->width(), panelWidth);
   EXPECT_EQ(figure->width(), figureWidth);
+}
+
+// A specimen imported from a TPS file with an ID is named by it; one the file
+// names not, by its row as the scores' CSV file labels it.
+TEST_F(Explorer, HoveringAPointOfATpsFileNamesItsSpecimenByItsId) {
+  ScratchDir scratch{"morvane-explorer-ids"};
+  // Two groups of apes in one file; every third specimen without an ID.
+  const Matrix& gorf = test_data::apeGroups()[0];
+  const Matrix& panf = test_data::apeGroups()[2];
+  Matrix rows(gorf.rows() + panf.rows(), gorf.cols());
+  rows << gorf, panf;
+  std::vector<std::string> ids;
+  for (Eigen::Index r = 0; r < rows.rows(); ++r) {
+    ids.push_back(r % 3 == 2 ? std::string() : "ape " + std::to_string(100 + r) + " adult");
+  }
+  const fs::path file = scratch.path() / "apes.tps";
+  std::ofstream(file, std::ios::binary) << writeTps(ids, rows);
+  ui_->queueDialogAnswer(file.string());
+  trigger("actionImportLandmarks");
+  ASSERT_EQ(state().count, 1) << consoleText().toStdString();
+  trigger("actionMorphospace");
+  ASSERT_NE(panel(), nullptr);
+  auto* named = inPanel<QLabel>("ExplorerSpecimen");
+  ASSERT_NE(named, nullptr);
+  QCustomPlot* plot = ui_->figureWindow(3)->axes();
+  window()->hide();
+  QCoreApplication::processEvents();
+  plot->replot();
+
+  // Every point that stands apart, named by its ID or, without one, by its row.
+  const ShapePca& pca = *state().morphospace;
+  const std::vector<QPointF> points = specimenPixels(*plot, pca);
+  const QRect frame = plot->axisRect()->rect();
+  int byId = 0, byRow = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (!frame.contains(points[i].toPoint()) || nearestOther(points, points[i], i) <= 16.0)
+      continue;
+    const std::string& id = ids[static_cast<std::size_t>(pca.specimen[i] - 1)];
+    const std::string shown = id.empty() ? "apes.tps:" + std::to_string(pca.specimen[i]) : id;
+    (id.empty() ? byRow : byId) += 1;
+    QTest::mouseMove(plot, points[i].toPoint());
+    EXPECT_EQ(named->toolTip().toStdString(), "Specimen " + shown + ", group 1 (apes.tps)");
+  }
+  EXPECT_GT(byId, 0);
+  EXPECT_GT(byRow, 0);
+  // The scores' CSV file labels them by their rows still.
+  EXPECT_EQ(shapePcaScoresCsv(pca, state().names()).find("ape "), std::string::npos);
 }
 
 // The number after "PC1 " in the panel's words for the shape shown.

@@ -40,17 +40,31 @@ class OpenReport : public WindowFixture<> {
     bool opened = false;
     QString contents, outcome, details;
     int status = -1;
+    bool progressShown = false, progressModal = false;  // the progress dialog, when cancelled
   };
-  Shown openAndVerify(const fs::path& page) {
+  // cancel: Cancel pressed in the verification's progress dialog as it shows,
+  // at the replay's first line; then Verify is pressed again, to its end.
+  Shown openAndVerify(const fs::path& page, bool cancel = false, Shown* again = nullptr) {
     Shown shown;
-    ModalAnswer verify([&shown](QWidget* modal) {
+    ModalAnswer verify([&shown, cancel, again](QWidget* modal) {
       auto* dialog = dynamic_cast<ReportDialog*>(modal);
       if (dialog == nullptr) return;
-      shown.opened = true;
-      shown.contents = dialog->contents();
-      shown.status = dialog->verify();
-      shown.outcome = dialog->outcome();
-      shown.details = dialog->details();
+      auto take = [dialog](Shown& into) {
+        into.opened = true;
+        into.contents = dialog->contents();
+        into.status = dialog->verify();
+        into.outcome = dialog->outcome();
+        into.details = dialog->details();
+      };
+      if (cancel) {
+        ProgressCanceller canceller(dialog, QStringLiteral("VerifyProgress"));
+        take(shown);
+        shown.progressShown = canceller.shown();
+        shown.progressModal = canceller.modal();
+      } else {
+        take(shown);
+      }
+      if (again != nullptr) take(*again);
       dialog->reject();
     });
     ui_->queueDialogAnswer(page.string());
@@ -74,6 +88,26 @@ TEST_F(OpenReport, ShowsItsInputsAndStepsAndVerifiesIt) {
   EXPECT_TRUE(shown.outcome.startsWith(QStringLiteral("Verified:"))) << shown.outcome.toStdString();
   // Opening a report is no step of the session.
   EXPECT_EQ(steps_->record()->text(".", "s.morvane").find("Report"), std::string::npos);
+}
+
+// Verify shows the replay's progress with a Cancel; cancelled, it says so,
+// neither verified nor differing, and Verify pressed again verifies.
+TEST_F(OpenReport, VerifyShowsItsProgressAndCanBeCancelled) {
+  ScratchDir scratch{"morvane-open-report"};
+  const fs::path page = exportReport(scratch, "r.html");
+  ASSERT_TRUE(fs::exists(page)) << consoleText().toStdString();
+  Shown again;
+  const Shown shown = openAndVerify(page, true, &again);
+  ASSERT_TRUE(shown.opened);
+  EXPECT_TRUE(shown.progressShown);
+  EXPECT_TRUE(shown.progressModal);
+  EXPECT_EQ(shown.status, kVerifyStopped) << shown.details.toStdString();
+  EXPECT_EQ(shown.outcome.toStdString(),
+            "Cancelled: the replay was stopped before its end, so the report was neither "
+            "verified nor found to differ.");
+  EXPECT_TRUE(shown.details.isEmpty()) << shown.details.toStdString();
+  EXPECT_EQ(again.status, kVerifyIdentical) << again.details.toStdString();
+  EXPECT_TRUE(again.outcome.startsWith(QStringLiteral("Verified:"))) << again.outcome.toStdString();
 }
 
 TEST_F(OpenReport, SaysWhenAResultDiffers) {

@@ -27,7 +27,8 @@ namespace {
 // Appends a group at count + 1 (over any stale entry left there by "init");
 // its target size is 0, none.
 void addGroup(AnalysisState& s, const Matrix& table, const std::string& name,
-              std::vector<std::vector<int>> estimated = {}, std::string estimatedBy = {}) {
+              std::vector<std::vector<int>> estimated = {}, std::string estimatedBy = {},
+              std::vector<std::string> ids = {}) {
   const std::size_t i = static_cast<std::size_t>(s.count);
   auto put = [i](auto& list, auto value) {
     if (list.size() <= i) list.resize(i + 1);
@@ -41,6 +42,7 @@ void addGroup(AnalysisState& s, const Matrix& table, const std::string& name,
   put(s.sizetarget, 0.0);
   put(s.estimated, std::move(estimated));
   put(s.estimatedBy, std::move(estimatedBy));
+  put(s.specimenIds, std::move(ids));
   s.count += 1;
 }
 
@@ -210,7 +212,8 @@ void importLandmarks(ActionContext& c, const ImportRequest& r) {
     if (any && c.outcome != nullptr) c.outcome->estimatedAtLoad = true;
     addGroup(c.state, withCentroidSizes(done.rows.leftCols(done.rows.cols() - 1)), groups.names[g],
              any ? std::move(done.estimated) : std::vector<std::vector<int>>(),
-             any ? estimationMethodName(method) : std::string());
+             any ? estimationMethodName(method) : std::string(),
+             g < groups.ids.size() ? groups.ids[g] : std::vector<std::string>());
   }
   c.state.grandmean = RowVector::Zero(1);
   c.state.grandmeantype = 0;

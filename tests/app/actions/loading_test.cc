@@ -605,6 +605,9 @@ TEST_F(ImportTest, GroupsByIdPrefixOrByClassifier) {
   EXPECT_EQ(state().fname[0], "gor");
   EXPECT_EQ(state().fname[1], "pan");
   EXPECT_EQ(state().data[0].rows(), 2);
+  // Each specimen keeps its ID in its group.
+  using Ids = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(state().ids(), (Ids{{"gor_1", "gor_2"}, {"pan_1"}}));
 
   write("classes.csv", "gor_1, female\npan_1;female\ngor_2\tmale\n");
   import("apes.tps", "tps", "", "classes.csv");
@@ -613,6 +616,7 @@ TEST_F(ImportTest, GroupsByIdPrefixOrByClassifier) {
   EXPECT_EQ(state().fname[2], "female");
   EXPECT_EQ(state().data[2].rows(), 2);
   EXPECT_EQ(state().fname[3], "male");
+  EXPECT_EQ(state().ids(), (Ids{{"gor_1", "gor_2"}, {"pan_1"}, {"gor_1", "pan_1"}, {"gor_2"}}));
 }
 
 // Any fault: one error dialog naming it, and the groups as they were.
