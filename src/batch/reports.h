@@ -37,16 +37,29 @@ int replayForReport(const std::string& script, const std::string& scriptName,
                     const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
                     const PlayWatch& watch = {});
 
-// The exit statuses of verifyReport.
-enum VerifyStatus { kVerifyIdentical = 0, kVerifyDiffers = 1, kVerifyCannotReplay = 2 };
+// The exit statuses of verifyReport. kVerifyCannotReplay: an input file is
+// missing, changed or refused, or the report cannot be read, and nothing was
+// replayed; kVerifyReplayFailed: the replay could not run here as the run did
+// (no temporary folder, no room in it, no drawing library), which says nothing
+// of the report.
+enum VerifyStatus {
+  kVerifyIdentical = 0,
+  kVerifyDiffers = 1,
+  kVerifyCannotReplay = 2,
+  kVerifyReplayFailed = 3
+};
 
 // Finds the report's input files (in dataDir when given, else beside the
-// report: each by the path the script used, then by its name alone), checks
-// their size and SHA-256, replays the script with its seed in a folder of its
+// report: each by the path the script used, then by its name alone; a path
+// that is absolute by its name alone; only regular files inside those
+// folders, read no further than the size the report gives), checks their
+// size and SHA-256, replays the script with its seed in a folder of its
 // own (nothing of the user's is written), and compares every step's result
 // with the report's. Says what it found on out, and why it could not replay
-// on err. Returns one of VerifyStatus: a missing or changed input file, or a
-// report that cannot be read, replays nothing.
+// on err ("cannot replay: why" when the replay could not run as the run did).
+// Returns one of VerifyStatus: a missing or changed input file, or a report
+// that cannot be read, replays nothing. A process that verifies ends without
+// leaving its temporary folder, even when it is killed.
 // drawing writes the figure files the script asks for, as the run did.
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
                  std::ostream& err, const BatchDrawing& drawing = {});

@@ -99,6 +99,11 @@ int ReportDialog::verify() {
           QStringLiteral("Not verified: the replay gave a result that differs from the report's "
                          "(see below)."));
       break;
+    case kVerifyReplayFailed:
+      outcome_->setText(
+          QStringLiteral("Not verified: the replay could not run here (see below); this says "
+                         "nothing of the report's results."));
+      break;
     default:
       outcome_->setText(QStringLiteral(
           "Not verified: an input file is missing or changed, or the report cannot be read; "
