@@ -66,7 +66,12 @@ int main(int argc, char** argv) {
                "be parsed, 3 dialog answers were left unused.\n"
                "With --verify-report, replays a report's script and compares every result. Exit\n"
                "status: 0 every result is identical, 1 a result differs, 2 an input file is\n"
-               "missing or changed, or the report cannot be read (nothing is replayed).\n"
+               "missing, changed or refused, or the report cannot be read (nothing is\n"
+               "replayed), 3 the replay cannot run here (\"cannot replay: why\": no temporary\n"
+               "folder or no room in it, no drawing library), 4 it was stopped by --max-seconds.\n"
+               "Inputs are read only as regular files inside the --data folder or beside the\n"
+               "report, and no larger than the report says; an interrupted verification leaves\n"
+               "no temporary folder.\n"
                "A bad command line (an unknown option, options that do not go together, a FILE\n"
                "that cannot be read) exits with status 2 before anything runs.",
                "morvane"};
@@ -105,6 +110,17 @@ int main(int argc, char** argv) {
                  "With --verify-report: the folder holding the report's input files (default: "
                  "the report's own folder)")
       ->type_name("DIR");
+  double maxSeconds = 0;
+  CLI::Option* maxSecondsOption =
+      app.add_option("--max-seconds", maxSeconds,
+                     "With --verify-report: stop the replay once it has run N seconds (checked "
+                     "before each line and among replicates)")
+          ->check(CLI::NonNegativeNumber)
+          ->type_name("N");
+  bool progress = false;
+  app.add_flag("--progress", progress,
+               "With --verify-report: say on standard error which line the replay is at, a line "
+               "for each (on a terminal it shows anyway, rewritten in place)");
   std::string file;
   app.add_option("FILE", file,
                  "A session script (.morvane) or a report (.html) to open in the window")
@@ -138,6 +154,10 @@ int main(int argc, char** argv) {
   }
   if (!dataDir.empty() && verify.empty()) {
     std::cerr << "morvane: --data goes with --verify-report\n";
+    return kBadCommandLine;
+  }
+  if ((*maxSecondsOption || progress) && verify.empty()) {
+    std::cerr << "morvane: --max-seconds and --progress go with --verify-report\n";
     return kBadCommandLine;
   }
   if (options.script.empty() && verify.empty()) {
@@ -191,6 +211,12 @@ int main(int argc, char** argv) {
               &report, &methods, path.c_str(), error, sizeof error),
           error);
   };
-  if (!verify.empty()) return morvane::verifyReport(verify, dataDir, std::cout, std::cerr, drawing);
+  if (!verify.empty()) {
+    morvane::VerifyOptions verifying;
+    if (*maxSecondsOption) verifying.maxSeconds = maxSeconds;
+    if (options.showProgress) verifying.progress = morvane::VerifyOptions::Progress::kInPlace;
+    else if (progress) verifying.progress = morvane::VerifyOptions::Progress::kLines;
+    return morvane::verifyReport(verify, dataDir, std::cout, std::cerr, drawing, verifying);
+  }
   return morvane::runBatch(options, std::cout, std::cerr, drawing);
 }

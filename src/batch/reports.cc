@@ -300,13 +300,17 @@ std::optional<Located> lookAt(const ReportInput& input, const fs::path& folder,
 
 // Where the input for key is: the first of the places a recipient would put
 // it that holds a file, inside the data folder or the report's (a key that is
-// an absolute path is looked for there by its name alone).
-Located locate(const ReportInput& input, const fs::path& dataDir, const fs::path& reportDir) {
+// an absolute path below the data folder as it is, then there and beside the
+// report by its name alone; with atAbsolutePaths, first at that path).
+Located locate(const ReportInput& input, const fs::path& dataDir, const fs::path& reportDir,
+               bool atAbsolutePaths) {
   const fs::path key(input.key);
   std::vector<std::pair<fs::path, fs::path>> places;
+  if (key.is_absolute() && atAbsolutePaths) places.emplace_back("/", key.relative_path());
   for (const fs::path& dir : {dataDir, reportDir}) {
     if (dir.empty()) continue;
     if (key.is_relative()) places.emplace_back(dir, key);
+    if (key.is_absolute() && dir == dataDir) places.emplace_back(dir, key.relative_path());
     if (!key.filename().empty()) places.emplace_back(dir, key.filename());
   }
   for (const auto& [folder, within] : places) {
@@ -506,7 +510,7 @@ int replayForReport(const std::string& script, const std::string& scriptName,
 }
 
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
-                 std::ostream& err, const BatchDrawing& drawing) {
+                 std::ostream& err, const BatchDrawing& drawing, const VerifyOptions& options) {
   const std::optional<std::string> html = readTextFile(reportPath);
   if (!html) {
     err << reportPath << ": cannot read the report\n";
@@ -532,7 +536,7 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
     }
   }
   for (const ReportInput& input : stored.inputs) {
-    Located at = locate(input, data, reportDir);
+    Located at = locate(input, data, reportDir, options.atAbsolutePaths);
     if (!at.problem.empty()) {
       err << "input file " << input.key << " " << at.problem << '\n';
       missing = true;
@@ -563,6 +567,56 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
       }
     };
   }
+  // How far the replay is, for its progress and its time limit.
+  using Clock = std::chrono::steady_clock;
+  const std::function<Clock::time_point()> now = options.now ? options.now
+                                                             : [] { return Clock::now(); };
+  const Clock::time_point started = now();
+  std::size_t lineAt = 0, lines = 0;
+  std::string current;
+  Clock::time_point shownAt{};
+  bool shown = false;
+  const auto tooLong = [&] {
+    return options.maxSeconds &&
+           std::chrono::duration<double>(now() - started).count() >= *options.maxSeconds;
+  };
+  const auto where = [&] {
+    return "line " + std::to_string(lineAt) + " of " + std::to_string(lines);
+  };
+  const auto showInPlace = [&](const std::string& text) {
+    constexpr std::size_t kWidth = 79;
+    const std::string line = text.substr(0, kWidth);
+    err << '\r' << line << std::string(kWidth - line.size(), ' ') << '\r' << std::flush;
+    shown = true;
+  };
+  const auto wipe = [&] {
+    if (shown) err << '\r' << std::string(79, ' ') << '\r' << std::flush;
+    shown = false;
+  };
+  PlayWatch watch;
+  if (options.maxSeconds || options.progress != VerifyOptions::Progress::kNone) {
+    watch.beforeLine = [&](std::size_t played, std::size_t count, const std::string& line) {
+      lineAt = played + 1;
+      lines = count;
+      current = line;
+      if (tooLong()) return false;
+      const std::string text = "replaying " + where() + ": " + line;
+      if (options.progress == VerifyOptions::Progress::kLines) err << text << '\n';
+      if (options.progress == VerifyOptions::Progress::kInPlace) showInPlace(text);
+      shownAt = now();
+      return true;
+    };
+    watch.replicates = [&](int done, int total) {
+      if (tooLong()) return false;
+      if (options.progress == VerifyOptions::Progress::kInPlace &&
+          now() - shownAt >= std::chrono::milliseconds(100)) {
+        shownAt = now();
+        showInPlace("replaying " + where() + ": replicates " + std::to_string(done) + " of " +
+                    std::to_string(total));
+      }
+      return true;
+    };
+  }
   try {
     status = playInSandbox(
         stored.script, stored.scriptName, {}, stored.seed, watched, replay, problems,
@@ -573,13 +627,23 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
             copyInput(stored.inputs[i], found[i].file, place);
           }
         },
-        true, {}, &noRoom);
+        true, watch, &noRoom);
   } catch (const InputChanged& e) {
+    wipe();
     err << e.what() << "\nnothing was replayed\n";
     return kVerifyCannotReplay;
   } catch (const std::exception& e) {
+    wipe();
     err << "cannot replay: " << e.what() << '\n';
     return kVerifyReplayFailed;
+  }
+  wipe();
+  if (status == kBatchStopped) {
+    std::ostringstream limit;
+    limit << *options.maxSeconds;
+    err << "stopped: the replay ran for " << limit.str() << " seconds, the most it may (at "
+        << where() << ", " << current << "); nothing is said of the report's results\n";
+    return kVerifyTooLong;
   }
   if (status == kBatchBadScript) {
     out << "The report's script cannot be played by this Morvane: " << problems.str();

@@ -3,7 +3,9 @@
 // verified by replaying the script they hold.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -46,14 +48,31 @@ enum VerifyStatus {
   kVerifyIdentical = 0,
   kVerifyDiffers = 1,
   kVerifyCannotReplay = 2,
-  kVerifyReplayFailed = 3
+  kVerifyReplayFailed = 3,
+  kVerifyTooLong = 4
+};
+
+// How a report is verified besides its folders.
+struct VerifyOptions {
+  // Also looks for an input the report names by an absolute path at that
+  // path (the window, verifying a report on the machine that wrote it).
+  bool atAbsolutePaths = false;
+  // Stops the replay once it has run this long, before a line or among the
+  // replicates of one (kVerifyTooLong); none: no limit.
+  std::optional<double> maxSeconds;
+  // How far the replay is, on err: none, one line rewritten in place (a
+  // terminal), or a line for each line of the script replayed.
+  enum class Progress { kNone, kInPlace, kLines };
+  Progress progress = Progress::kNone;
+  // The clock the replay is timed by (the steady clock when empty).
+  std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // Finds the report's input files (in dataDir when given, else beside the
 // report: each by the path the script used, then by its name alone; a path
-// that is absolute by its name alone; only regular files inside those
-// folders, read no further than the size the report gives), checks their
-// size and SHA-256, replays the script with its seed in a folder of its
+// that is absolute below dataDir as it is, then by its name alone; only
+// regular files inside those folders, read no further than the size the
+// report gives), checks their size and SHA-256, replays the script with its seed in a folder of its
 // own (nothing of the user's is written), and compares every step's result
 // with the report's. Says what it found on out, and why it could not replay
 // on err ("cannot replay: why" when the replay could not run as the run did).
@@ -62,6 +81,7 @@ enum VerifyStatus {
 // leaving its temporary folder, even when it is killed.
 // drawing writes the figure files the script asks for, as the run did.
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
-                 std::ostream& err, const BatchDrawing& drawing = {});
+                 std::ostream& err, const BatchDrawing& drawing = {},
+                 const VerifyOptions& options = {});
 
 }  // namespace morvane

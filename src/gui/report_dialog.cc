@@ -85,7 +85,11 @@ int ReportDialog::verify() {
   // The replay works in a folder of its own; the window's stays as it was.
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
-  const int status = verifyReport(path_, {}, out, err, inProcessDrawing());
+  // The window verifies reports where they were written: an input named by
+  // its absolute path is looked for there too.
+  VerifyOptions options;
+  options.atAbsolutePaths = true;
+  const int status = verifyReport(path_, {}, out, err, inProcessDrawing(), options);
   if (!ec) fs::current_path(here, ec);
   unsetCursor();
   switch (status) {
@@ -99,6 +103,7 @@ int ReportDialog::verify() {
           QStringLiteral("Not verified: the replay gave a result that differs from the report's "
                          "(see below)."));
       break;
+    case kVerifyTooLong:
     case kVerifyReplayFailed:
       outcome_->setText(
           QStringLiteral("Not verified: the replay could not run here (see below); this says "

@@ -12,11 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -443,6 +445,81 @@ TEST_F(Verify, AReplayThatCannotRunIsNoDifference) {
     setenv("TMPDIR", kept.c_str(), 1);
   } else {
     unsetenv("TMPDIR");
+  }
+  EXPECT_TRUE(leftInTmp().empty());
+}
+
+// A replay is stopped once it has run as long as it may, and says how far it
+// is when asked; neither changes what it compares.
+TEST_F(Verify, AReplayStopsAtItsTimeLimitAndSaysHowFarItIs) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string kept = tmpdir != nullptr ? tmpdir : "";
+  setenv("TMPDIR", tmp_.c_str(), 1);
+  struct Case {
+    const char* name;
+    std::optional<double> maxSeconds;
+    int secondsPerTick;  // how far the clock moves each time it is read
+    int status;
+    std::string says;  // the start of what err says
+  };
+  const Case cases[] = {
+      {"no time at all", 0.0, 0, morvane::kVerifyTooLong,
+       "stopped: the replay ran for 0 seconds, the most it may (at line 1 of 4, LoadFileList); "
+       "nothing is said of the report's results\n"},
+      {"a clock that runs", 3.0, 1, morvane::kVerifyTooLong,
+       "stopped: the replay ran for 3 seconds, the most it may (at line "},
+      {"a clock that stands", 1.0, 0, morvane::kVerifyIdentical,
+       "replaying line 1 of 4: LoadFileList\nreplaying line 2 of 4: ComputeGrand\n"
+       "replaying line 3 of 4: BootMeantoGrandMean\nreplaying line 4 of 4: SaveResults\n"},
+      {"no limit", std::nullopt, 1000, morvane::kVerifyIdentical, "replaying line 1 of 4: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    morvane::VerifyOptions options;
+    options.maxSeconds = c.maxSeconds;
+    options.progress = morvane::VerifyOptions::Progress::kLines;
+    auto clock = std::chrono::steady_clock::time_point{};
+    options.now = [&] { return clock += std::chrono::seconds(c.secondsPerTick); };
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        morvane::verifyReport(report_.string(), data_.string(), out, err, fakeDrawing(), options),
+        c.status)
+        << out.str() << err.str();
+    const std::string said = err.str();
+    const std::size_t stop = said.find("stopped: ");
+    EXPECT_EQ(said.substr(stop == std::string::npos ? 0 : stop, c.says.size()), c.says) << said;
+    EXPECT_TRUE(leftInTmp().empty());
+  }
+  if (tmpdir != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+
+  // The command's options.
+  struct Line {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Line lines[] = {
+      {{"--verify-report", report_.string(), "--data", data_.string(), "--max-seconds", "0"},
+       morvane::kVerifyTooLong,
+       "stopped: the replay ran for 0 seconds"},
+      {{"--verify-report", report_.string(), "--data", data_.string(), "--progress"},
+       morvane::kVerifyIdentical,
+       "replaying line 4 of 4: SaveResults\n"},
+      {{"--verify-report", report_.string(), "--max-seconds", "-1"}, 2, "--max-seconds"},
+      {{"--max-seconds", "5"}, 2, "--max-seconds and --progress go with --verify-report"},
+      {{"--progress"}, 2, "--max-seconds and --progress go with --verify-report"},
+  };
+  for (const Line& l : lines) {
+    std::vector<std::string> argv = {MORVANE_EXECUTABLE};
+    argv.insert(argv.end(), l.args.begin(), l.args.end());
+    SCOPED_TRACE(l.args.back());
+    const Ended e = run(argv, {"TMPDIR=" + tmp_.string()});
+    EXPECT_EQ(e.status, l.status) << e.said;
+    EXPECT_NE(e.said.find(l.says), std::string::npos) << e.said;
   }
   EXPECT_TRUE(leftInTmp().empty());
 }
