@@ -217,8 +217,9 @@ class OpenFile {
 
 struct Located {
   fs::path path;
-  OpenFile file;        // open at its start when found with its checksum
-  std::string problem;  // empty when found with its checksum
+  OpenFile file;            // open at its start when found with its checksum
+  std::string problem;      // empty when found with its checksum
+  fs::path folder, within;  // path is folder/within, found inside folder
 };
 
 // What kind of file that is not a regular one st is, for a refusal.
@@ -236,6 +237,7 @@ const char* kindOf(const struct stat& st) {
 std::optional<Located> lookAt(const ReportInput& input, const fs::path& folder,
                               const fs::path& within) {
   const fs::path p = folder / within;
+  const auto refuse = [&](std::string why) { return Located{p, {}, std::move(why), {}, {}}; };
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(p, ec))) return std::nullopt;
   const fs::path root = fs::canonical(folder, ec);
@@ -244,58 +246,49 @@ std::optional<Located> lookAt(const ReportInput& input, const fs::path& folder,
   if (ec) return std::nullopt;  // a link to nothing
   const fs::path inside = real.lexically_relative(root);
   if (inside.empty() || *inside.begin() == "..") {
-    return Located{p,
-                   {},
-                   "is a link out of the folder " + root.string() + " (to " + real.string() +
-                       "): not followed"};
+    return refuse("is a link out of the folder " + root.string() + " (to " + real.string() +
+                  "): not followed");
   }
   struct stat st {};
   if (lstat(real.c_str(), &st) != 0) return std::nullopt;
   if (S_ISDIR(st.st_mode)) return std::nullopt;
   if (!S_ISREG(st.st_mode)) {
-    return Located{p, {}, std::string("is ") + kindOf(st) + " at " + p.string() + ": not read"};
+    return refuse(std::string("is ") + kindOf(st) + " at " + p.string() + ": not read");
   }
   // No wait on a file that never ends or blocks (O_NONBLOCK), and no link
   // put in its place since (O_NOFOLLOW).
   OpenFile file(open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd() < 0) return Located{p, {}, "cannot be read at " + p.string()};
+  if (file.fd() < 0) return refuse("cannot be read at " + p.string());
   struct stat opened {};
   if (fstat(file.fd(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino ||
       opened.st_dev != st.st_dev) {
-    return Located{p, {}, "was replaced while it was opened at " + p.string() + ": not read"};
+    return refuse("was replaced while it was opened at " + p.string() + ": not read");
   }
   struct statfs system {};
   if (fstatfs(file.fd(), &system) == 0 &&
       (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC ||
        system.f_type == DEBUGFS_MAGIC || system.f_type == TRACEFS_MAGIC)) {
-    return Located{
-        p, {}, "is a file of the system (" + p.string() + "), not a data file: not read"};
+    return refuse("is a file of the system (" + p.string() + "), not a data file: not read");
   }
   const auto declared = static_cast<std::uintmax_t>(input.bytes);
   const auto size = static_cast<std::uintmax_t>(opened.st_size);
   if (size > declared) {
-    return Located{p,
-                   {},
-                   "was changed: " + p.string() + " has " + std::to_string(size) +
-                       " bytes where the report has " + std::to_string(declared) + " (not read)"};
+    return refuse("was changed: " + p.string() + " has " + std::to_string(size) +
+                  " bytes where the report has " + std::to_string(declared) + " (not read)");
   }
   const std::optional<FileChecksum> sum = checksumOfOpenFile(file.fd(), declared);
-  if (!sum) return Located{p, {}, "cannot be read at " + p.string()};
+  if (!sum) return refuse("cannot be read at " + p.string());
   if (sum->bytes > declared) {
-    return Located{p,
-                   {},
-                   "was changed: " + p.string() + " holds more than the report's " +
-                       std::to_string(declared) + " bytes (not read past them)"};
+    return refuse("was changed: " + p.string() + " holds more than the report's " +
+                  std::to_string(declared) + " bytes (not read past them)");
   }
   if (sum->sha256 != input.sha256 || sum->bytes != input.bytes) {
-    return Located{p,
-                   {},
-                   "was changed: " + p.string() + " has " + std::to_string(sum->bytes) +
-                       " bytes and SHA-256 " + sum->sha256 + " where the report has " +
-                       std::to_string(input.bytes) + " bytes and " + input.sha256};
+    return refuse("was changed: " + p.string() + " has " + std::to_string(sum->bytes) +
+                  " bytes and SHA-256 " + sum->sha256 + " where the report has " +
+                  std::to_string(input.bytes) + " bytes and " + input.sha256);
   }
-  if (lseek(file.fd(), 0, SEEK_SET) != 0) return Located{p, {}, "cannot be read at " + p.string()};
-  return Located{p, std::move(file), {}};
+  if (lseek(file.fd(), 0, SEEK_SET) != 0) return refuse("cannot be read at " + p.string());
+  return Located{p, std::move(file), {}, folder, within};
 }
 
 // Where the input for key is: the first of the places a recipient would put
@@ -314,13 +307,18 @@ Located locate(const ReportInput& input, const fs::path& dataDir, const fs::path
     if (!key.filename().empty()) places.emplace_back(dir, key.filename());
   }
   for (const auto& [folder, within] : places) {
-    if (std::optional<Located> at = lookAt(input, folder, within)) return std::move(*at);
+    if (std::optional<Located> at = lookAt(input, folder, within)) {
+      // Opened again to be copied: a report may name more inputs than a
+      // process may hold open.
+      at->file = OpenFile();
+      return std::move(*at);
+    }
   }
   std::string looked;
   for (const auto& [folder, within] : places) {
     looked += (looked.empty() ? "" : ", ") + (folder / within).string();
   }
-  return {{}, {}, "is missing (looked for " + looked + ")"};
+  return {{}, {}, "is missing (looked for " + looked + ")", {}, {}};
 }
 
 // Writes all of bytes to fd; false when it cannot.
@@ -386,7 +384,7 @@ std::optional<std::string> noRoomIn(const fs::path& folder) {
   const OpenFile file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   const std::string bytes(1 << 16, '\0');
   std::optional<std::string> why;
-  if (file.fd() < 0 || !writeAll(file.fd(), bytes) || fsync(file.fd()) != 0) {
+  if (file.fd() < 0 || !writeAll(file.fd(), bytes)) {
     why = "the temporary folder " + folder.parent_path().string() +
           " cannot take its files: " + std::strerror(errno);
   }
@@ -624,7 +622,14 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
           for (std::size_t i = 0; i < found.size(); ++i) {
             const fs::path place = *SessionFiles::placeFor(sandbox, stored.inputs[i].key);
             fs::create_directories(place.parent_path());
-            copyInput(stored.inputs[i], found[i].file, place);
+            std::optional<Located> again =
+                lookAt(stored.inputs[i], found[i].folder, found[i].within);
+            if (!again || !again->problem.empty()) {
+              throw InputChanged("input file " + stored.inputs[i].key + " " +
+                                 (again ? again->problem : "was removed") +
+                                 " when it was to be copied");
+            }
+            copyInput(stored.inputs[i], again->file, place);
           }
         },
         true, watch, &noRoom);

@@ -83,6 +83,7 @@ struct Ended {
 struct Limits {
   rlim_t cpuSeconds = 30;
   rlim_t fileBytes = 0;
+  rlim_t openFiles = 0;  // the most files open at once
 };
 
 // Starts argv with env added to the environment, its output into the pipe
@@ -111,6 +112,10 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>
       const rlimit file{limits.fileBytes, limits.fileBytes};
       setrlimit(RLIMIT_FSIZE, &file);
       signal(SIGXFSZ, SIG_IGN);  // a write past it fails instead
+    }
+    if (limits.openFiles > 0) {
+      const rlimit files{limits.openFiles, limits.openFiles};
+      setrlimit(RLIMIT_NOFILE, &files);
     }
     for (int s : {SIGINT, SIGHUP, SIGTERM}) signal(s, SIG_DFL);
     execve(args[0], args.data(), envp.data());
@@ -284,6 +289,14 @@ TEST_F(Verify, ReadsOnlyRegularFilesInsideItsFolders) {
     }
     EXPECT_TRUE(leftInTmp().empty());
   }
+  // Its inputs are not all held open at once: a report may name more files
+  // than a process may open (here seven, with eight open at most).
+  fs::remove(gorm);
+  spit(gorm, original);
+  const Ended e =
+      run({MORVANE_EXECUTABLE, "--verify-report", report_.string(), "--data", data_.string()},
+          {"TMPDIR=" + tmp_.string()}, {30, 0, 8});
+  EXPECT_EQ(e.status, morvane::kVerifyIdentical) << e.said;
 }
 
 // Reads fd until a line starting with marker has come, into said; false
