@@ -55,6 +55,9 @@ constexpr const char* kScript = "answer data/apes/groups.chain\n"
                                 "SaveResults\n";
 constexpr const char* kDrawn = "answer figure.svg\n"
                                "call exportFigure svg\n";
+// ... or writes the morphospace's scores (some 46 kB).
+constexpr const char* kExported = "morphospace\n"
+                                  "export-morphospace scores.csv\n";
 
 // Draws every figure file as the same small SVG: these tests are about
 // verifying, not the drawing.
@@ -161,7 +164,8 @@ class Verify : public ::testing::Test {
     fs::copy(fs::path(MORVANE_EXAMPLES_DIR) / "data", data_ / "data", fs::copy_options::recursive);
     fs::create_directories(tmp_);
     for (const auto& [script, report] : {std::pair{std::string(kScript), report_},
-                                         std::pair{std::string(kScript) + kDrawn, drawn_}}) {
+                                         std::pair{std::string(kScript) + kDrawn, drawn_},
+                                         std::pair{std::string(kScript) + kExported, exported_}}) {
       spit(data_ / "s.morvane", script);
       morvane::BatchOptions options;
       options.script = (data_ / "s.morvane").string();
@@ -201,6 +205,7 @@ class Verify : public ::testing::Test {
   const fs::path tmp_ = scratch_.path() / "tmp";
   const fs::path report_ = scratch_.path() / "report.html";
   const fs::path drawn_ = scratch_.path() / "drawn.html";
+  const fs::path exported_ = scratch_.path() / "exported.html";
   std::string html_;
 };
 
@@ -392,6 +397,14 @@ TEST_F(Verify, AReplayThatCannotRunIsNoDifference) {
        {"TMPDIR=" + tmp_.string()},
        {30, 1000},
        "cannot replay: cannot copy the input file data/apes/"},
+      {"no room for a file the script writes (its inputs, of 1849 bytes at most, fit)",
+       MORVANE_EXECUTABLE,
+       exported_,
+       {"TMPDIR=" + tmp_.string()},
+       {30, 3000},
+       "cannot replay: the temporary folder " + tmp_.string() +
+           " cannot take its files: File too "
+           "large\n1 step could not run as for the report"},
       {"no drawing library for a figure file",
        alone / "morvane",
        drawn_,
