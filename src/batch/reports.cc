@@ -222,6 +222,15 @@ struct Located {
   fs::path folder, within;  // path is folder/within, found inside folder
 };
 
+// Whether the open file fd is one of the system's (/proc, /sys and the like):
+// their files say they are empty and may never end, or wait.
+bool ofTheSystem(int fd) {
+  struct statfs system {};
+  return fstatfs(fd, &system) == 0 &&
+         (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC ||
+          system.f_type == DEBUGFS_MAGIC || system.f_type == TRACEFS_MAGIC);
+}
+
 // What kind of file that is not a regular one st is, for a refusal.
 const char* kindOf(const struct stat& st) {
   if (S_ISFIFO(st.st_mode)) return "a named pipe";
@@ -264,10 +273,7 @@ std::optional<Located> lookAt(const ReportInput& input, const fs::path& folder,
       opened.st_dev != st.st_dev) {
     return refuse("was replaced while it was opened at " + p.string() + ": not read");
   }
-  struct statfs system {};
-  if (fstatfs(file.fd(), &system) == 0 &&
-      (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC ||
-       system.f_type == DEBUGFS_MAGIC || system.f_type == TRACEFS_MAGIC)) {
+  if (ofTheSystem(file.fd())) {
     return refuse("is a file of the system (" + p.string() + "), not a data file: not read");
   }
   const auto declared = static_cast<std::uintmax_t>(input.bytes);
@@ -509,6 +515,13 @@ int replayForReport(const std::string& script, const std::string& scriptName,
 
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
                  std::ostream& err, const BatchDrawing& drawing, const VerifyOptions& options) {
+  {
+    const OpenFile report(open(reportPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (report.fd() >= 0 && ofTheSystem(report.fd())) {
+      err << reportPath << ": cannot be verified: it is a file of the system, not a report\n";
+      return kVerifyCannotReplay;
+    }
+  }
   const std::optional<std::string> html = readTextFile(reportPath);
   if (!html) {
     err << reportPath << ": cannot read the report\n";

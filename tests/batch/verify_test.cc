@@ -86,7 +86,8 @@ struct Ended {
 struct Limits {
   rlim_t cpuSeconds = 30;
   rlim_t fileBytes = 0;
-  rlim_t openFiles = 0;  // the most files open at once
+  rlim_t openFiles = 0;    // the most files open at once
+  rlim_t memoryBytes = 0;  // the most memory (not with the address sanitizer)
 };
 
 // Starts argv with env added to the environment, its output into the pipe
@@ -116,6 +117,12 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>
       setrlimit(RLIMIT_FSIZE, &file);
       signal(SIGXFSZ, SIG_IGN);  // a write past it fails instead
     }
+#ifndef __SANITIZE_ADDRESS__
+    if (limits.memoryBytes > 0) {
+      const rlimit memory{limits.memoryBytes, limits.memoryBytes};
+      setrlimit(RLIMIT_AS, &memory);
+    }
+#endif
     if (limits.openFiles > 0) {
       const rlimit files{limits.openFiles, limits.openFiles};
       setrlimit(RLIMIT_NOFILE, &files);
@@ -302,6 +309,17 @@ TEST_F(Verify, ReadsOnlyRegularFilesInsideItsFolders) {
       run({MORVANE_EXECUTABLE, "--verify-report", report_.string(), "--data", data_.string()},
           {"TMPDIR=" + tmp_.string()}, {30, 0, 8});
   EXPECT_EQ(e.status, morvane::kVerifyIdentical) << e.said;
+
+  // Nor is the report itself read from the system's files, through a link.
+  fs::create_symlink("/proc/self/pagemap", scratch_.path() / "linked.html");
+  const Ended linked =
+      run({MORVANE_EXECUTABLE, "--verify-report", (scratch_.path() / "linked.html").string()},
+          {"TMPDIR=" + tmp_.string()}, {30, 0, 0, rlim_t{4} << 30});
+  EXPECT_EQ(linked.signal, 0) << "killed: it read without end";
+  EXPECT_EQ(linked.status, morvane::kVerifyCannotReplay) << linked.said;
+  EXPECT_NE(linked.said.find("linked.html: cannot be verified: it is a file of the system"),
+            std::string::npos)
+      << linked.said;
 }
 
 // Reads fd until a line starting with marker has come, into said; false
