@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/gui_plugin.h"
 #include "batch/batch_runner.h"
@@ -53,6 +59,46 @@ constexpr int kBadCommandLine = 2;
 void check(int status, const char* error) {
   if (status != 0) throw morvane::Error(error);
 }
+
+// The exit status of a verification stopped by --max-seconds.
+constexpr int kTooLong = morvane::kVerifyTooLong;
+
+// A replay is stopped between its lines and among replicates once it has run
+// --max-seconds. One line that runs on far past that (a second more, or a
+// tenth of the time) ends the process from this watchdog; the replay's
+// temporary folder is removed by its own watcher then.
+class Watchdog {
+ public:
+  explicit Watchdog(double seconds)
+      : thread_([this, seconds] {
+          const auto grace = std::max(1.0, seconds / 10);
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, std::chrono::duration<double>(seconds + grace),
+                             [this] { return finished_; })) {
+            return;
+          }
+          const char said[] =
+              "stopped: the replay ran on past --max-seconds in one line, and was ended\n";
+          [[maybe_unused]] const ssize_t put = write(STDERR_FILENO, said, sizeof said - 1);
+          _exit(kTooLong);
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -114,7 +160,8 @@ int main(int argc, char** argv) {
   CLI::Option* maxSecondsOption =
       app.add_option("--max-seconds", maxSeconds,
                      "With --verify-report: stop the replay once it has run N seconds (checked "
-                     "before each line and among replicates)")
+                     "before each line and among replicates; one line that runs on is ended a "
+                     "second, or a tenth of N, later)")
           ->check(CLI::NonNegativeNumber)
           ->type_name("N");
   bool progress = false;
@@ -213,7 +260,11 @@ int main(int argc, char** argv) {
   };
   if (!verify.empty()) {
     morvane::VerifyOptions verifying;
-    if (*maxSecondsOption) verifying.maxSeconds = maxSeconds;
+    std::unique_ptr<Watchdog> watchdog;
+    if (*maxSecondsOption) {
+      verifying.maxSeconds = maxSeconds;
+      if (maxSeconds < 1e9) watchdog = std::make_unique<Watchdog>(maxSeconds);
+    }
     if (options.showProgress) verifying.progress = morvane::VerifyOptions::Progress::kInPlace;
     else if (progress) verifying.progress = morvane::VerifyOptions::Progress::kLines;
     return morvane::verifyReport(verify, dataDir, std::cout, std::cerr, drawing, verifying);

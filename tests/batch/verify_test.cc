@@ -566,6 +566,19 @@ TEST_F(Verify, AReplayStopsAtItsTimeLimitAndSaysHowFarItIs) {
     EXPECT_NE(e.said.find(l.says), std::string::npos) << e.said;
   }
   EXPECT_TRUE(leftInTmp().empty());
+
+  // A replay held up in one line (here before its first, waiting on a FIFO
+  // that nothing opens) is ended a second past its limit, its folder removed.
+  const fs::path fifo = scratch_.path() / "pause";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const Ended held = run({MORVANE_EXECUTABLE, "--verify-report", report_.string(), "--data",
+                          data_.string(), "--max-seconds", "0"},
+                         {"TMPDIR=" + tmp_.string(), "MORVANE_TEST_PAUSE_REPLAY=" + fifo.string()});
+  EXPECT_EQ(held.status, morvane::kVerifyTooLong) << held.said;
+  EXPECT_NE(held.said.find("stopped: the replay ran on past --max-seconds in one line"),
+            std::string::npos)
+      << held.said;
+  EXPECT_TRUE(leftInTmp().empty());
 }
 
 }  // namespace
