@@ -5,10 +5,16 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/gui_plugin.h"
 #include "batch/batch_runner.h"
@@ -54,6 +60,46 @@ void check(int status, const char* error) {
   if (status != 0) throw morvane::Error(error);
 }
 
+// The exit status of a verification stopped by --max-seconds.
+constexpr int kTooLong = morvane::kVerifyTooLong;
+
+// A replay is stopped between its lines and among replicates once it has run
+// --max-seconds. One line that runs on far past that (a second more, or a
+// tenth of the time) ends the process from this watchdog; the replay's
+// temporary folder is removed by its own watcher then.
+class Watchdog {
+ public:
+  explicit Watchdog(double seconds)
+      : thread_([this, seconds] {
+          const auto grace = std::max(1.0, seconds / 10);
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (done_.wait_for(lock, std::chrono::duration<double>(seconds + grace),
+                             [this] { return finished_; })) {
+            return;
+          }
+          const char said[] =
+              "stopped: the replay ran on past --max-seconds in one line, and was ended\n";
+          [[maybe_unused]] const ssize_t put = write(STDERR_FILENO, said, sizeof said - 1);
+          _exit(kTooLong);
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +112,12 @@ int main(int argc, char** argv) {
                "be parsed, 3 dialog answers were left unused.\n"
                "With --verify-report, replays a report's script and compares every result. Exit\n"
                "status: 0 every result is identical, 1 a result differs, 2 an input file is\n"
-               "missing or changed, or the report cannot be read (nothing is replayed).\n"
+               "missing, changed or refused, or the report cannot be read (nothing is\n"
+               "replayed), 3 the replay cannot run here (\"cannot replay: why\": no temporary\n"
+               "folder or no room in it, no drawing library), 4 it was stopped by --max-seconds.\n"
+               "Inputs are read only as regular files inside the --data folder or beside the\n"
+               "report, and no larger than the report says; an interrupted verification leaves\n"
+               "no temporary folder.\n"
                "A bad command line (an unknown option, options that do not go together, a FILE\n"
                "that cannot be read) exits with status 2 before anything runs.",
                "morvane"};
@@ -105,6 +156,18 @@ int main(int argc, char** argv) {
                  "With --verify-report: the folder holding the report's input files (default: "
                  "the report's own folder)")
       ->type_name("DIR");
+  double maxSeconds = 0;
+  CLI::Option* maxSecondsOption =
+      app.add_option("--max-seconds", maxSeconds,
+                     "With --verify-report: stop the replay once it has run N seconds (checked "
+                     "before each line and among replicates; one line that runs on is ended a "
+                     "second, or a tenth of N, later)")
+          ->check(CLI::NonNegativeNumber)
+          ->type_name("N");
+  bool progress = false;
+  app.add_flag("--progress", progress,
+               "With --verify-report: say on standard error which line the replay is at, a line "
+               "for each (on a terminal it shows anyway, rewritten in place)");
   std::string file;
   app.add_option("FILE", file,
                  "A session script (.morvane) or a report (.html) to open in the window")
@@ -138,6 +201,10 @@ int main(int argc, char** argv) {
   }
   if (!dataDir.empty() && verify.empty()) {
     std::cerr << "morvane: --data goes with --verify-report\n";
+    return kBadCommandLine;
+  }
+  if ((*maxSecondsOption || progress) && verify.empty()) {
+    std::cerr << "morvane: --max-seconds and --progress go with --verify-report\n";
     return kBadCommandLine;
   }
   if (options.script.empty() && verify.empty()) {
@@ -191,6 +258,16 @@ int main(int argc, char** argv) {
               &report, &methods, path.c_str(), error, sizeof error),
           error);
   };
-  if (!verify.empty()) return morvane::verifyReport(verify, dataDir, std::cout, std::cerr, drawing);
+  if (!verify.empty()) {
+    morvane::VerifyOptions verifying;
+    std::unique_ptr<Watchdog> watchdog;
+    if (*maxSecondsOption) {
+      verifying.maxSeconds = maxSeconds;
+      if (maxSeconds < 1e9) watchdog = std::make_unique<Watchdog>(maxSeconds);
+    }
+    if (options.showProgress) verifying.progress = morvane::VerifyOptions::Progress::kInPlace;
+    else if (progress) verifying.progress = morvane::VerifyOptions::Progress::kLines;
+    return morvane::verifyReport(verify, dataDir, std::cout, std::cerr, drawing, verifying);
+  }
   return morvane::runBatch(options, std::cout, std::cerr, drawing);
 }

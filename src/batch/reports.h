@@ -3,7 +3,9 @@
 // verified by replaying the script they hold.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -37,26 +39,54 @@ int replayForReport(const std::string& script, const std::string& scriptName,
                     const BatchDrawing& drawing, SessionReport& report, std::ostream& problems,
                     const PlayWatch& watch = {});
 
-// The exit statuses of verifyReport. kVerifyStopped: its watch stopped the
-// replay (the window's Cancel), so nothing was found either way.
+// The exit statuses of verifyReport. kVerifyCannotReplay: an input file is
+// missing, changed or refused, or the report cannot be read, and nothing was
+// replayed; kVerifyReplayFailed: the replay could not run here as the run did
+// (no temporary folder, no room in it, no drawing library), which says nothing
+// of the report; kVerifyStopped: the options' watch stopped the replay (the
+// window's Cancel), so nothing was found either way.
 enum VerifyStatus {
   kVerifyIdentical = 0,
   kVerifyDiffers = 1,
   kVerifyCannotReplay = 2,
-  kVerifyStopped = 3
+  kVerifyReplayFailed = 3,
+  kVerifyTooLong = 4,
+  kVerifyStopped = 5
+};
+
+// How a report is verified besides its folders.
+struct VerifyOptions {
+  // Also looks for an input the report names by an absolute path at that
+  // path (the window, verifying a report on the machine that wrote it).
+  bool atAbsolutePaths = false;
+  // Stops the replay once it has run this long, before a line or among the
+  // replicates of one (kVerifyTooLong); none: no limit.
+  std::optional<double> maxSeconds;
+  // How far the replay is, on err: none, one line rewritten in place (a
+  // terminal), or a line for each line of the script replayed.
+  enum class Progress { kNone, kInPlace, kLines };
+  Progress progress = Progress::kNone;
+  // The clock the replay is timed by (the steady clock when empty).
+  std::function<std::chrono::steady_clock::time_point()> now;
+  // Told how far the replay is before the limit and progress above, and may
+  // stop it (kVerifyStopped, with nothing said on out): the window's dialog.
+  PlayWatch watch;
 };
 
 // Finds the report's input files (in dataDir when given, else beside the
-// report: each by the path the script used, then by its name alone), checks
-// their size and SHA-256, replays the script with its seed in a folder of its
+// report: each by the path the script used, then by its name alone; a path
+// that is absolute below dataDir as it is, then by its name alone; only
+// regular files inside those folders, read no further than the size the
+// report gives), checks their size and SHA-256, replays the script with its seed in a folder of its
 // own (nothing of the user's is written), and compares every step's result
 // with the report's. Says what it found on out, and why it could not replay
-// on err. Returns one of VerifyStatus: a missing or changed input file, or a
-// report that cannot be read, replays nothing.
-// drawing writes the figure files the script asks for, as the run did. watch
-// is told how far the replay is, and may stop it: kVerifyStopped, with
-// nothing said on out.
+// on err ("cannot replay: why" when the replay could not run as the run did).
+// Returns one of VerifyStatus: a missing or changed input file, or a report
+// that cannot be read, replays nothing. A process that verifies ends without
+// leaving its temporary folder, even when it is killed.
+// drawing writes the figure files the script asks for, as the run did.
 int verifyReport(const std::string& reportPath, const std::string& dataDir, std::ostream& out,
-                 std::ostream& err, const BatchDrawing& drawing = {}, const PlayWatch& watch = {});
+                 std::ostream& err, const BatchDrawing& drawing = {},
+                 const VerifyOptions& options = {});
 
 }  // namespace morvane

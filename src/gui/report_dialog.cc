@@ -86,11 +86,16 @@ int ReportDialog::verify() {
   // The replay works in a folder of its own; the window's stays as it was.
   std::error_code ec;
   const fs::path here = fs::current_path(ec);
+  // The window verifies reports where they were written: an input named by
+  // its absolute path is looked for there too.
+  VerifyOptions options;
+  options.atAbsolutePaths = true;
   int status = kVerifyCannotReplay;
   {
     ReplayProgress progress(this, QStringLiteral("Verifying the report: replaying line %1 of %2"),
                             QStringLiteral("VerifyProgress"));
-    status = verifyReport(path_, {}, out, err, inProcessDrawing(), progress.watch());
+    options.watch = progress.watch();
+    status = verifyReport(path_, {}, out, err, inProcessDrawing(), options);
   }
   if (!ec) fs::current_path(here, ec);
   unsetCursor();
@@ -108,6 +113,12 @@ int ReportDialog::verify() {
       outcome_->setText(
           QStringLiteral("Not verified: the replay gave a result that differs from the report's "
                          "(see below)."));
+      break;
+    case kVerifyTooLong:
+    case kVerifyReplayFailed:
+      outcome_->setText(
+          QStringLiteral("Not verified: the replay could not run here (see below); this says "
+                         "nothing of the report's results."));
       break;
     default:
       outcome_->setText(QStringLiteral(

@@ -2,8 +2,11 @@
 #include "report/checksum.h"
 
 #include <nettle/sha2.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +57,31 @@ std::optional<FileChecksum> checksumOfFile(const std::string& path) {
     if (got < buffer.size()) break;
   }
   if (std::ferror(file.get())) return std::nullopt;
+  std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
+  sha256_digest(&ctx, digest.size(), digest.data());
+  sum.sha256 = hex(digest);
+  return sum;
+}
+
+std::optional<FileChecksum> checksumOfOpenFile(int fd, std::uintmax_t limit,
+                                               const std::function<void(std::string_view)>& copy) {
+  sha256_ctx ctx;
+  sha256_init(&ctx);
+  FileChecksum sum;
+  std::array<std::uint8_t, 65536> buffer{};
+  const std::uintmax_t most = limit == UINTMAX_MAX ? limit : limit + 1;
+  while (sum.bytes < most) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(buffer.size(), most - sum.bytes));
+    const ssize_t got = ::read(fd, buffer.data(), want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    const auto n = static_cast<std::size_t>(got);
+    sha256_update(&ctx, n, buffer.data());
+    if (copy) copy(std::string_view(reinterpret_cast<const char*>(buffer.data()), n));
+    sum.bytes += n;
+  }
   std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest{};
   sha256_digest(&ctx, digest.size(), digest.data());
   sum.sha256 = hex(digest);

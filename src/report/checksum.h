@@ -2,6 +2,8 @@
 // SHA-256 checksums of the files a report names.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +19,13 @@ struct FileChecksum {
   std::string sha256;
 };
 std::optional<FileChecksum> checksumOfFile(const std::string& path);
+
+// The size and SHA-256 of what the open file fd holds from where it stands,
+// reading no more than limit + 1 bytes: bytes is limit + 1 when it holds
+// more than limit, and the checksum is then of those bytes alone. Each piece
+// read is also handed to copy when given (which may throw). Nothing when a
+// read fails (a read interrupted by a signal is tried again).
+std::optional<FileChecksum> checksumOfOpenFile(
+    int fd, std::uintmax_t limit, const std::function<void(std::string_view)>& copy = {});
 
 }  // namespace morvane

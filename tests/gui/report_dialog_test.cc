@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +131,29 @@ TEST_F(OpenReport, SaysWhenAResultDiffers) {
   EXPECT_TRUE(shown.outcome.startsWith(QStringLiteral("Not verified: the replay gave a result")))
       << shown.outcome.toStdString();
   EXPECT_FALSE(shown.details.isEmpty());
+}
+
+// A replay that cannot run here (no temporary folder) is no verdict on the
+// report, and the dialog says so.
+TEST_F(OpenReport, SaysWhenTheReplayCannotRunHere) {
+  ScratchDir scratch{"morvane-open-report"};
+  const fs::path page = exportReport(scratch, "r.html");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string kept = tmpdir != nullptr ? tmpdir : "";
+  setenv("TMPDIR", (scratch.path() / "none").c_str(), 1);
+  const Shown shown = openAndVerify(page);
+  if (tmpdir != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  ASSERT_TRUE(shown.opened);
+  EXPECT_EQ(shown.status, kVerifyReplayFailed) << shown.details.toStdString();
+  EXPECT_TRUE(shown.outcome.startsWith(QStringLiteral("Not verified: the replay could not run")))
+      << shown.outcome.toStdString();
+  EXPECT_TRUE(
+      shown.details.contains(QStringLiteral("cannot replay: cannot make a temporary folder")))
+      << shown.details.toStdString();
 }
 
 TEST_F(OpenReport, SaysWhenAnInputIsMissing) {

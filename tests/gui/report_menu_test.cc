@@ -137,7 +137,11 @@ TEST_F(ReportEntries, TheConsoleAdvisesVerifyingOnlyAnHtmlReport) {
       QStringLiteral("Report written to clean.html; morvane --verify-report clean.html replays "
                      "it and compares every result")))
       << consoleText().toStdString();
-  EXPECT_EQ(verifyReport(scratch.file("clean.html"), {}, out, err, inProcessDrawing()),
+  // Its inputs, named by their absolute paths, are read there as the window
+  // verifies (the command reads them only in its --data folder or beside it).
+  VerifyOptions where;
+  where.atAbsolutePaths = true;
+  EXPECT_EQ(verifyReport(scratch.file("clean.html"), {}, out, err, inProcessDrawing(), where),
             kVerifyIdentical)
       << out.str() << err.str();
 }
