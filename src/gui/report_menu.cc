@@ -130,6 +130,39 @@ void ReportMenu::createActions(QMenu* menu, QAction* before) {
   QObject::connect(pdf, &QAction::triggered, &context_, [this] { exportAs(true); });
 }
 
+namespace {
+
+// The --data folder that finds every input of report named by an absolute
+// path (the verifier looks for such an input by its name there, or below
+// --data at its whole path): their common folder when they share one, else
+// the root. Empty when every input lies below the report's folder.
+std::string dataFolderFor(const SessionReport& report) {
+  std::optional<std::filesystem::path> common;
+  bool shared = true;
+  for (const ReportInput& input : report.inputs) {
+    const std::filesystem::path key(input.key);
+    if (!key.is_absolute()) continue;
+    if (!common) common = key.parent_path();
+    shared = shared && key.parent_path() == *common;
+  }
+  if (!common) return {};
+  return shared ? common->string() : std::string("/");
+}
+
+// A path as a POSIX shell reads it back: quoted when it holds anything but
+// the characters of a plain word.
+std::string shellWord(const std::string& path) {
+  const bool plain = !path.empty() &&
+                     path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                            "0123456789/._-+,:@%") == std::string::npos;
+  if (plain) return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
 void ReportMenu::exportAs(bool pdf) {
   window_->runGuarded([this, pdf] {
     std::optional<FileChoice> file =
@@ -140,15 +173,19 @@ void ReportMenu::exportAs(bool pdf) {
     if (std::filesystem::path(path).extension().empty()) path += pdf ? ".pdf" : ".html";
     const std::string name = std::filesystem::path(path).filename().string();
     try {
-      if (exportReport(path)) {
+      std::string dataFolder;
+      if (exportReport(path, dataFolder)) {
         // --verify-report reads the script and results back from an HTML
         // page only: a PDF is for reading. The file's name decides which was
         // written, whichever entry asked.
-        ui_.console(isPdfName(name) ? "Report written to " + name +
-                                          "; export the report as HTML to check it with morvane "
-                                          "--verify-report"
-                                    : "Report written to " + name + "; morvane --verify-report " +
-                                          name + " replays it and compares every result");
+        ui_.console(
+            isPdfName(name)
+                ? "Report written to " + name +
+                      "; export the report as HTML to check it with morvane "
+                      "--verify-report"
+                : "Report written to " + name + "; morvane --verify-report " + shellWord(name) +
+                      (dataFolder.empty() ? std::string() : " --data " + shellWord(dataFolder)) +
+                      " replays it and compares every result");
       } else {
         ui_.console("Cancelled: the report " + name + " was not written");
       }
@@ -159,7 +196,7 @@ void ReportMenu::exportAs(bool pdf) {
   });
 }
 
-bool ReportMenu::exportReport(const std::string& path) {
+bool ReportMenu::exportReport(const std::string& path, std::string& dataFolder) {
   const SessionRecord& record = recorder_.record();
   if (record.empty()) throw Error("There is nothing to report yet: the session has no step");
   if (const std::optional<std::string> why = cannotWrite(path)) {
@@ -195,6 +232,7 @@ bool ReportMenu::exportReport(const std::string& path) {
     throw Error("The session's record cannot be replayed for a report: " + problems.str());
   }
   writeSessionReport(report, p.string(), drawing);
+  dataFolder = dataFolderFor(report);
   return true;
 }
 

@@ -33,8 +33,10 @@ class ReportMenu {
   // False when the replay was cancelled from its progress dialog, or the
   // report up to a line that cannot be replayed was declined: nothing is
   // written then. Throws Error when there is nothing to report or the report
-  // cannot be written.
-  bool exportReport(const std::string& path);
+  // cannot be written. dataFolder is set to the folder the command line's
+  // --data must name for the report's inputs outside its own folder (empty
+  // when every input lies below it).
+  bool exportReport(const std::string& path, std::string& dataFolder);
 
   QtUi& ui_;
   const StepRecorder& recorder_;

@@ -133,15 +133,16 @@ TEST_F(ReportEntries, TheConsoleAdvisesVerifyingOnlyAnHtmlReport) {
 
   window()->console()->clear();
   exportTo(scratch.file("clean.html"));
+  // The inputs lie outside the report's folder: the advice names the --data
+  // folder that finds them, and the command it gives verifies the report.
+  std::string folder = apesDir();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   EXPECT_TRUE(consoleText().contains(
-      QStringLiteral("Report written to clean.html; morvane --verify-report clean.html replays "
-                     "it and compares every result")))
+      QString::fromStdString("Report written to clean.html; morvane --verify-report clean.html "
+                             "--data " +
+                             folder + " replays it and compares every result")))
       << consoleText().toStdString();
-  // Its inputs, named by their absolute paths, are read there as the window
-  // verifies (the command reads them only in its --data folder or beside it).
-  VerifyOptions where;
-  where.atAbsolutePaths = true;
-  EXPECT_EQ(verifyReport(scratch.file("clean.html"), {}, out, err, inProcessDrawing(), where),
+  EXPECT_EQ(verifyReport(scratch.file("clean.html"), folder, out, err, inProcessDrawing()),
             kVerifyIdentical)
       << out.str() << err.str();
 }
