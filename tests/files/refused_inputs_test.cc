@@ -117,6 +117,7 @@ TEST(RefusedInputs, NumbersThatAreNotFiniteOrTooLarge) {
   }
 }
 
+#ifndef MORVANE_TEST_ASAN
 // The address space this process takes now, in bytes.
 std::size_t addressSpace() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -127,13 +128,14 @@ std::size_t addressSpace() {
   }
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // A line longer than kMaxLineBytes (20 MiB against 16) in each format, after
 // a line of the format: refused with the file, the line and the limit, in a
-// child process whose address space may grow by 128 MiB only. Read whole, the
-// table's line alone would take 180 MiB (its bytes and ten million doubles);
-// refused as it is read, no more than the limit and a piece of the file are
-// held.
+// child process whose address space may grow by 128 MiB only. Refused as it
+// is read, the line takes the limit and a piece of the file (some 50 MiB with
+// the string's growth); read whole and then parsed, the same line took more
+// than the cap in the landmark readers.
 TEST(RefusedInputs, LinesLongerThanTheLimit) {
   const std::size_t length = std::size_t{20} << 20;
   const auto repeated = [&](const std::string& piece) {
