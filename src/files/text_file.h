@@ -39,7 +39,8 @@ enum class LineEnds { kLineFeed, kAll };
 // A data file read whole, a line at a time, so that no line longer than
 // maxLine bytes is ever held: such a line is refused, with an Error
 // "<name> line <n>: expected a line of at most 16 MiB, found a longer one",
-// as soon as its first maxLine + 1 bytes are read. lastLine, when given, is
+// as soon as the 64 KiB piece of the file that takes it beyond maxLine is
+// read. lastLine, when given, is
 // called with each line (its line end removed, a carriage return before a
 // line feed kept) and its 1-based number; when it returns true, the text
 // ends after that line and the rest of the file is never read. Returns no
