@@ -68,10 +68,17 @@ void namesFileAndLine(const std::string& message, const std::string& name, std::
           "the refusal names a line out of the file: " + message);
 }
 
-// A table the reader gave: at least one row of at least one number.
+// Every number finite and within the coordinates' bound.
+bool withinBound(const MatrixRef& m) {
+  return m.allFinite() && (m.array().abs() <= landmark_text::kMaxCoordinate).all();
+}
+
+// A table the reader gave: at least one row of at least one number, every
+// number within the bound.
 void checkTable(const std::optional<Matrix>& t, std::string_view bytes) {
   promise(t.has_value() == !bytes.empty(), "a table is missing for a text that is not empty");
   if (t) promise(t->rows() >= 1 && t->cols() >= 1, "a table read without rows or columns");
+  if (t) promise(withinBound(*t), "a table read with a number out of bounds");
 }
 
 // dloadText, with a refusal held to its promise; nothing for a refusal.
@@ -102,6 +109,9 @@ void checkLandmarks(const ImportedLandmarks& r, std::string_view text, const std
       const bool missing = std::isnan(x) && std::isnan(y);
       promise((std::isfinite(x) && std::isfinite(y)) || (missingAllowed && missing),
               name + ": a coordinate that is not finite");
+      promise(missing || (std::fabs(x) <= landmark_text::kMaxCoordinate &&
+                          std::fabs(y) <= landmark_text::kMaxCoordinate),
+              name + ": a coordinate beyond the bound");
     }
     promise(s.line >= lastLine && s.line >= 1 && s.line <= lineBound(text),
             name + ": a specimen's line is out of order or out of the file");

@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/chain_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "files/file_trail.h"
+#include "files/text_file.h"
 
 namespace morvane {
 
 std::optional<std::vector<std::string>> readChainFile(const std::string& path) {
-  std::ifstream chain(pathToRead(path), std::ios::binary);
-  if (!chain) return std::nullopt;
-  std::ostringstream text;
-  text << chain.rdbuf();
-  return chainFileNames(text.str());
+  // Nothing after the empty line that ends the list is read.
+  const std::optional<std::string> text = readDataFile(
+      path, std::filesystem::path(path).filename().string(), LineEnds::kLineFeed, kMaxLineBytes,
+      [](std::string_view line, long long) { return line.empty() || line == "\r"; });
+  if (!text) {
+    // A folder opens but holds no line: a list of no names.
+    std::error_code ec;
+    if (std::filesystem::is_directory(pathToRead(path), ec)) return std::vector<std::string>();
+    return std::nullopt;
+  }
+  return chainFileNames(*text);
 }
 
 std::vector<std::string> chainFileNames(std::string_view text) {

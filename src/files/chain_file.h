@@ -16,7 +16,8 @@
 namespace morvane {
 
 // The table file names of the chain file at path, in order. Returns no value
-// when the file cannot be opened.
+// when the file cannot be opened. Throws Error, naming the file and the line,
+// for a line longer than kMaxLineBytes, before reading it whole.
 std::optional<std::vector<std::string>> readChainFile(const std::string& path);
 
 // The table file names of a chain file's text, by the same rules.

@@ -3,16 +3,15 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/file_trail.h"
 #include "files/landmark_file.h"
+#include "files/text_file.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -127,6 +126,16 @@ std::size_t readRow(std::string_view line, std::vector<double>& values, const st
       rowError(name, lineNumber,
                "not a row of numbers (" + landmark_text::quoted(token, 20) + " is not a number)");
     }
+    // A row is a specimen: its line number is its number.
+    if (!std::isfinite(value)) {
+      rowError(name, lineNumber,
+               "expected finite numbers, found " + landmark_text::quoted(token, 20));
+    }
+    if (std::abs(value) > landmark_text::kMaxCoordinate) {
+      rowError(name, lineNumber,
+               landmark_text::tooLarge("specimen " + std::to_string(lineNumber),
+                                       landmark_text::quoted(token, 20)));
+    }
     values.push_back(value);
     ++count;
   }
@@ -154,6 +163,9 @@ std::optional<Matrix> dloadText(std::string_view bytes, const std::string& name)
   while (pos < bytes.size()) {
     const std::string_view line = nextLine(bytes, pos);
     pos += line.size();
+    if (line.size() - (line.back() == '\n' ? 1 : 0) > kMaxLineBytes) {
+      refuseLongLine(name, static_cast<long long>(lineNumber), kMaxLineBytes);
+    }
     // After the first line, a line of exactly one character (with its line
     // end) ends the table: a lone line feed, or a lone last character.
     if (lineNumber > 1 && line.size() == 1) break;
@@ -180,24 +192,13 @@ std::optional<Matrix> dloadText(std::string_view bytes, const std::string& name)
 }
 
 std::optional<Matrix> dload(const std::string& path) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  // Binary mode: the bytes as they are, line ends untranslated.
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(pathToRead(path).c_str(), "rb"));
-  if (!file) return std::nullopt;
-
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  // A folder opens but cannot be read: treat it as a file that cannot be opened.
-  if (std::ferror(file.get())) return std::nullopt;
-
-  return dloadText(bytes, std::filesystem::path(path).filename().string());
+  const std::string name = std::filesystem::path(path).filename().string();
+  // Nothing after the line that ends the table is read.
+  const std::optional<std::string> bytes = readDataFile(
+      path, name, LineEnds::kLineFeed, kMaxLineBytes,
+      [](std::string_view line, long long number) { return number > 1 && line.empty(); });
+  if (!bytes) return std::nullopt;
+  return dloadText(*bytes, name);
 }
 
 }  // namespace morvane

@@ -7,7 +7,9 @@
 // line-end characters, is exactly one character (an empty line ended by a
 // single line feed, or a lone last character with no line end); that line and
 // everything after it are ignored. Every row must hold as many numbers as the
-// first.
+// first. Every number must be finite and no larger than 1e150 in magnitude
+// (landmark_text::kMaxCoordinate), and no line longer than 16 MiB
+// (kMaxLineBytes); a longer line is refused before it is read whole.
 #pragma once
 
 #include <optional>
@@ -20,8 +22,8 @@ namespace morvane {
 // Reads the table at path (absolute, or relative to the working folder).
 // Returns no value when the file cannot be opened or holds no line at all (the
 // caller's "cannot load" case). Throws Error, naming the file and the line
-// number, for a line that is not a row of numbers or whose count differs from
-// the first row's.
+// number, for a line that is not a row of numbers, whose count differs from
+// the first row's, that holds a number out of bounds, or that is too long.
 std::optional<Matrix> dload(const std::string& path);
 
 // The same rules applied to bytes already in memory; name is used in messages.

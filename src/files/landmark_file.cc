@@ -95,6 +95,11 @@ void fail(const std::string& file, int line, const std::string& what) {
   throw Error(file + " line " + std::to_string(line) + ": " + what);
 }
 
+std::string tooLarge(const std::string& specimen, const std::string& found) {
+  return "expected the coordinates of " + specimen + " no larger than " + kMaxCoordinateText +
+         " in magnitude, found " + found;
+}
+
 std::optional<long long> parseCount(std::string_view text, long long limit) {
   const std::optional<double> value = parseNumber(text);
   if (!value || !(*value >= 0) || *value > static_cast<double>(limit) ||

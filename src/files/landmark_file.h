@@ -9,7 +9,8 @@
 // reader takes line feeds, carriage return + line feed pairs and lone carriage
 // returns as line ends, blanks and tabs at the ends of lines, blank lines
 // between blocks and a UTF-8 byte order mark at the start. Numbers are read
-// with parseNumbers, with a decimal point whatever the locale. A file whose
+// with parseNumbers, with a decimal point whatever the locale; a coordinate
+// must be finite and no larger than kMaxCoordinate in magnitude. A file whose
 // specimens differ in landmark count is refused at the first specimen that
 // differs from the first; a file with no specimen is refused.
 #pragma once
@@ -101,6 +102,18 @@ std::string counted(long long n, std::string_view one, std::string_view many);
 // Far more than any digitised specimen; it keeps a mistyped count a message
 // instead of an attempt at an enormous block.
 constexpr long long kMaxCount = 100000000;
+
+// The largest magnitude a coordinate may have. Sizes and distances sum the
+// squares of coordinates over every landmark of every specimen; a square of at
+// most 1e300 keeps such sums finite over 10^8 terms, where a coordinate of
+// 1e160 would make every one of them Inf and every distance NaN. Readers
+// refuse larger numbers, naming the specimen and this bound as written here.
+constexpr double kMaxCoordinate = 1e150;
+constexpr const char* kMaxCoordinateText = "1e150";
+
+// "expected the coordinates of <specimen> no larger than 1e150 in magnitude,
+// found <found>": the refusal of a number beyond kMaxCoordinate.
+std::string tooLarge(const std::string& specimen, const std::string& found);
 
 // A count in a file: one whole number from 0 to limit, else no value.
 std::optional<long long> parseCount(std::string_view text, long long limit);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "files/file_trail.h"
 #include "files/morphoj_file.h"
 #include "files/nts_file.h"
 #include "files/text_file.h"
@@ -19,8 +20,14 @@ std::string fileNameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
 
-std::string readWhole(const std::string& path) {
-  std::optional<std::string> text = readTextFile(path);
+// The file at path, its lines ended as its reader ends them, a line too long
+// for any reader refused before it is read whole.
+std::string readWhole(const std::string& path, LineEnds ends = LineEnds::kAll) {
+  std::error_code ec;
+  std::optional<std::string> text;
+  if (std::filesystem::is_regular_file(pathToRead(path), ec)) {
+    text = readDataFile(path, fileNameOf(path), ends);
+  }
   if (!text) throw Error("Cannot open " + path + " for reading");
   return std::move(*text);
 }
@@ -141,7 +148,7 @@ ImportedGroups importLandmarkGroups(const ImportRequest& r) {
   std::string classifierName;
   if (!r.classifier.empty()) {
     classifierName = fileNameOf(r.classifier);
-    classes = readClassifier(readWhole(r.classifier), classifierName);
+    classes = readClassifier(readWhole(r.classifier, LineEnds::kLineFeed), classifierName);
   }
   return groupSpecimens(file, name, r.split, classes, classifierName);
 }

@@ -204,6 +204,10 @@ ImportedLandmarks readMorphoJKeepingMissing(std::string_view text, const std::st
                       ? " (numbers need a decimal point, not a comma)"
                       : ""));
       }
+      if (std::abs(*v) > landmark_text::kMaxCoordinate) {
+        fail(fileName, line.number,
+             landmark_text::tooLarge(specimenName(number, specimen.id), quoted(fields[j].text)));
+      }
       specimen.xy(static_cast<Eigen::Index>(j - 1)) = *v;
     }
     // A landmark with one coordinate missing is missing.

@@ -266,6 +266,9 @@ ImportedLandmarks readNtsMarking(std::string_view text, const std::string& fileN
       if (!std::isfinite(v)) {
         fail(fileName, words.line(), "expected finite values, found " + quoted(piece));
       }
+      if (std::abs(v) > landmark_text::kMaxCoordinate) {
+        fail(fileName, words.line(), landmark_text::tooLarge(name(), quoted(piece)));
+      }
       if (at % p.columns == 0) rowLines.push_back(words.line());
       values.push_back(v);
     }

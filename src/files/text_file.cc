@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -80,6 +81,74 @@ std::string formatTableRows(const MatrixRef& rows) {
     out += " \n ";
   }
   return out;
+}
+
+namespace {
+
+// "16 MiB", "1 KiB", or a count of bytes for a limit that is not a whole
+// number of either.
+std::string limitText(std::size_t bytes) {
+  if (bytes >= (std::size_t{1} << 20) && bytes % (std::size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+}  // namespace
+
+void refuseLongLine(const std::string& name, long long number, std::size_t maxLine) {
+  throw Error(name + " line " + std::to_string(number) + ": expected a line of at most " +
+              limitText(maxLine) + ", found a longer one");
+}
+
+std::optional<std::string> readDataFile(
+    const std::string& path, const std::string& name, LineEnds ends, std::size_t maxLine,
+    const std::function<bool(std::string_view line, long long number)>& lastLine) {
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // Binary mode: the bytes as they are, line ends untranslated.
+  const std::unique_ptr<std::FILE, Closer> file(std::fopen(pathToRead(path).c_str(), "rb"));
+  if (!file) return std::nullopt;
+
+  std::string text;
+  long long number = 1;       // the line being read
+  std::size_t lineStart = 0;  // where it starts in text
+  bool afterReturn = false;   // the last byte was a carriage return that ended a line
+  char buffer[65536];
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+    const std::size_t from = text.size();
+    text.append(buffer, got);
+    for (std::size_t i = from; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c != '\n' && (c != '\r' || ends == LineEnds::kLineFeed)) {
+        afterReturn = false;
+        continue;
+      }
+      if (c == '\n' && afterReturn) {
+        // The line feed of a carriage return + line feed pair: the line ended
+        // at the carriage return.
+        afterReturn = false;
+        lineStart = i + 1;
+        continue;
+      }
+      afterReturn = c == '\r';
+      if (i - lineStart > maxLine) refuseLongLine(name, number, maxLine);
+      if (lastLine && lastLine(std::string_view(text).substr(lineStart, i - lineStart), number)) {
+        text.resize(i + 1);
+        return text;
+      }
+      ++number;
+      lineStart = i + 1;
+    }
+    if (text.size() - lineStart > maxLine) refuseLongLine(name, number, maxLine);
+    if (got < sizeof buffer) break;
+  }
+  // A folder opens but cannot be read: treat it as a file that cannot be opened.
+  if (std::ferror(file.get())) return std::nullopt;
+  return text;
 }
 
 std::optional<std::string> readTextFile(const std::string& named) {

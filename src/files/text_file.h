@@ -2,6 +2,8 @@
 // Writing the program's text files.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,37 @@ void writeTextFile(const std::string& path, std::string_view content, bool appen
 // The whole of a regular file as it is (no line-end translation); nothing
 // when it is no regular file or cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
+
+// The longest line the readers of data files take, in bytes, its line end not
+// counted. A landmark or table line is a few dozen bytes, but NTS and MorphoJ
+// files may hold a whole specimen on one line (10,000 landmarks of two
+// 25-character numbers are half a megabyte), and an NTS file may hold its
+// whole matrix on one; 16 MiB leaves room for all of these while no line of
+// a hostile file can take more memory than that before it is refused.
+constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
+
+// Which characters end a line: only a line feed (the table and chain files,
+// read as the runtime's fgets reads them), or also a lone carriage return (the
+// landmark formats; a carriage return + line feed pair is one line end).
+enum class LineEnds { kLineFeed, kAll };
+
+// A data file read whole, a line at a time, so that no line longer than
+// maxLine bytes is ever held: such a line is refused, with an Error
+// "<name> line <n>: expected a line of at most 16 MiB, found a longer one",
+// as soon as the 64 KiB piece of the file that takes it beyond maxLine is
+// read. lastLine, when given, is
+// called with each line (its line end removed, a carriage return before a
+// line feed kept) and its 1-based number; when it returns true, the text
+// ends after that line and the rest of the file is never read. Returns no
+// value when the file cannot be opened or read (a folder, say).
+std::optional<std::string> readDataFile(
+    const std::string& path, const std::string& name, LineEnds ends,
+    std::size_t maxLine = kMaxLineBytes,
+    const std::function<bool(std::string_view line, long long number)>& lastLine = {});
+
+// Throws the Error readDataFile throws for line number of name, longer than
+// maxLine bytes; for the readers that take a text already in memory.
+[[noreturn]] void refuseLongLine(const std::string& name, long long number, std::size_t maxLine);
 
 // The rows of a table as the program writes them: every value with "%g "
 // (six significant digits and a blank), then a blank, a line end and one more

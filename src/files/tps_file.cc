@@ -83,6 +83,8 @@ struct Block {
   std::string missingText;
   std::vector<int> missing;  // every landmark with a negative coordinate
   int curvesLine = 0;        // of its first CURVES=
+  int largeLine = 0;         // the first landmark line beyond kMaxCoordinate
+  std::string largeText;
 };
 
 class TpsReader {
@@ -172,6 +174,8 @@ class TpsReader {
     block_.missingLandmark = 0;
     block_.missing.clear();
     block_.curvesLine = 0;
+    block_.largeLine = 0;
+    block_.largeText.clear();
   }
 
   void readLandmarks() {
@@ -194,7 +198,14 @@ class TpsReader {
       if (!std::isfinite(x) || !std::isfinite(y)) {
         fail(file_, line.number, "expected finite coordinates, found " + quoted(line.text));
       }
-      if (x < 0 || y < 0) {
+      const bool missing = x < 0 || y < 0;
+      if ((negativeAllowed_ || !missing) && block_.largeLine == 0 &&
+          (std::abs(x) > landmark_text::kMaxCoordinate ||
+           std::abs(y) > landmark_text::kMaxCoordinate)) {
+        block_.largeLine = line.number;
+        block_.largeText = std::string(line.text);
+      }
+      if (missing) {
         block_.missing.push_back(j);
         if (block_.missingLandmark == 0) {
           block_.missingLandmark = j;
@@ -317,6 +328,12 @@ class TpsReader {
     specimen.id = std::move(block_.id);
     specimen.line = block_.line;
     specimen.xy.resize(static_cast<Eigen::Index>(block_.xy.size()));
+    // The landmarks that are missing become NaN below, whatever their numbers.
+    std::vector<bool> isMissing;
+    if (!negativeAllowed_) {
+      isMissing.assign(static_cast<std::size_t>(block_.landmarks), false);
+      for (const int j : block_.missing) isMissing[static_cast<std::size_t>(j - 1)] = true;
+    }
     for (std::size_t i = 0; i < block_.xy.size(); ++i) {
       const double scaled = block_.xy[i] * block_.scale;
       if (!std::isfinite(scaled)) {
@@ -326,6 +343,18 @@ class TpsReader {
                  landmark_text::quoted(block_.scaleText) + ", which takes " +
                  landmark_text::quoted(sprintf("%.17g", {block_.xy[i]})) +
                  " beyond the largest number");
+      }
+      if (std::abs(scaled) > landmark_text::kMaxCoordinate &&
+          (isMissing.empty() || !isMissing[i / 2])) {
+        if (block_.largeLine > 0) {
+          fail(file_, block_.largeLine,
+               landmark_text::tooLarge(name, landmark_text::quoted(block_.largeText)));
+        }
+        fail(file_, block_.scaleLine,
+             "expected a scale that keeps the coordinates of " + name + " no larger than " +
+                 landmark_text::kMaxCoordinateText + " in magnitude, found " +
+                 landmark_text::quoted(block_.scaleText) + ", which takes " +
+                 landmark_text::quoted(sprintf("%.17g", {block_.xy[i]})) + " beyond it");
       }
       specimen.xy(static_cast<Eigen::Index>(i)) = scaled;
     }
@@ -377,9 +406,13 @@ std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows)
         missing = true;
         continue;
       }
-      if (!std::isfinite(v)) {
+      if (!std::isfinite(v) || std::abs(v) > landmark_text::kMaxCoordinate) {
+        // Neither would be read back.
         throw Error(sprintf("Cannot write the TPS file: row %d, landmark %d has the coordinate %g",
-                            {static_cast<double>(i + 1), static_cast<double>(c / 2 + 1), v}));
+                            {static_cast<double>(i + 1), static_cast<double>(c / 2 + 1), v}) +
+                    (std::isfinite(v) ? std::string(", larger than ") +
+                                            landmark_text::kMaxCoordinateText + " in magnitude"
+                                      : std::string()));
       }
       negative = negative || std::signbit(v);
     }

@@ -57,7 +57,8 @@ ImportedLandmarks readTpsNegativeAsCoordinates(std::string_view text, const std:
 // make the text start with the line that declares negative numbers
 // coordinates. A landmark with a NaN coordinate is missing: written "-1 -1",
 // as this format marks one. Throws Error for as many IDs as rows not given,
-// rows with no landmark, an infinite coordinate, and a missing landmark in
+// rows with no landmark, an infinite coordinate or one larger than 1e150 in
+// magnitude (landmark_text::kMaxCoordinate), and a missing landmark in
 // rows with a negative coordinate (it could not be told from one).
 std::string writeTps(const std::vector<std::string>& ids, const MatrixRef& rows);
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "files/text_file.h"
 #include "platform/error.h"
 #include "test_support.h"
 
@@ -21,9 +22,6 @@ namespace {
 using testing::expectError;
 
 namespace fs = std::filesystem;
-
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Rows = std::vector<std::vector<double>>;
 
@@ -93,8 +91,8 @@ TEST_F(DloadTest, ReadsTables) {
       // separators inside one line.
       {"carriage returns only", "1 2\r3 4\r", {{1, 2, 3, 4}}},
       {"notations", "1e3 -2.5E-2 +4 .5 5. 0012 -0\n", {{1000, -0.025, 4, 0.5, 5, 12, -0.0}}},
-      {"inf and nan in any case", "Inf -inf +INF NaN nan\n", {{kInf, -kInf, kInf, kNaN, kNaN}}},
-      {"out of range", "1e400 -1e400 1e-400 4.9e-324\n", {{kInf, -kInf, 0, 4.9e-324}}},
+      {"too small for a double", "1e-400 4.9e-324\n", {{0, 4.9e-324}}},
+      {"at the bound of coordinates", "1e150 -1e150\n", {{1e150, -1e150}}},
       // What the program itself writes: "%g " per value, a blank, a line end
       // and one more blank, which is a one-character last line.
       {"saved grand mean", "0.1 -0.2 999  \n ", {{0.1, -0.2, 999}}},
@@ -132,6 +130,14 @@ TEST_F(DloadTest, RejectsMalformedRows) {
        "bad.txt line 1: not a row of numbers (\"x1\" is not a number)"},
       {"infinity spelt out", "infinity 1\n",
        "bad.txt line 1: not a row of numbers (\"infinity\" is not a number)"},
+      // Inf and NaN are numbers in any letter case, but no coordinates.
+      {"inf", "1 2\n+INF 1\n", "bad.txt line 2: expected finite numbers, found \"+INF\""},
+      {"nan", "1 NaN\n", "bad.txt line 1: expected finite numbers, found \"NaN\""},
+      {"too large for a double", "1 2\n-1e400 1\n",
+       "bad.txt line 2: expected finite numbers, found \"-1e400\""},
+      {"too large to square", "1 2\n3 4\n5 2e150\n",
+       "bad.txt line 3: expected the coordinates of specimen 3 no larger than 1e150 in "
+       "magnitude, found \"2e150\""},
       {"hexadecimal", "0x10\n", "bad.txt line 1: not a row of numbers (\"0x10\" is not a number)"},
       {"two signs", "--1\n", "bad.txt line 1: not a row of numbers (\"--1\" is not a number)"},
       {"exponent without digits", "1e\n",
@@ -152,6 +158,15 @@ TEST_F(DloadTest, RejectsMalformedRows) {
     }
     expectError([&] { dloadText(c.bytes, "bad.txt"); }, c.message);
   }
+}
+
+TEST_F(DloadTest, RejectsALineLongerThanTheLimit) {
+  // A line of the limit, its line end not counted, and one a byte longer.
+  const std::string line = std::string(kMaxLineBytes - 1, ' ') + "2\n";
+  expectTable(dloadText("1\n" + line, "big.txt"), {{1}, {2}});
+  const std::string bytes = "1\n " + line;
+  expectError([&] { dloadText(bytes, "big.txt"); },
+              "big.txt line 2: expected a line of at most 16 MiB, found a longer one");
 }
 
 TEST_F(DloadTest, FilesThatGiveNoTable) {

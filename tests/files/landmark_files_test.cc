@@ -319,7 +319,7 @@ TEST(LandmarkFiles, ErrorsNameTheFileTheLineAndWhatWasExpected) {
 TEST(LandmarkFiles, WrittenTpsReadsBackTheSameDoubles) {
   Matrix rows(3, 7);  // three landmarks and a trailing size column
   rows << 0.1, 1.0 / 3, 2.0 / 3, 1e-300, 123456789.123456789, 0, 42.5,  //
-      5e-324, 1e300, 0.30000000000000004, 7, 8, 9, -1,                  //
+      5e-324, 1e150, 0.30000000000000004, 7, 8, 9, -1,                  //
       -0.0, 2, 3, 4, 5, 6, std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::string> ids = {"gor f 1", "", "pan\nm 2"};
   const std::string text = writeTps(ids, rows);
@@ -349,6 +349,9 @@ TEST(LandmarkFiles, WritingRefusesWhatWouldNotReadBack) {
   rows << 1, 2, 3, 4, 9;
   rows(2) = std::numeric_limits<double>::infinity();
   expectError([&] { writeTps({"a"}, rows); }, "row 1, landmark 2 has the coordinate Inf");
+  rows(2) = -2e150;
+  expectError([&] { writeTps({"a"}, rows); },
+              "row 1, landmark 2 has the coordinate -2e+150, larger than 1e150 in magnitude");
   rows(2) = 3;
   expectError([&] { writeTps({"a", "b"}, rows); }, "2 IDs for 1 rows");
   expectError([&] { writeTps({"a"}, Matrix::Ones(1, 1)); }, "the rows hold no landmark");

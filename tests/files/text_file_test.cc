@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "scratch_folder.h"
@@ -100,6 +102,58 @@ TEST_F(TextFileTest, AFailedWriteNamesTheFile) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find(f.string()), std::string::npos) << e.what();
   }
+}
+
+// readDataFile with a limit of 4 bytes a line: each case's text, its line
+// ends, and what reading says (the text back, or the refusal).
+TEST_F(TextFileTest, DataFilesRefuseLongLinesWhereTheirReaderCountsThem) {
+  struct Case {
+    const char* label;
+    std::string text;
+    LineEnds ends;
+    std::string outcome;
+  };
+  const std::string refusedAt = "d.txt line ";
+  const std::string limit = ": expected a line of at most 4 bytes, found a longer one";
+  const std::vector<Case> cases = {
+      {"lines of the limit", "abcd\nefgh\nijkl", LineEnds::kLineFeed, "abcd\nefgh\nijkl"},
+      {"one byte more", "abcd\nefghi\nijkl\n", LineEnds::kLineFeed, refusedAt + "2" + limit},
+      {"last line without its end", "abcd\nefghi", LineEnds::kLineFeed, refusedAt + "2" + limit},
+      // A carriage return is a byte of the line where only a line feed ends one.
+      {"carriage return counted", "abcd\r\n", LineEnds::kLineFeed, refusedAt + "1" + limit},
+      {"carriage return + line feed ends one line", "abcd\r\nefgh\rijkl\rmnopq\n", LineEnds::kAll,
+       refusedAt + "4" + limit},
+      {"every line end", "abcd\r\nefgh\rijkl\n\n", LineEnds::kAll, "abcd\r\nefgh\rijkl\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = (dir_ / "d.txt").string();
+    std::ofstream(path, std::ios::binary) << c.text;
+    std::string said;
+    try {
+      said = readDataFile(path, "d.txt", c.ends, 4).value_or("no text");
+    } catch (const Error& e) {
+      said = e.what();
+    }
+    EXPECT_EQ(said, c.outcome);
+  }
+  EXPECT_EQ(readDataFile((dir_ / "missing.txt").string(), "missing.txt", LineEnds::kAll),
+            std::nullopt);
+  EXPECT_EQ(readDataFile(dir_.string(), "folder", LineEnds::kAll), std::nullopt);
+}
+
+// A line that ends the text is the last read: a long line after it is never
+// looked at.
+TEST_F(TextFileTest, DataFilesEndAtTheLineTheReaderStopsAt) {
+  const std::string path = (dir_ / "d.txt").string();
+  std::ofstream(path, std::ios::binary) << "ab\nc\n\nlong line never read\n";
+  std::vector<long long> seen;
+  const auto stop = [&](std::string_view line, long long number) {
+    seen.push_back(number);
+    return line.empty();
+  };
+  EXPECT_EQ(readDataFile(path, "d.txt", LineEnds::kLineFeed, 4, stop), "ab\nc\n\n");
+  EXPECT_EQ(seen, (std::vector<long long>{1, 2, 3}));
 }
 
 }  // namespace

@@ -69,13 +69,15 @@ void ListLoad(ActionContext& c) {
     } else {
       s = sprintf("1- File: %20s  %3.0i Specimens", {st.fname[0], st.datam[0]});
     }
+    // Each line is appended to the list ("%s \n..." with the list so far,
+    // which would copy the whole list once per group).
     for (int i = 1; i < st.count; ++i) {
+      s += " \n";
       if (target(i) != 0) {
-        s = sprintf("%s \n%2.0i- File: %20s  %3.0i Specimens %2.4f =SizeT",
-                    {s, i + 1, st.fname[i], st.datam[i], target(i)});
+        s += sprintf("%2.0i- File: %20s  %3.0i Specimens %2.4f =SizeT",
+                     {i + 1, st.fname[i], st.datam[i], target(i)});
       } else {
-        s = sprintf("%s \n%2.0i- File: %20s  %3.0i Specimens",
-                    {s, i + 1, st.fname[i], st.datam[i]});
+        s += sprintf("%2.0i- File: %20s  %3.0i Specimens", {i + 1, st.fname[i], st.datam[i]});
       }
     }
   }

@@ -2,10 +2,12 @@
 // Subclades and hierarchical disparity: the subclade file, the partition of
 // the disparity among subclades, and its bootstrap.
 #include <algorithm>
+#include <filesystem>
 
 #include "app/actions/actions.h"
 #include "disparity/mean_disparity.h"
 #include "app/dialogs.h"
+#include "files/file_trail.h"
 #include "files/text_file.h"
 #include "morphospace/subclades.h"
 #include "platform/error.h"
@@ -41,7 +43,18 @@ std::vector<std::string> subcladeNames(const AnalysisState& s) {
 void LoadSubClade(ActionContext& c) {
   std::optional<FileChoice> choice = c.ui.uigetfile({"*.*"}, "Enter file to Load?");
   if (!choice) return;
-  const std::optional<std::string> text = readTextFile(choice->path());
+  // Read a line at a time: a line too long for any subclade file is refused,
+  // before anything is set, without being held whole.
+  std::optional<std::string> text;
+  try {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(pathToRead(choice->path()), ec)) {
+      text = readDataFile(choice->path(), choice->name, LineEnds::kLineFeed);
+    }
+  } catch (const Error&) {
+    enterFolderOf(*choice, false);
+    throw;
+  }
   enterFolderOf(*choice, false);
   if (!text) {
     c.ui.msgbox("Error on File Opening");

@@ -86,6 +86,13 @@ TEST_F(SubcladesTest, LoadingSubcladesKeepsWhatTheFileSetBeforeAFault) {
                           "console: sc.txt line 8: group 6 is put in subclade 1, but only 4 "
                           "groups are loaded"});
   EXPECT_EQ(state().SubCladeMember.size(), 6u);
+
+  // A line longer than any reader takes: refused before anything is set.
+  loadSubclades("1\nA\n1 1\n2 " + std::string(std::size_t{17} << 20, '1') + "\n");
+  EXPECT_EQ(events(), std::vector<std::string>{
+                          "console: sc.txt line 4: expected a line of at most 16 MiB, found a "
+                          "longer one"});
+  EXPECT_EQ(state().SubCladeMember.size(), 6u);
 }
 
 // Outside the partition's domain: a clear console message and no report.
