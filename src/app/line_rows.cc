@@ -196,8 +196,8 @@ StepRow setLine() {
       describedRow("set", StepForm::kSetting, "set TAG VALUE",
                    "sets a control for the steps after it: the String of `Active1Box` or "
                    "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
-                   "(the replicates, in hundreds; a run keeps at most 2^26 values, 512 MiB, so "
-                   "at most 67,108,864 replicates of one value each, fewer as a replicate "
+                   "(the replicates, in hundreds; a run keeps at most 2^25 values, 256 MiB, so "
+                   "at most 33,554,432 replicates of one value each, fewer as a replicate "
                    "gives more), `SadlerButton` or `GaussianButton`");
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [tag, value] = splitFirstWord(rest);

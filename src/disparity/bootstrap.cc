@@ -49,7 +49,7 @@ Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const Statist
   if (width < 1) throw Error("A bootstrap replicate must give at least one value");
   if (nboots > mostReplicates(width)) {
     throw Error(sprintf("A run of %i replicates of %i value%s each is too large: at most %i "
-                        "replicates of %i value%s each fit the 512 MiB a run keeps its values in",
+                        "replicates of %i value%s each fit the 256 MiB a run keeps its values in",
                         {nboots, width, width == 1 ? "" : "s", mostReplicates(width), width,
                          width == 1 ? "" : "s"}));
   }

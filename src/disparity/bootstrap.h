@@ -40,14 +40,15 @@ using ReplicateStatistic = std::function<void(Random& random, Eigen::Ref<RowVect
 // there, before any other thread starts).
 using StatisticFactory = std::function<ReplicateStatistic()>;
 
-// The most values a run keeps: 2^26 doubles, 512 MiB. Every value of every
+// The most values a run keeps: 2^25 doubles, 256 MiB. Every value of every
 // replicate is kept, one double per replicate per quantity, because the
 // reports give exact 95 percent ranges (order statistics of all the values)
 // and the figure of replicates draws all of them. Nothing else is kept per
 // replicate (a statistic's working storage is per thread). The summaries
-// add copies of a quantity at a time (the values in replicate order, and a
-// sorted copy while a range is taken), so a run stays within about 1.5 GiB.
-constexpr long long kMostReplicateValues = 1LL << 26;
+// add copies of a quantity (taken out of the store, kept in replicate order,
+// sorted while a range is taken) and the figure one of each it draws, so a
+// run at the bound peaks at about 1 GiB.
+constexpr long long kMostReplicateValues = 1LL << 25;
 // The most replicates of width values each that a run takes.
 long long mostReplicates(int width);
 

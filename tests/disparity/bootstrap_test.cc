@@ -220,22 +220,22 @@ TEST(BootstrapEngine, RefusesAnEmptyRun) {
 // A run's store is bounded by the values it keeps: the message names the
 // most replicates of the run's width, before any replicate is drawn.
 TEST(BootstrapEngine, RefusesARunBeyondItsStore) {
-  EXPECT_EQ(kMostReplicateValues * 8, 512LL << 20);  // 512 MiB of doubles
+  EXPECT_EQ(kMostReplicateValues * 8, 256LL << 20);  // 256 MiB of doubles
   struct Case {
     int nboots, width;
-    long long most;  // 2^26 / width, worked out by hand
+    long long most;  // 2^25 / width, worked out by hand
     const char* message;
   };
   const Case cases[] = {
-      {1'000'000'000, 1, 67'108'864,
-       "A run of 1000000000 replicates of 1 value each is too large: at most 67108864 "
-       "replicates of 1 value each fit the 512 MiB a run keeps its values in"},
-      {1'000'000'000, 4, 16'777'216,
-       "A run of 1000000000 replicates of 4 values each is too large: at most 16777216 "
-       "replicates of 4 values each fit the 512 MiB a run keeps its values in"},
-      {22'369'622, 3, 22'369'621,
-       "A run of 22369622 replicates of 3 values each is too large: at most 22369621 "
-       "replicates of 3 values each fit the 512 MiB a run keeps its values in"},
+      {1'000'000'000, 1, 33'554'432,
+       "A run of 1000000000 replicates of 1 value each is too large: at most 33554432 "
+       "replicates of 1 value each fit the 256 MiB a run keeps its values in"},
+      {1'000'000'000, 4, 8'388'608,
+       "A run of 1000000000 replicates of 4 values each is too large: at most 8388608 "
+       "replicates of 4 values each fit the 256 MiB a run keeps its values in"},
+      {11'184'811, 3, 11'184'810,
+       "A run of 11184811 replicates of 3 values each is too large: at most 11184810 "
+       "replicates of 3 values each fit the 256 MiB a run keeps its values in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -264,16 +264,16 @@ long long mappedBytes() {
   return -1;
 }
 
-// In a child whose address space may grow by 256 MiB only: a legal run of
-// 2^26 replicates (a 512 MiB store) cancelled after its first replicates.
+// In a child whose address space may grow by 128 MiB only: a legal run of
+// 2^25 replicates (a 256 MiB store) cancelled after its first replicates.
 // A store allocated up front fails at once; one that grows holds 4096 rows.
 void cancelLargeRunUnderCap() {
   const long long mapped = mappedBytes();
   if (mapped < 0) _exit(3);
-  const rlimit cap{static_cast<rlim_t>(mapped + (256LL << 20)),
-                   static_cast<rlim_t>(mapped + (256LL << 20))};
+  const rlimit cap{static_cast<rlim_t>(mapped + (128LL << 20)),
+                   static_cast<rlim_t>(mapped + (128LL << 20))};
   if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
-  setReplicateThreads(2);
+  setReplicateThreads(1);  // no other thread's stack or heap arena
   try {
     runReplicates(static_cast<int>(mostReplicates(1)), 1, 5, firstDraw(),
                   [](int done, int) { return done < 10; });

@@ -174,11 +174,11 @@ TEST(ReplicatesFigure, AnImpossibleCountIsRefusedWithItsLimit) {
   loadEverythingTheStepsNeed(ui, session);
   const std::string results = ui.getString("ResultsBox").first();
   // "A run of R replicates of W value(s) each is too large: at most M
-  // replicates of W value(s) each fit the 512 MiB a run keeps its values in",
-  // M being 2^26 / W.
+  // replicates of W value(s) each fit the 256 MiB a run keeps its values in",
+  // M being 2^25 / W.
   const std::regex store(
       "console: A run of ([0-9]+) replicates of ([0-9]+) values? each is too large: at most "
-      "([0-9]+) replicates of \\2 values? each fit the 512 MiB a run keeps its values in");
+      "([0-9]+) replicates of \\2 values? each fit the 256 MiB a run keeps its values in");
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.run);
     std::string expected;
@@ -192,7 +192,7 @@ TEST(ReplicatesFigure, AnImpossibleCountIsRefusedWithItsLimit) {
       std::smatch m;
       ASSERT_TRUE(std::regex_match(said, m, store)) << said;
       EXPECT_EQ(m[1].str(), squared ? "100000000" : "1000000000");
-      EXPECT_EQ(std::stoll(m[3].str()), (1LL << 26) / std::stoll(m[2].str()));
+      EXPECT_EQ(std::stoll(m[3].str()), (1LL << 25) / std::stoll(m[2].str()));
     } else {
       if (std::string(step.run) == kCompareDisparityFunction) {
         session.run(CompareDisparityRequest{ComparedMetric::kProcrustesVariance, 10'000'001});
