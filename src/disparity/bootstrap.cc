@@ -56,6 +56,7 @@ Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const Statist
   // The store grows as the replicates are done, doubling from kFirstRows up
   // to nboots, so a run that stops early (cancelled, failed) never holds the
   // whole of it; the threads meet between one size of the store and the next.
+  // Its rows are stored one after another, so growing it is one realloc.
   Eigen::Index limit = std::min<Eigen::Index>(nboots, kFirstRows);
   Matrix values(limit, width);
   ReplicateStatistic own = make();
