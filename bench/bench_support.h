@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the benchmarks share: heap allocations counted at malloc, a loop that
-// reports them per call, the ape data and synthetic studies of known shape.
+// What the benchmarks share: heap allocations counted at malloc (and the
+// bytes held, at their peak), a loop that reports them per call, the ape data and synthetic studies of known shape.
 //
 // Include from exactly one source file of each benchmark program: it defines
 // the program's malloc family.
 #pragma once
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <atomic>
 
@@ -34,21 +36,46 @@ void __libc_free(void*);
 
 // Atomic: the bootstraps allocate on several threads.
 inline std::atomic<std::uint64_t> allocationCount{0};
+// The bytes held (as malloc_usable_size counts them) and the most held since
+// peakBytes was last set to liveBytes.
+inline std::atomic<std::int64_t> liveBytes{0};
+inline std::atomic<std::int64_t> peakBytes{0};
+
+inline void held(std::int64_t change) {
+  const std::int64_t now = liveBytes.fetch_add(change, std::memory_order_relaxed) + change;
+  std::int64_t peak = peakBytes.load(std::memory_order_relaxed);
+  while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
+inline std::int64_t usable(void* p) {
+  return p == nullptr ? 0 : static_cast<std::int64_t>(malloc_usable_size(p));
+}
 
 extern "C" {
 void* malloc(std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
+  void* p = __libc_malloc(size);
+  held(usable(p));
+  return p;
 }
 void* calloc(std::size_t count, std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
+  void* p = __libc_calloc(count, size);
+  held(usable(p));
+  return p;
 }
 void* realloc(void* p, std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(p, size);
+  const std::int64_t before = usable(p);
+  void* q = __libc_realloc(p, size);
+  if (q != nullptr || size == 0) held(usable(q) - before);
+  return q;
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+  held(-usable(p));
+  __libc_free(p);
+}
 }
 
 namespace morvane::bench {

@@ -11,6 +11,7 @@
 // allocate nothing (the buffers are sized by the first replicate and reused).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,6 +134,40 @@ void BM_EngineOverhead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * nboots);
 }
 BENCHMARK(BM_EngineOverhead)->Arg(1000)->ArgName("replicates")->Unit(benchmark::kMicrosecond);
+
+// The memory and time of 10^6 replicates of width values each, with the
+// summary of the first value as every report makes it: peak_MiB is the most
+// heap the run and its summary held above what was held before (the store of
+// 8 bytes a value, grown by doubling, and the summary's one sorted copy).
+void BM_MillionReplicates(benchmark::State& state) {
+  constexpr int kReplicates = 1'000'000;
+  const int width = static_cast<int>(state.range(0));
+  const StatisticFactory draw = [width] {
+    return ReplicateStatistic([width](Random& random, Eigen::Ref<RowVector> out) {
+      for (int j = 0; j < width; ++j) out(j) = random.uniform();
+    });
+  };
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    const std::int64_t before = liveBytes.load();
+    peakBytes.store(before);
+    {
+      const Matrix values = runReplicates(kReplicates, width, 1, draw);
+      benchmark::DoNotOptimize(summariseReplicates(values.col(0)));
+    }
+    peak = std::max(peak, peakBytes.load() - before);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peak) / (1 << 20);
+  state.counters["store_MiB"] = 8.0 * kReplicates * width / (1 << 20);
+  state.SetItemsProcessed(state.iterations() * kReplicates);
+}
+BENCHMARK(BM_MillionReplicates)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("width")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- comparison of disparity among groups ----------------------------------------
 

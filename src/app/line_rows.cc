@@ -196,7 +196,9 @@ StepRow setLine() {
       describedRow("set", StepForm::kSetting, "set TAG VALUE",
                    "sets a control for the steps after it: the String of `Active1Box` or "
                    "`Active2Box` (the text after the tag, as written), or the Value of `BootBox` "
-                   "(the replicates, in hundreds), `SadlerButton` or `GaussianButton`");
+                   "(the replicates, in hundreds; a run keeps at most 2^25 values, 256 MiB, so "
+                   "at most 33,554,432 replicates of one value each, fewer as a replicate "
+                   "gives more), `SadlerButton` or `GaussianButton`");
   row.parse = [](const std::string& rest, const LinePaths&) -> Step {
     auto [tag, value] = splitFirstWord(rest);
     SetRequest set{tag, value, 0, false};

@@ -162,7 +162,12 @@ FigureRequest parseFigureLine(const std::string& rest) {
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(rest.c_str(), &end, 10);
-  if (rest.empty() || end == nullptr || *end != '\0' || errno != 0 || n < 1 || n > 1000000) {
+  const bool whole = !rest.empty() && end != nullptr && *end == '\0';
+  if (whole && n >= 1 && (errno == ERANGE || n > kMostFigureNumber)) {
+    throw Error("figure needs a figure number from 1 to " + std::to_string(kMostFigureNumber) +
+                ", not \"" + rest + "\"");
+  }
+  if (!whole || errno != 0 || n < 1) {
     throw Error("figure needs a figure number from 1, not \"" + rest + "\"");
   }
   return {static_cast<int>(n)};

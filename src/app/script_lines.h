@@ -99,6 +99,9 @@ struct FigureRequest {
   bool operator==(const FigureRequest&) const = default;
 };
 inline constexpr std::string_view kFigureLine = "figure";
+// The largest figure number a figure line takes: far more figures than any
+// session draws (the program's own are numbered 1 to 6).
+inline constexpr long kMostFigureNumber = 1'000'000;
 FigureRequest parseFigureLine(const std::string& rest);
 ScriptLine formatFigureLine(const FigureRequest& request);
 

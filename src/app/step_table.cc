@@ -176,7 +176,8 @@ std::vector<StepRow> makeTable() {
           "force (or, when none is, onto that of all specimens, computed for it and not "
           "kept) and projected into the tangent space there; the report (eigenvalues, "
           "percent and cumulative percent of variance, each group's mean scores) in the "
-          "results box, and the scores on components X and Y (PC1 and PC2 unless said) in "
+          "results box, and the scores on components X and Y (PC1 and PC2 unless said; "
+          "each from 1 to 999,999 and at most the components with variance) in "
           "figure 3, one colour and marker per group, with each group's convex hull and / "
           "or 95 percent ellipse, an axis reversed when asked. Each component is turned so "
           "that its largest loading is positive."),
@@ -187,7 +188,8 @@ std::vector<StepRow> makeTable() {
           "deformation-grid [group=N | pc=K score=S] [magnification=M]",
           "figure 4: the thin-plate spline from the grand mean onto the mean of group N (1 "
           "unless said), or onto the shape at score S on component K, drawn as a "
-          "deformation grid, the differences magnified M times (1 unless said)"),
+          "deformation grid, the differences magnified M times (1 unless said; above 0 and "
+          "at most 1,000,000)"),
       optionsLine<CompareDisparityRequest>(
           kCompareDisparityLine, kCompareDisparityFunction, A::PermutationTests, R::kPermutations,
           parseCompareDisparityLine, formatCompareDisparityLine, actions::compareDisparity,
@@ -222,7 +224,8 @@ std::vector<StepRow> makeTable() {
                            "the random numbers start again from the seed N"),
       setting<FigureRequest>(
           kFigureLine, parseFigureLine, formatFigureLine, "figure N",
-          "the step on the next line acts on figure N, as the window's Figure menus act on "
+          "the step on the next line acts on figure N (from 1 to 1,000,000), as the "
+          "window's Figure menus act on "
           "the figure last clicked (a figure that does not exist is figure 1); the window "
           "records one before a command of a figure other than the main plot"),
       setting<ReplicatesRequest>(

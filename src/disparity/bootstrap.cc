@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -19,6 +20,9 @@ namespace {
 
 std::atomic<int> threadSetting{0};  // 0: every core
 
+// The rows of a run's store before it first grows.
+constexpr Eigen::Index kFirstRows = 4096;
+
 }  // namespace
 
 int availableCores() {
@@ -33,18 +37,34 @@ int replicateThreads() {
   return n < 1 ? availableCores() : n;
 }
 
+long long mostReplicates(int width) {
+  return width < 1 ? kMostReplicateValues : kMostReplicateValues / width;
+}
+
 Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const StatisticFactory& make,
                      const ReplicateProgress& progress) {
   if (nboots < 1) {
     throw Error("A bootstrap needs at least one replicate, got " + std::to_string(nboots));
   }
   if (width < 1) throw Error("A bootstrap replicate must give at least one value");
-  Matrix values(nboots, width);
+  if (nboots > mostReplicates(width)) {
+    throw Error(sprintf("A run of %i replicates of %i value%s each is too large: at most %i "
+                        "replicates of %i value%s each fit the 256 MiB a run keeps its values in",
+                        {nboots, width, width == 1 ? "" : "s", mostReplicates(width), width,
+                         width == 1 ? "" : "s"}));
+  }
+  // The store grows as the replicates are done, doubling from kFirstRows up
+  // to nboots, so a run that stops early (cancelled, failed) never holds the
+  // whole of it; the threads meet between one size of the store and the next.
+  // Its rows are stored one after another, so growing it is one realloc.
+  Eigen::Index limit = std::min<Eigen::Index>(nboots, kFirstRows);
+  Matrix values(limit, width);
   ReplicateStatistic own = make();
 
   std::atomic<int> next{0};
   std::atomic<int> done{0};
   std::atomic<bool> stop{false};
+  bool finished = false;  // changed only between rounds, by the barrier's completion
   std::mutex failureLock;
   std::exception_ptr failure;
   auto fail = [&](std::exception_ptr e) {
@@ -52,25 +72,48 @@ Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const Statist
     if (!failure) failure = e;
     stop.store(true);
   };
-  // Takes replicate numbers until none are left or the run stops; the
-  // statistic writes its own row of values, so no two threads share memory.
-  auto work = [&](ReplicateStatistic& statistic, const std::function<void()>& afterEach) {
-    while (!stop.load(std::memory_order_relaxed)) {
-      const int b = next.fetch_add(1);
-      if (b >= nboots) return;
-      Random random = Random::stream(runSeed, static_cast<std::uint64_t>(b));
-      try {
-        statistic(random, values.row(b));
-      } catch (...) {
-        fail(std::current_exception());
-        return;
-      }
-      done.fetch_add(1);
-      if (afterEach) afterEach();
+  auto grow = [&]() noexcept {
+    if (stop.load() || limit == nboots) {
+      finished = true;
+      return;
+    }
+    try {
+      const Eigen::Index rows = std::min<Eigen::Index>(nboots, 2 * limit);
+      values.conservativeResize(rows, width);
+      next.store(static_cast<int>(limit));
+      limit = rows;
+    } catch (...) {
+      fail(std::current_exception());
+      finished = true;
     }
   };
 
   const int threads = std::min(replicateThreads(), nboots);
+  std::barrier round(threads, grow);
+  // Takes replicate numbers until those of the store's present size are
+  // taken, meets the other threads while the store grows, and goes on until
+  // none are left or the run stops; the statistic writes its own row of
+  // values, so no two threads share memory.
+  auto work = [&](ReplicateStatistic& statistic, const std::function<void()>& afterEach) {
+    for (;;) {
+      while (!stop.load(std::memory_order_relaxed)) {
+        const int b = next.fetch_add(1);
+        if (b >= limit) break;
+        Random random = Random::stream(runSeed, static_cast<std::uint64_t>(b));
+        try {
+          statistic(random, values.row(b));
+        } catch (...) {
+          fail(std::current_exception());
+          break;
+        }
+        done.fetch_add(1);
+        if (afterEach) afterEach();
+      }
+      round.arrive_and_wait();
+      if (finished) return;
+    }
+  };
+
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(threads - 1));
   for (int t = 1; t < threads; ++t) {
@@ -80,6 +123,7 @@ Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const Statist
         statistic = make();
       } catch (...) {
         fail(std::current_exception());
+        round.arrive_and_drop();
         return;
       }
       work(statistic, {});

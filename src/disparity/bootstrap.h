@@ -40,15 +40,30 @@ using ReplicateStatistic = std::function<void(Random& random, Eigen::Ref<RowVect
 // there, before any other thread starts).
 using StatisticFactory = std::function<ReplicateStatistic()>;
 
-// Runs nboots replicates (nboots >= 1) of width values each (width >= 1) and
-// returns them as an nboots x width matrix, row b for replicate b + 1.
+// The most values a run keeps: 2^25 doubles, 256 MiB. Every value of every
+// replicate is kept, one double per replicate per quantity, because the
+// reports give exact 95 percent ranges (order statistics of all the values)
+// and the figure of replicates draws all of them. Nothing else is kept per
+// replicate (a statistic's working storage is per thread). The summaries
+// add copies of a quantity (taken out of the store, kept in replicate order,
+// sorted while a range is taken) and the figure one of each it draws, so a
+// run at the bound peaks at about 1 GiB.
+constexpr long long kMostReplicateValues = 1LL << 25;
+// The most replicates of width values each that a run takes.
+long long mostReplicates(int width);
+
+// Runs nboots replicates (nboots >= 1) of width values each (width >= 1,
+// nboots at most mostReplicates(width)) and returns them as an nboots x width
+// matrix, row b for replicate b + 1. The matrix grows as replicates are done
+// (doubling from 4096 rows), so a run that stops early never held it whole.
 // Replicate b draws from Random::stream(runSeed, b), so the result is the
 // same whatever the number of threads. The replicates run on
 // replicateThreads() threads, the calling one among them. progress, when
 // given, is called in the calling thread only, with counts that grow, and
 // with done == total exactly once, at the end of a run that completes.
 // Throws Cancelled when progress returns false (after the other threads have
-// stopped), and the first error a statistic throws.
+// stopped), and the first error a statistic throws; throws Error, before any
+// replicate, for a count beyond mostReplicates(width).
 Matrix runReplicates(int nboots, int width, std::uint64_t runSeed, const StatisticFactory& make,
                      const ReplicateProgress& progress = {});
 

@@ -90,6 +90,11 @@ Parameters readParameters(const Line& line, const std::string& file) {
       word.remove_suffix(1);
     }
     const std::optional<long long> n = landmark_text::parseCount(word, kMaxCount);
+    // A whole count beyond what the reader holds names the bound.
+    const std::optional<double> beyond = n ? std::nullopt : parseNumber(word);
+    if (beyond && *beyond > static_cast<double>(kMaxCount) && *beyond == std::floor(*beyond)) {
+      refuse(std::string("a ") + what + " count from 1 to " + std::to_string(kMaxCount));
+    }
     if (!n || *n == 0) refuse(std::string("a ") + what + " count of at least 1");
     if (i < w.size() && equalsNoCase(w[i], "l")) {
       labels = true;

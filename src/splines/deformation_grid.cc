@@ -9,6 +9,7 @@
 
 #include "platform/dense.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace morvane {
 namespace {
@@ -69,6 +70,10 @@ DeformationGrid deformationGrid(const Landmarks& from, const Landmarks& to, doub
     throw Error("A deformation grid needs at least one cell and one sample a cell; asked for " +
                 std::to_string(cells) + " cells and " + std::to_string(samples) + " samples");
   }
+  if (std::isfinite(magnification) && std::abs(magnification) > kMostGridMagnification) {
+    throw Error(sprintf("A deformation grid's magnification must be at most %g; asked for %g",
+                        {kMostGridMagnification, magnification}));
+  }
   // The shapes are checked before the difference is taken.
   checkLandmarks(from, to);
   DeformationGrid grid;
@@ -111,6 +116,16 @@ DeformationGrid deformationGrid(const Landmarks& from, const Landmarks& to, doub
   };
   addLines(0);
   addLines(1);
+  const auto finite = [](const Eigen::Vector2d& p) { return p.allFinite(); };
+  bool drawable = grid.to.allFinite();
+  for (const std::vector<Eigen::Vector2d>& line : grid.lines) {
+    drawable = drawable && std::all_of(line.begin(), line.end(), finite);
+  }
+  if (!drawable) {
+    throw Error(sprintf("The deformation grid at magnification %g has points that are not "
+                        "finite numbers, so no figure can draw it",
+                        {magnification}));
+  }
   return grid;
 }
 

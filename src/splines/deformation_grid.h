@@ -35,6 +35,12 @@ struct DeformationGrid {
   Landmarks to;                                     // the target, magnified
 };
 
+// The largest magnification of a grid. Shapes superimposed are of unit
+// size, so their differences magnified a million times already carry the
+// grid far beyond the landmarks' extent; beyond it, the spline's sums lose
+// the precision that draws them, or overflow.
+constexpr double kMostGridMagnification = 1e6;
+
 // The grid over from's extent (a margin of a tenth on each side), `cells`
 // cells across its longer side and square cells, each line sampled at
 // `samples` points per cell and mapped through the spline onto
@@ -46,7 +52,9 @@ struct DeformationGrid {
 // lines come as the grid has them before the map: first those of constant x,
 // left to right, each from the bottom up, then those of constant y, bottom
 // to top, each from left to right; a line across c cells has c * samples + 1
-// points. Throws Error for cells or samples below 1, and as SplineMap does.
+// points. Throws Error for cells or samples below 1, for a magnification
+// beyond kMostGridMagnification either way, for a grid whose points are not
+// all finite numbers (which no figure can draw), and as SplineMap does.
 DeformationGrid deformationGrid(const Landmarks& from, const Landmarks& to,
                                 double magnification = 1.0, int cells = 12, int samples = 8);
 

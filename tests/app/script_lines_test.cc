@@ -202,10 +202,17 @@ TEST(ScriptLines, FigureRoundTripsAndTakesOnlyAFigureNumber) {
     EXPECT_EQ(line.text, "figure " + std::to_string(n));
     EXPECT_EQ(parseFigureLine(rest(line.text, kFigureLine)), FigureRequest{n});
   }
-  for (const std::string bad : {"", "0", "-2", "2.5", "two", "2 3", "99999999999"}) {
+  for (const std::string bad : {"", "0", "-2", "2.5", "two", "2 3", "-99999999999999999999"}) {
     SCOPED_TRACE(bad);
     expectError([&] { parseFigureLine(bad); },
                 "figure needs a figure number from 1, not \"" + bad + "\"");
+  }
+  // A number beyond the largest is told the largest.
+  EXPECT_EQ(parseFigureLine("1000000"), FigureRequest{1'000'000});
+  for (const std::string big : {"1000001", "1000000000", "99999999999", "99999999999999999999"}) {
+    SCOPED_TRACE(big);
+    expectError([&] { parseFigureLine(big); },
+                "figure needs a figure number from 1 to 1000000, not \"" + big + "\"");
   }
 }
 
@@ -288,6 +295,50 @@ TEST(ScriptLines, DeformationGridRoundTrips) {
         "score=inf pc=1", "group=two"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(parseDeformationGridLine(bad), Error);
+  }
+}
+
+// Numbers beyond what a line takes are told the largest it takes; the
+// largest itself is read.
+TEST(ScriptLines, ExplorerLinesNameTheirLargestNumbers) {
+  EXPECT_EQ(parseMorphospaceLine("pcs=1,999999").pcY, 999'999);
+  EXPECT_EQ(parseDeformationGridLine("magnification=1e6").magnification, 1e6);
+  EXPECT_EQ(parseDeformationGridLine("group=999999").group, 999'999);
+  struct Case {
+    bool morphospace;
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, "pcs=1,100000000",
+       "morphospace needs pcs= as two different component numbers from 1 to 999999 (and at most "
+       "the components the morphospace has), not \"pcs=1,100000000\""},
+      {true, "pcs=1000000,2",
+       "morphospace needs pcs= as two different component numbers from 1 to 999999 (and at most "
+       "the components the morphospace has), not \"pcs=1000000,2\""},
+      {false, "group=1000000", "group= needs a whole number from 1 to 999999, not \"1000000\""},
+      {false, "pc=100000000 score=1",
+       "pc= needs a whole number from 1 to 999999, not \"100000000\""},
+      {false, "magnification=1e300",
+       "magnification= needs a number above 0 and at most 1e+06, not \"1e300\""},
+      {false, "magnification=1000001",
+       "magnification= needs a number above 0 and at most 1e+06, not \"1000001\""},
+      {false, "magnification=inf",
+       "magnification= needs a number above 0 and at most 1e+06, not \"inf\""},
+      // What is not beyond the largest keeps its message.
+      {true, "pcs=0,1",
+       "morphospace needs pcs= as two different component numbers from 1, such as pcs=1,2, not "
+       "\"pcs=0,1\""},
+      {false, "group=0", "group= needs a whole number from 1, not \"0\""},
+      {false, "magnification=-2", "magnification= needs a number above 0, not \"-2\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (c.morphospace) {
+      expectError([&] { parseMorphospaceLine(c.line); }, c.message);
+    } else {
+      expectError([&] { parseDeformationGridLine(c.line); }, c.message);
+    }
   }
 }
 

@@ -3,11 +3,15 @@
 #include "disparity/bootstrap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -108,6 +112,14 @@ StatisticFactory firstDraws() {
   };
 }
 
+// A statistic of one value, its first draw.
+StatisticFactory firstDraw() {
+  return [] {
+    return ReplicateStatistic(
+        [](Random& random, Eigen::Ref<RowVector> out) { out(0) = random.uniform(); });
+  };
+}
+
 // Runs the body with the engine on the given number of threads, then puts
 // the setting back to every core.
 template <class Body>
@@ -203,6 +215,85 @@ TEST(BootstrapEngine, RefusesAnEmptyRun) {
               "A bootstrap needs at least one replicate, got 0");
   expectError([&] { runReplicates(10, 0, 1, firstDraws()); },
               "A bootstrap replicate must give at least one value");
+}
+
+// A run's store is bounded by the values it keeps: the message names the
+// most replicates of the run's width, before any replicate is drawn.
+TEST(BootstrapEngine, RefusesARunBeyondItsStore) {
+  EXPECT_EQ(kMostReplicateValues * 8, 256LL << 20);  // 256 MiB of doubles
+  struct Case {
+    int nboots, width;
+    long long most;  // 2^25 / width, worked out by hand
+    const char* message;
+  };
+  const Case cases[] = {
+      {1'000'000'000, 1, 33'554'432,
+       "A run of 1000000000 replicates of 1 value each is too large: at most 33554432 "
+       "replicates of 1 value each fit the 256 MiB a run keeps its values in"},
+      {1'000'000'000, 4, 8'388'608,
+       "A run of 1000000000 replicates of 4 values each is too large: at most 8388608 "
+       "replicates of 4 values each fit the 256 MiB a run keeps its values in"},
+      {11'184'811, 3, 11'184'810,
+       "A run of 11184811 replicates of 3 values each is too large: at most 11184810 "
+       "replicates of 3 values each fit the 256 MiB a run keeps its values in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(mostReplicates(c.width), c.most);
+    int made = 0;
+    const StatisticFactory counting = [&made] {
+      ++made;
+      return ReplicateStatistic([](Random&, Eigen::Ref<RowVector>) {});
+    };
+    expectError([&] { runReplicates(c.nboots, c.width, 1, counting); }, c.message);
+    EXPECT_EQ(made, 0);
+  }
+}
+
+// The address space the process has mapped, in bytes.
+long long mappedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmSize:") {
+      long long kb = 0;
+      status >> kb;
+      return kb * 1024;
+    }
+  }
+  return -1;
+}
+
+// In a child whose address space may grow by 128 MiB only: a legal run of
+// 2^25 replicates (a 256 MiB store) cancelled after its first replicates.
+// A store allocated up front fails at once; one that grows holds 4096 rows.
+void cancelLargeRunUnderCap() {
+  const long long mapped = mappedBytes();
+  if (mapped < 0) _exit(3);
+  const rlimit cap{static_cast<rlim_t>(mapped + (128LL << 20)),
+                   static_cast<rlim_t>(mapped + (128LL << 20))};
+  if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(3);
+  setReplicateThreads(1);  // no other thread's stack or heap arena
+  try {
+    runReplicates(static_cast<int>(mostReplicates(1)), 1, 5, firstDraw(),
+                  [](int done, int) { return done < 10; });
+  } catch (const Cancelled&) {
+    _exit(0);
+  } catch (const std::bad_alloc&) {
+    _exit(1);
+  } catch (...) {
+    _exit(2);
+  }
+  _exit(4);
+}
+
+TEST(BootstrapEngineDeathTest, TheStoreGrowsAsReplicatesAreDone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers map far more address space than a cap allows";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(cancelLargeRunUnderCap(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -235,5 +235,37 @@ TEST(DeformationGrid, Refusals) {
               "not a finite number");
 }
 
+// A grid no figure can draw is refused, with the bound of the magnification
+// or the reason its points cannot be drawn.
+TEST(DeformationGrid, RefusesWhatCannotBeDrawn) {
+  const Landmarks from = referenceLandmarks();
+  const Landmarks to = bentLandmarks();
+  EXPECT_EQ(deformationGrid(from, to, kMostGridMagnification).lines.size(), 20u);
+  struct Case {
+    const char* label;
+    Landmarks to;
+    double magnification;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"beyond the bound", to, 1e300,
+       "A deformation grid's magnification must be at most 1e+06; asked for 1e+300"},
+      {"just beyond it", to, 1.000001e6,
+       "A deformation grid's magnification must be at most 1e+06; asked for 1e+06"},
+      {"negative", to, -2e6,
+       "A deformation grid's magnification must be at most 1e+06; asked for -2e+06"},
+      // The reference scaled to just short of the largest double: the
+      // landmarks are finite, the grid's margins beyond them are not.
+      {"points overflow",
+       from * (0.95 * std::numeric_limits<double>::max() / from.cwiseAbs().maxCoeff()), 1.0,
+       "The deformation grid at magnification 1 has points that are not finite numbers, so "
+       "no figure can draw it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    expectError([&] { deformationGrid(from, c.to, c.magnification); }, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace morvane

@@ -37,6 +37,24 @@ bool onOff(const std::string& key, const std::string& value, const std::string& 
   throw Error(usage + ", not \"" + key + "=" + value + "\"");
 }
 
+// The largest component or group number a line takes: six digits, far more
+// than the components any morphospace has or the groups any session loads.
+constexpr int kMostComponentNumber = 999'999;
+
+// Digits only, for a number above kMostComponentNumber.
+bool beyondMostComponent(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::size_t first = text.find_first_not_of('0');
+  return first != std::string::npos && text.size() - first > 6;
+}
+
+// A number above kMostGridMagnification, infinity among them.
+bool beyondMostMagnification(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && v > kMostGridMagnification;
+}
+
 // A whole number from 1, as written (no sign, no fraction).
 std::optional<int> componentNumber(const std::string& text) {
   if (text.empty() || text.size() > 6 ||
@@ -79,6 +97,12 @@ MorphospaceRequest parseMorphospaceLine(const std::string& rest) {
           comma == std::string::npos ? std::nullopt : componentNumber(value.substr(0, comma));
       const std::optional<int> y =
           comma == std::string::npos ? std::nullopt : componentNumber(value.substr(comma + 1));
+      if (comma != std::string::npos && (beyondMostComponent(value.substr(0, comma)) ||
+                                         beyondMostComponent(value.substr(comma + 1)))) {
+        throw Error("morphospace needs pcs= as two different component numbers from 1 to " +
+                    std::to_string(kMostComponentNumber) +
+                    " (and at most the components the morphospace has), not \"pcs=" + value + "\"");
+      }
       if (!x || !y || *x == *y) {
         throw Error("morphospace needs pcs= as two different component numbers from 1, such as "
                     "pcs=1,2, not \"pcs=" +
@@ -149,11 +173,20 @@ DeformationGridRequest parseDeformationGridLine(const std::string& rest) {
   for (const auto& [key, value] : keyValues(rest, usage)) {
     if (key == "group" || key == "pc") {
       const std::optional<int> n = componentNumber(value);
+      if (beyondMostComponent(value)) {
+        throw Error(key + "= needs a whole number from 1 to " +
+                    std::to_string(kMostComponentNumber) + ", not \"" + value + "\"");
+      }
       if (!n) throw Error(key + "= needs a whole number from 1, not \"" + value + "\"");
       (key == "group" ? r.group : r.pc) = *n;
       (key == "group" ? group : pc) = true;
     } else if (key == "score" || key == "magnification") {
       const std::optional<double> v = finiteNumber(value);
+      if (key == "magnification" && beyondMostMagnification(value)) {
+        throw Error(sprintf("magnification= needs a number above 0 and at most %g, not \"",
+                            {kMostGridMagnification}) +
+                    value + "\"");
+      }
       if (!v || (key == "magnification" && !(*v > 0.0))) {
         throw Error(key + (key == "score" ? "= needs a number" : "= needs a number above 0") +
                     ", not \"" + value + "\"");

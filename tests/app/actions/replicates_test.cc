@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,13 +95,8 @@ const Step kSteps[] = {
 // Every step in a session of its own over the ape data with the files the
 // steps need, figure 6 shown or not; each step's report in order, after
 // looking at the session's figures after each step.
-std::vector<std::string> runEveryStep(bool replicates,
-                                      const std::function<void(const Step&, HeadlessUi&)>& after) {
-  HeadlessUi ui;
-  Random random{1};
-  Session session{ui, random};
-  session.start();
-  ui.figures().showReplicates(replicates);
+// The ape groups loaded with a grand mean, targets, protocol and subclades.
+void loadEverythingTheStepsNeed(HeadlessUi& ui, Session& session) {
   ui.queueAnswer(FileChoice{apesFolder(), "groups.chain"});
   session.action("LoadFileList");
   session.action("ComputeGrand");
@@ -112,6 +108,16 @@ std::vector<std::string> runEveryStep(bool replicates,
     session.action(action);
   }
   ui.takeEvents();
+}
+
+std::vector<std::string> runEveryStep(bool replicates,
+                                      const std::function<void(const Step&, HeadlessUi&)>& after) {
+  HeadlessUi ui;
+  Random random{1};
+  Session session{ui, random};
+  session.start();
+  ui.figures().showReplicates(replicates);
+  loadEverythingTheStepsNeed(ui, session);
   random.seed(42);
   std::vector<std::string> reports;
   for (const Step& step : kSteps) {
@@ -153,6 +159,55 @@ TEST(ReplicatesFigure, EveryRunDrawsItsQuantitiesOnlyWhenAskedAndReportsAsBefore
   });
   ASSERT_EQ(plain.size(), std::size(kSteps));
   EXPECT_EQ(shown, plain);
+}
+
+// Every run with replicates, at the largest count its setting takes (BootBox
+// 10000000, 1000 for the squared count of the hierarchical bootstrap, and
+// one more permutation or draw than allowed), refused before anything is
+// drawn with a message that names the most it takes; nothing else happens.
+TEST(ReplicatesFigure, AnImpossibleCountIsRefusedWithItsLimit) {
+  HeadlessUi ui;
+  Random random{1};
+  Session session{ui, random};
+  session.start();
+  ui.figures().showReplicates(true);
+  loadEverythingTheStepsNeed(ui, session);
+  const std::string results = ui.getString("ResultsBox").first();
+  // "A run of R replicates of W value(s) each is too large: at most M
+  // replicates of W value(s) each fit the 256 MiB a run keeps its values in",
+  // M being 2^25 / W.
+  const std::regex store(
+      "console: A run of ([0-9]+) replicates of ([0-9]+) values? each is too large: at most "
+      "([0-9]+) replicates of \\2 values? each fit the 256 MiB a run keeps its values in");
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.run);
+    std::string expected;
+    if (!step.function) {
+      const bool squared = std::string(step.run) == "BootCalcHD";
+      ui.setValue("BootBox", squared ? 1000 : 10'000'000);
+      session.action(step.run);
+      const std::vector<HeadlessUi::Event> events = ui.takeEvents();
+      ASSERT_EQ(events.size(), 1u);
+      const std::string said = describeEvent(events[0]);
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(said, m, store)) << said;
+      EXPECT_EQ(m[1].str(), squared ? "100000000" : "1000000000");
+      EXPECT_EQ(std::stoll(m[3].str()), (1LL << 25) / std::stoll(m[2].str()));
+    } else {
+      if (std::string(step.run) == kCompareDisparityFunction) {
+        session.run(CompareDisparityRequest{ComparedMetric::kProcrustesVariance, 10'000'001});
+        expected = "console: The number of permutations must be from 1 to 10000000; got 10000001";
+      } else {
+        session.run(RarefySpecimensRequest{ComparedMetric::kProcrustesVariance, 100'001, {}});
+        expected = "console: The number of draws must be from 40 to 100000; got 100001";
+      }
+      const std::vector<HeadlessUi::Event> events = ui.takeEvents();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(describeEvent(events[0]), expected);
+    }
+    EXPECT_EQ(ui.getString("ResultsBox").first(), results);
+    EXPECT_EQ(ui.figures().all().count(kReplicatesFigure), 0u);
+  }
 }
 
 }  // namespace
