@@ -68,6 +68,7 @@ TEST_F(BoxesOfTheGroups, AReportOrAnEditedBoxIsLeftAsItIs) {
   loadGroup("gorm.txt");
   fire("MorvaneSwitch('PairDistBet')");
   const QString report = boxText(window(), "ResultsBox");
+  ASSERT_FALSE(report.startsWith(QStringLiteral("Successful load"))) << "no report";
   fire("MorvaneSwitch('ComputeGrand')");
   EXPECT_EQ(boxText(window(), "ResultsBox"), report);
 
