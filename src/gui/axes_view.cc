@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -190,6 +191,7 @@ AxesView::AxesView(QCustomPlot* plot)
   plot_->xAxis2->setTickLabels(false);
   plot_->yAxis2->setTickLabels(false);
   connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::fitRanges);
+  connect(plot_, &QCustomPlot::afterLayout, this, &AxesView::thinPanelTicks);
 }
 
 void AxesView::planLooks(const std::vector<const Series*>& order) {
@@ -292,58 +294,170 @@ void AxesView::showLegend(bool on) {
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 }
 
-void AxesView::placeLegend() {
-  QCPLegend* legend = plot_->legend;
-  if (!legend->visible()) return;
-  QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
-  const int index = inset->elements(false).indexOf(legend);
-  if (index < 0) return;
-  // Every point as the pixel at its centre and the half size of its marker.
-  // Hidden curves count too: an export lays the plot out with its curves
-  // hidden, and must place the legend as the window does.
-  struct Point {
+namespace {
+
+// What a legend could hide, in pixels: each marker as its centre and half its
+// size, each line piece with half its pen's width.
+struct Drawn {
+  struct Mark {
     QPointF at;
     double radius;
   };
-  std::vector<Point> points;
-  for (int i = 0; i < plot_->plottableCount(); ++i) {
-    const auto* curve = qobject_cast<QCPCurve*>(plot_->plottable(i));
+  struct Piece {
+    QLineF line;
+    double halfWidth;
+  };
+  std::vector<Mark> marks;
+  std::vector<Piece> pieces;
+};
+
+// Hidden curves count too: an export lays the plot out with its curves
+// hidden, and must place the legend as the window does.
+Drawn drawnIn(QCustomPlot* plot) {
+  Drawn drawn;
+  for (int i = 0; i < plot->plottableCount(); ++i) {
+    const auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
     if (curve == nullptr) continue;
-    const double radius = curve->scatterStyle().isNone() ? 0.0 : curve->scatterStyle().size() / 2.0;
+    const QCPAxis* x = curve->keyAxis();
+    const QCPAxis* y = curve->valueAxis();
+    const bool marks = !curve->scatterStyle().isNone();
+    const double radius = marks ? curve->scatterStyle().size() / 2.0 : 0.0;
+    const bool lines = curve->lineStyle() != QCPCurve::lsNone && curve->pen().style() != Qt::NoPen;
+    const double halfWidth = std::max(1.0, curve->pen().widthF()) / 2.0;
+    std::optional<QPointF> previous;
     for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
-      if (!std::isfinite(it->key) || !std::isfinite(it->value)) continue;
-      points.push_back(
-          {QPointF(plot_->xAxis->coordToPixel(it->key), plot_->yAxis->coordToPixel(it->value)),
-           radius});
+      if (!std::isfinite(it->key) || !std::isfinite(it->value)) {
+        previous.reset();
+        continue;
+      }
+      const QPointF at(x->coordToPixel(it->key), y->coordToPixel(it->value));
+      if (marks) drawn.marks.push_back({at, radius});
+      if (lines && previous) drawn.pieces.push_back({QLineF(*previous, at), halfWidth});
+      previous = at;
     }
   }
+  return drawn;
+}
+
+// Whether a line piece crosses box or lies in it.
+bool meets(const QLineF& line, const QRectF& box) {
+  if (box.contains(line.p1()) || box.contains(line.p2())) return true;
+  const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                          {box.topRight(), box.bottomRight()},
+                          {box.bottomRight(), box.bottomLeft()},
+                          {box.bottomLeft(), box.topLeft()}};
+  for (const QLineF& edge : edges) {
+    if (line.intersects(edge, nullptr) == QLineF::BoundedIntersection) return true;
+  }
+  return false;
+}
+
+bool hidesAny(const QRectF& box, const Drawn& drawn) {
+  for (const Drawn::Mark& m : drawn.marks) {
+    if (box.adjusted(-m.radius, -m.radius, m.radius, m.radius).contains(m.at)) return true;
+  }
+  for (const Drawn::Piece& p : drawn.pieces) {
+    if (meets(p.line, box.adjusted(-p.halfWidth, -p.halfWidth, p.halfWidth, p.halfWidth))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The row of the plot's layout that holds element (in its first column).
+int rowOf(QCPLayoutGrid* layout, QCPLayoutElement* element) {
+  for (int row = 0; row < layout->rowCount(); ++row) {
+    if (layout->element(row, 0) == element) return row;
+  }
+  return layout->rowCount();
+}
+
+}  // namespace
+
+bool AxesView::placeLegend() {
+  QCPLegend* legend = plot_->legend;
+  if (!legend->visible()) return false;
+  QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
+  const int index = inset->elements(false).indexOf(legend);
+  if (index < 0) return false;
+  const Drawn drawn = drawnIn(plot_);
   // The corners in order of preference, where the legend always was first.
   const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
                                    Qt::AlignBottom | Qt::AlignRight,
                                    Qt::AlignBottom | Qt::AlignLeft};
-  Qt::Alignment best = corners[0];
-  std::size_t fewest = points.size() + 1;
   for (const Qt::Alignment corner : corners) {
     inset->setInsetAlignment(index, corner);
     inset->update(QCPLayoutElement::upLayout);
-    const QRectF box = legend->rect();
-    std::size_t hidden = 0;
-    for (const Point& p : points) {
-      if (box.adjusted(-p.radius, -p.radius, p.radius, p.radius).contains(p.at)) ++hidden;
-    }
-    if (hidden < fewest) {
-      fewest = hidden;
-      best = corner;
-    }
+    if (!hidesAny(legend->outerRect(), drawn)) return false;
   }
-  inset->setInsetAlignment(index, best);
-  inset->update(QCPLayoutElement::upLayout);
+  putLegendOutside();
+  return true;
+}
+
+void AxesView::putLegendOutside() {
+  QCPLegend* legend = plot_->legend;
+  QCPLayoutGrid* layout = plot_->plotLayout();
+  QCPAxisRect* rect = plot_->axisRect();
+  rect->insetLayout()->take(legend);
+  const QSize area = rect->outerRect().size();
+  // Beside the axis rectangle the legend is one column, as inside it; above
+  // it, as many columns as the width holds.
+  const QSize column = legend->minimumOuterSizeHint();
+  int widest = 1;
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
+  }
+  const int spacing = legend->columnSpacing();
+  const int columns = std::clamp((area.width() + spacing) / (widest + spacing), 1,
+                                 std::max(1, legend->itemCount()));
+  legend->setWrap(columns);
+  legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+  const QSize rows = legend->minimumOuterSizeHint();
+  // Where it leaves the axis rectangle the more room; above on a tie.
+  const double besideRoom = double(std::max(0, area.width() - column.width())) * area.height();
+  const double aboveRoom = double(area.width()) * std::max(0, area.height() - rows.height());
+  const int row = rowOf(layout, rect);
+  outside_ = new QCPLayoutGrid;
+  if (aboveRoom >= besideRoom) {
+    // A row of its own above the axis rectangle, the legend in its middle.
+    layout->insertRow(row);
+    layout->addElement(row, 0, outside_);
+    layout->setRowStretchFactor(row, 0.001);
+    outside_->addElement(0, 0, new QCPLayoutElement(plot_));
+    outside_->addElement(0, 1, legend);
+    outside_->addElement(0, 2, new QCPLayoutElement(plot_));
+    outside_->setColumnStretchFactor(1, 0.001);
+    outside_->setMargins(QMargins(0, 0, 0, 0));
+  } else {
+    // A column of its own at the right, the legend at its top.
+    legend->setWrap(0);
+    legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+    layout->addElement(row, 1, outside_);
+    layout->setColumnStretchFactor(1, 0.001);
+    outside_->addElement(0, 0, legend);
+    outside_->addElement(1, 0, new QCPLayoutElement(plot_));
+    outside_->setRowStretchFactor(0, 0.001);
+    outside_->setMargins(QMargins(0, rect->margins().top(), int(kEdgePixels), 0));
+  }
+}
+
+bool AxesView::bringLegendInside() {
+  if (!outside_) return false;
+  QCPLegend* legend = plot_->legend;
+  outside_->take(legend);
+  plot_->plotLayout()->remove(outside_);
+  plot_->plotLayout()->simplify();
+  legend->setWrap(0);
+  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
+  plot_->axisRect()->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+  return true;
 }
 
 void AxesView::build(const PlotAxes& axes) {
   if (!plot_) return;
   plot_->clearPlottables();
   plot_->clearItems();
+  bringLegendInside();
   if (!axes.panels().empty()) {
     buildPanels(axes);
     return;
@@ -428,6 +542,26 @@ void AxesView::setTitle(const QString& title) {
 
 void AxesView::fitRanges() {
   if (!plot_ || showsPanels()) return;
+  // While the user looks around, the legend stays where it was put; else it
+  // is placed anew for the present size, starting from its corner of the
+  // axis rectangle. Moved out of the rectangle or back in, it changes the
+  // rectangle's size: the plot is laid out again, and the ranges fitted.
+  if (!view_.moved && bringLegendInside()) layOutAgain();
+  fitToAxisRect();
+  if (!view_.moved && placeLegend()) {
+    layOutAgain();
+    fitToAxisRect();
+  }
+}
+
+void AxesView::layOutAgain() {
+  for (const auto phase :
+       {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout}) {
+    plot_->plotLayout()->update(phase);
+  }
+}
+
+void AxesView::fitToAxisRect() {
   const QRect rect = plot_->axisRect()->rect();
   if (rect.width() <= 0 || rect.height() <= 0) return;
   // Limits fitted to the data keep a few pixels free on every side, so that
@@ -461,8 +595,6 @@ void AxesView::fitRanges() {
   plot_->yAxis2->setRange(y);
   // The ticks were laid out for the ranges before; lay them out again.
   plot_->axisRect()->update(QCPLayoutElement::upPreparation);
-  // While the user looks around, the legend stays where it was put.
-  if (!view_.moved) placeLegend();
 }
 
 void AxesView::setNavigable(bool on) {
@@ -578,18 +710,6 @@ void AxesView::onWheel(QWheelEvent* event) {
 
 // ---- figures of panels ------------------------------------------------------
 
-namespace {
-
-// The row of the plot's layout that holds element (its one column).
-int rowOf(QCPLayoutGrid* layout, QCPLayoutElement* element) {
-  for (int row = 0; row < layout->rowCount(); ++row) {
-    if (layout->element(row, 0) == element) return row;
-  }
-  return layout->rowCount();
-}
-
-}  // namespace
-
 void AxesView::buildPanels(const PlotAxes& axes) {
   QCPLayoutGrid* layout = plot_->plotLayout();
   if (!showsPanels()) {
@@ -676,6 +796,79 @@ void AxesView::addPanel(const PlotAxes& panel, QCPLayoutGrid* cell, QCPLegend* l
   }
   for (QCPAxis* axis : {y, rect->axis(QCPAxis::atRight)}) {
     axis->setRange(yRange.lower - yPad, yRange.upper + yPad);
+  }
+}
+
+namespace {
+
+// The most ticks an axis of a panel gets (QCustomPlot's own count) and the
+// fewest.
+constexpr int kMostPanelTicks = 5;
+constexpr int kFewestPanelTicks = 2;
+
+// Whether the labels of ticks, drawn along axis at the axis' tick label font,
+// keep at least half a line of room between each other: side by side on a
+// horizontal axis, one above the other on a vertical one.
+bool labelsKeepApart(const QCPAxis* axis, const QVector<double>& ticks,
+                     const QVector<QString>& labels) {
+  const QFontMetricsF metrics(axis->tickLabelFont());
+  const bool across = axis->orientation() == Qt::Horizontal;
+  const double room = metrics.height() / 2.0;
+  std::optional<std::pair<double, double>> previous;  // centre and half extent
+  for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
+    if (!axis->range().contains(ticks[i])) continue;
+    const double at = axis->coordToPixel(ticks[i]);
+    const double half = (across ? metrics.boundingRect(labels[i]).width() : metrics.height()) / 2.0;
+    if (previous && std::abs(at - previous->first) < previous->second + half + room) return false;
+    previous = {at, half};
+  }
+  return true;
+}
+
+// The ticker for axis whose labels keep apart (labelsKeepApart): QCustomPlot's
+// own with the most ticks that do, or, when even the fewest run into each
+// other, every other of those ticks, every fourth, and so on.
+QSharedPointer<QCPAxisTicker> thinnedTicker(const QCPAxis* axis, const QLocale& locale) {
+  const QString format = axis->numberFormat();
+  const QChar formatChar = format.isEmpty() ? QLatin1Char('g') : format.at(0);
+  QVector<double> ticks;
+  QVector<QString> labels;
+  const auto keepApart = [&](QCPAxisTicker& ticker) {
+    ticks.clear();
+    labels.clear();
+    ticker.generate(axis->range(), locale, formatChar, axis->numberPrecision(), ticks, nullptr,
+                    &labels);
+    return labelsKeepApart(axis, ticks, labels);
+  };
+  QSharedPointer<QCPAxisTicker> ticker(new QCPAxisTicker);
+  for (int count = kMostPanelTicks; count >= kFewestPanelTicks; --count) {
+    ticker->setTickCount(count);
+    if (keepApart(*ticker)) return ticker;
+  }
+  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : axis->range().size();
+  QSharedPointer<QCPAxisTickerFixed> fixed(new QCPAxisTickerFixed);
+  fixed->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+  for (int every = 2; every <= 64; every *= 2) {
+    fixed->setTickStep(every * step);
+    if (keepApart(*fixed)) break;
+  }
+  return fixed;
+}
+
+}  // namespace
+
+void AxesView::thinPanelTicks() {
+  if (!plot_ || !showsPanels()) return;
+  const std::pair<QCPAxis::AxisType, QCPAxis::AxisType> sides[] = {
+      {QCPAxis::atBottom, QCPAxis::atTop}, {QCPAxis::atLeft, QCPAxis::atRight}};
+  for (QCPAxisRect* rect : plot_->axisRects()) {
+    for (const auto& [labelled, opposite] : sides) {
+      QCPAxis* axis = rect->axis(labelled);
+      axis->setTicker(thinnedTicker(axis, plot_->locale()));
+      rect->axis(opposite)->setTicker(axis->ticker());
+    }
+    // The ticks again, for the tickers set.
+    rect->update(QCPLayoutElement::upPreparation);
   }
 }
 

@@ -10,13 +10,16 @@
 // data is cut off.
 //
 // The View options only add to this: with the legend on, every group of
-// specimens has a colour of its own and the legend sits in the corner where it
-// hides the fewest points; with the means on top, the means and the grand mean
-// are drawn last, larger and on a white outline.
+// specimens has a colour of its own; with the means on top, the means and the
+// grand mean are drawn last, larger and on a white outline. A legend (the View
+// option's or the figure's own) never hides what is drawn: it sits in the
+// first corner where it covers no marker and no line, or else outside the
+// axis rectangle, above it or at its right.
 //
 // A figure of panels (PlotAxes::panels) shows each panel in an axis rectangle
 // of its own, in a grid under the figure's title, with the ranges of its
-// limits; the View options and the navigation leave such a figure alone.
+// limits and no more ticks than its labels have room for; the View options
+// and the navigation leave such a figure alone.
 //
 // A navigable view lets the user look closer: the wheel zooms about the
 // pointer, a drag with the left button pans, a double click shows the whole
@@ -81,8 +84,12 @@ class AxesView : public QObject {
   bool showsWhole() const { return !view_.moved; }
 
  private:
-  // Sets the ranges for the axis rectangle's present size (after each layout).
+  // Sets the ranges for the axis rectangle's present size and places the
+  // legend (after each layout).
   void fitRanges();
+  void fitToAxisRect();
+  // The layout's three passes again, after the legend moved.
+  void layOutAgain();
   void setTitle(const QString& title);
   void addCurve(const Series& s);
   QCPCurve* addCurve(const Series& s, QCPAxis* x, QCPAxis* y);
@@ -97,9 +104,24 @@ class AxesView : public QObject {
   bool showsPanels() const { return !panels_.isNull(); }
   void addLandmarkNumbers(const Series& s);
   void showLegend(bool on);
-  // Moves the legend into the corner of the axis rectangle where it hides
-  // the fewest points, for the ranges in force.
-  void placeLegend();
+  // Moves the legend into the first corner of the axis rectangle (top right,
+  // top left, bottom right, bottom left) where it hides nothing drawn, for
+  // the ranges in force: no marker and no line. When every corner would
+  // hide something, it goes outside the axis rectangle (putLegendOutside)
+  // and this returns true (the plot is to be laid out again).
+  bool placeLegend();
+  // The legend above the axis rectangle, in as many columns as its width
+  // holds, or beside it at its right in one column: where the rectangle
+  // keeps the larger area, above on a tie.
+  void putLegendOutside();
+  // The legend back in its corner of the axis rectangle, if it was outside
+  // (then true).
+  bool bringLegendInside();
+  // Each axis of each panel gets as many ticks as it can label without the
+  // labels running into each other (five at most, as QCustomPlot gives;
+  // below two, every other of those, every fourth, ...); the unlabelled axes
+  // opposite follow them. After every layout, for the panels' sizes.
+  void thinPanelTicks();
 
   // How the View options draw a series, where that differs from the model.
   struct Look {
@@ -134,7 +156,8 @@ class AxesView : public QObject {
   QPointer<QCustomPlot> plot_;
   QPointer<QCPTextElement> title_;
   QPointer<QCPLayoutGrid> panels_;
-  QPointer<QCPAxisRect> ownRect_;  // the plot's own, while panels show
+  QPointer<QCPAxisRect> ownRect_;    // the plot's own, while panels show
+  QPointer<QCPLayoutGrid> outside_;  // holds the legend outside the axis rectangle
   View view_;
   QList<QMetaObject::Connection> navigation_;
   bool pressed_ = false;   // the left button went down in the axis rectangle

@@ -150,6 +150,12 @@ ControlText QtUi::getString(const std::string& tag) {
   throw Error("The control tagged \"" + tag + "\" has no String");
 }
 
+std::optional<ControlText> QtUi::stringSet(const std::string& tag) const {
+  const auto it = lastSet_.find(tag);
+  if (it == lastSet_.end()) return std::nullopt;
+  return it->second;
+}
+
 void QtUi::setString(const std::string& tag, const ControlText& value) {
   QWidget* widget = control(tag);
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) {

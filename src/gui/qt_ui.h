@@ -73,6 +73,9 @@ class QtUi : public UserInterface {
   ControlText getString(const std::string& tag) override;
   void setString(const std::string& tag, const ControlText& value) override;
   double getValue(const std::string& tag) override;
+  // The String last set on the text box tagged tag (by an action or the
+  // window), unless the user has typed in the box since.
+  std::optional<ControlText> stringSet(const std::string& tag) const;
   void setValue(const std::string& tag, double value) override;
 
   void msgbox(const std::string& text) override;

@@ -11,6 +11,7 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
     : ui_(ui),
       recorder_(ui, session, seed),
       status_(ui.window(), ui, session),
+      boxes_(ui, session),
       file_(ui, session, recorder_, status_, ui.window()->fileMenu(), ui.window()->toolsMenu()),
       report_(ui, recorder_, ui.window()->fileMenu(), file_.entriesEnd()),
       morphospace_(ui, session, recorder_, status_, ui.window()->morphospaceMenu()),
@@ -22,6 +23,7 @@ WindowSteps::WindowSteps(QtUi& ui, Session& session, std::uint64_t seed)
   ui_.setListener(this);
   recorder_.setStepEnded([this](const GrandMeanStep& step) {
     status_.showGrandMean(step);
+    boxes_.stepEnded(step.typeBefore);
     morphospace_.stepEnded();
   });
   status_.showSeed(seed);

@@ -7,9 +7,9 @@
 // status bar and the title.
 //
 // This object puts them together: the record (StepRecorder), what the window
-// says (WindowStatus), the callbacks' steps (CallbackSteps) and each menu
-// family's entries, and it hears for them what the user does through the
-// window's dialogs.
+// says (WindowStatus), its boxes naming the groups (GroupBoxes), the
+// callbacks' steps (CallbackSteps) and each menu family's entries, and it
+// hears for them what the user does through the window's dialogs.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "gui/callback_steps.h"
 #include "gui/compare_menu.h"
 #include "gui/file_menu.h"
+#include "gui/group_boxes.h"
 #include "gui/morphospace_menu.h"
 #include "gui/qt_ui.h"
 #include "gui/report_menu.h"
@@ -61,6 +62,7 @@ class WindowSteps : private QtUi::Listener {
   QtUi& ui_;
   StepRecorder recorder_;
   WindowStatus status_;
+  GroupBoxes boxes_;
   FileMenu file_;
   ReportMenu report_;
   MorphospaceMenu morphospace_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -18,6 +19,7 @@
 
 #include "display/plot.h"
 #include "gui/axes_view.h"
+#include "plot_checks.h"
 
 namespace morvane::gui {
 namespace {
@@ -367,41 +369,88 @@ TEST_F(AxesViewOptionsTest, TheLegendLeavesACrowdedCorner) {
   EXPECT_EQ(pointsUnderLegend(), 0);
 }
 
-// A crowd in every corner, thinner in each: the legend takes the thinnest.
-TEST_F(AxesViewOptionsTest, TheLegendGoesWhereItHidesTheFewestPoints) {
+// A crowd in every corner, or lines through every corner (as a deformation
+// grid draws, whose points all lie outside the legend): the legend goes
+// outside the axis rectangle and covers nothing.
+TEST_F(AxesViewOptionsTest, WhenEveryCornerHoldsDataTheLegendGoesOutside) {
   struct Crowd {
     double x0, y0;
     int n;
   };
-  // Top right, top left, bottom left, bottom right: 16 x 16 down to 7 x 7.
   const Crowd crowds[] = {{7, 7, 16}, {0, 7, 13}, {0, 0, 10}, {7, 0, 7}};
-  std::vector<double> x, y;
+  std::vector<double> cx, cy;
   for (const Crowd& c : crowds) {
     for (int i = 0; i < c.n; ++i) {
       for (int j = 0; j < c.n; ++j) {
-        x.push_back(c.x0 + 3.0 * i / (c.n - 1));
-        y.push_back(c.y0 + 3.0 * j / (c.n - 1));
+        cx.push_back(c.x0 + 3.0 * i / (c.n - 1));
+        cy.push_back(c.y0 + 3.0 * j / (c.n - 1));
       }
     }
   }
-  specimens(x, y, "ro", "crowds");
-  drawWith(legendOn());
-  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
-  const int hidden = pointsUnderLegend();
-  EXPECT_GT(hidden, 0);
-  for (const Qt::Alignment corner : {Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
-                                     Qt::AlignBottom | Qt::AlignLeft}) {
-    plot_.axisRect()->insetLayout()->setInsetAlignment(0, corner);
-    plot_.axisRect()->insetLayout()->update(QCPLayoutElement::upLayout);
-    EXPECT_GT(pointsUnderLegend(), hidden);
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+  };
+  const Case cases[] = {
+      {"crowds of points", [&] { specimens(cx, cy, "ro", "crowds"); }},
+      {"two crossing lines",
+       [&] {
+         specimens({0, 10}, {0, 10}, "b-", "rising");
+         specimens({0, 10}, {10, 0}, "r-", "falling");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    axes_.cla();
+    c.draw();
+    drawWith(legendOn());
+    for (int round = 0; round < 2; ++round) {  // the same however often it is drawn
+      plot_.replot();
+      ASSERT_TRUE(plot_.legend->visible());
+      EXPECT_EQ(plot_.axisRect()->insetLayout()->elements(false).indexOf(plot_.legend), -1);
+      EXPECT_FALSE(plot_.legend->outerRect().intersects(plot_.axisRect()->rect()));
+      EXPECT_EQ(testing::coveredByLegend(plot_), 0);
+    }
   }
+  // A plot with room in a corner has its legend there again.
+  axes_.cla();
+  specimens({0, 5}, {5, 0}, "ro", "two");
+  drawWith(legendOn());
+  EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignRight);
+  EXPECT_EQ(testing::coveredByLegend(plot_), 0);
+}
 
-  // The same plot at the same size has it in the same place, however often
-  // it is drawn; another size is laid out anew.
-  view_->draw(axes_);
-  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
-  plot_.replot();
-  EXPECT_EQ(legendCorner(), Qt::AlignBottom | Qt::AlignRight);
+// A point near each corner: in a small plot the legend would cover one
+// wherever it went, so it stands outside; in a large one the top right
+// corner has room. The place follows the plot's size, both ways.
+TEST_F(AxesViewOptionsTest, TheLegendIsPlacedAnewForEverySize) {
+  specimens({0, 10, 1, 9, 1, 9}, {0, 10, 1, 1, 9, 9}, "ro", "near the corners");
+  drawWith(legendOn());
+  const auto inside = [this] {
+    return plot_.axisRect()->insetLayout()->elements(false).indexOf(plot_.legend) >= 0;
+  };
+  const QSize sizes[] = {{400, 300}, {1200, 900}, {400, 300}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    plot_.resize(size);
+    plot_.setViewport(QRect(QPoint(0, 0), size));
+    plot_.replot();
+    EXPECT_EQ(inside(), size.width() > 400);
+    if (inside()) {
+      EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignRight);
+    }
+    EXPECT_EQ(testing::coveredByLegend(plot_), 0);
+  }
+}
+
+// A line through the top right corner: no point of it is there, but the
+// legend goes to the top left all the same.
+TEST_F(AxesViewOptionsTest, TheLegendLeavesACornerALineCrosses) {
+  specimens({0, 10, 5}, {0, 0, 5}, "ro", "points");
+  specimens({7, 10}, {10, 7}, "b-", "a line");
+  drawWith(legendOn());
+  EXPECT_EQ(legendCorner(), Qt::AlignTop | Qt::AlignLeft);
+  EXPECT_EQ(testing::coveredByLegend(plot_), 0);
 }
 
 TEST_F(AxesViewOptionsTest, OnATieTheLegendStaysTopRight) {

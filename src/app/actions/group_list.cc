@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/control_tags.h"
+#include "app/group_list_texts.h"
 #include "app/actions/actions.h"
 #include "app/shape_display.h"
 #include "platform/text.h"
@@ -34,9 +35,7 @@ void step(ActionContext& c, const std::string& numberTag, int direction,
   const double n = std::clamp(*read + direction, 1.0, static_cast<double>(s.count));
   const int g = static_cast<int>(n) - 1;
   c.ui.setString(numberTag, ControlText::text(num2str(n)));
-  c.ui.setString(nameTag,
-                 ControlText::text(sprintf("File: %s \n  %3.0f Specimens  \n  %3.0f Landmarks",
-                                           {s.fname[g], s.datam[g], (s.datan[g] - 1) / 2.0})));
+  c.ui.setString(nameTag, ControlText::text(activeGroupText(s, g)));
 }
 
 void showActive(ActionContext& c, const std::string& tag, const char* style) {
@@ -81,14 +80,7 @@ void ListLoad(ActionContext& c) {
       }
     }
   }
-  static const char* const kStatus[] = {
-      "\n\nNo grand mean currently active",
-      "\n\nGrand Mean of all specimens",
-      "\n\nGrand Mean from all group means",
-      "\n\nUser loaded Grand Mean",
-  };
-  const int type = std::clamp(st.grandmeantype, 0, 3);
-  c.report(strcat({s, sprintf(kStatus[type])}));
+  c.report(strcat({s, grandMeanStatusLine(st.grandmeantype)}));
 }
 
 void Active1Up(ActionContext& c) { step(c, tags::kActive1Box, +1, "NameBox1"); }
