@@ -12,7 +12,6 @@
 #include "disparity/principal_components.h"
 #include "platform/dense.h"
 #include "platform/error.h"
-#include "platform/numeric.h"
 #include "platform/text.h"
 
 namespace morvane {
@@ -193,7 +192,7 @@ double productOfRanges(const MatrixRef& points) {
 double ellipsoidVolume(const MatrixRef& points) {
   const char* what = "ellipsoid volume";
   checkSpanningPoints(points, what);
-  const ColVector lambda = eigSymmetric(cov(points)).values;  // ascending
+  const ColVector lambda = symmetricEigenvalues(covarianceAbout(points, centroid(points)));
   // A variance below kRelativeVariance of the largest is rounding: the points
   // lie in fewer dimensions.
   const double largest = lambda(lambda.size() - 1);

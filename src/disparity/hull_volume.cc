@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "disparity/hull_volume.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,6 +56,18 @@ class ErrorText {
   FILE* file_;
 };
 
+// qh_getarea (the facets' areas and the hull's volume into qh->totvol) with
+// qhull's error exit set to return here, as qh_new_qhull sets it for its own
+// work: an error in it gives its exit code instead of jumping into a frame
+// that has returned. No object with a destructor lives in this frame.
+int getArea(qhT* qh) {
+  qh->NOerrexit = False;
+  const int code = setjmp(qh->errexit);
+  if (code == 0) qh_getarea(qh, qh->facet_list);
+  qh->NOerrexit = True;
+  return code;
+}
+
 std::string flatMessage(Eigen::Index q, const std::string& reason) {
   std::string out = sprintf("The %s is zero: the specimens lie in fewer than %i dimensions, or "
                             "too near it to measure",
@@ -92,16 +105,16 @@ double hullVolume(const MatrixRef& points) {
     for (Eigen::Index c = 0; c < q; ++c) coords[static_cast<std::size_t>(r * q + c)] = points(r, c);
   }
   ErrorText errors;
+  if (errors.file() == nullptr) {
+    throw Error(sprintf("The %s cannot be computed: out of memory", {kWhat}));
+  }
   auto qh = std::make_unique<qhT>();
   qh_zero(qh.get(), errors.file());
   char options[] = "qhull Qt";
-  const int exitcode = qh_new_qhull(qh.get(), static_cast<int>(q), static_cast<int>(n),
-                                    coords.data(), False, options, nullptr, errors.file());
-  double volume = 0.0;
-  if (exitcode == qh_ERRnone) {
-    qh_getarea(qh.get(), qh->facet_list);
-    volume = qh->totvol;
-  }
+  int exitcode = qh_new_qhull(qh.get(), static_cast<int>(q), static_cast<int>(n), coords.data(),
+                              False, options, nullptr, errors.file());
+  if (exitcode == qh_ERRnone) exitcode = getArea(qh.get());
+  const double volume = exitcode == qh_ERRnone ? qh->totvol : 0.0;
   qh_freeqhull(qh.get(), !qh_ALL);
   int curlong = 0;
   int totlong = 0;

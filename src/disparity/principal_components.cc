@@ -17,22 +17,6 @@ constexpr Eigen::Index kBlockRows = 2048;
 // (1e-14 or so in a coordinate) vary by about its square.
 constexpr double kLeastVariance = 1e-28;
 
-// The covariance matrix (p square, divided by n - 1) of the rows of x about
-// their mean c.
-Eigen::MatrixXd covarianceAbout(const Matrix& x, const RowVector& c) {
-  const Eigen::Index p = x.cols();
-  Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(p, p);
-  Matrix block;
-  for (Eigen::Index start = 0; start < x.rows(); start += kBlockRows) {
-    const Eigen::Index rows = std::min(kBlockRows, x.rows() - start);
-    block = x.middleRows(start, rows).rowwise() - c;
-    cov.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
-  }
-  cov = cov.selfadjointView<Eigen::Lower>();
-  cov /= static_cast<double>(x.rows() - 1);
-  return cov;
-}
-
 // Turns each column of v so that its entry of largest magnitude (the first
 // such) is positive.
 void turnColumns(Matrix& v) {
@@ -46,6 +30,20 @@ void turnColumns(Matrix& v) {
 }
 
 }  // namespace
+
+Eigen::MatrixXd covarianceAbout(const MatrixRef& x, const RowRef& c) {
+  const Eigen::Index p = x.cols();
+  Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(p, p);
+  Matrix block;
+  for (Eigen::Index start = 0; start < x.rows(); start += kBlockRows) {
+    const Eigen::Index rows = std::min(kBlockRows, x.rows() - start);
+    block = x.middleRows(start, rows).rowwise() - c;
+    cov.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
+  }
+  cov = cov.selfadjointView<Eigen::Lower>();
+  cov /= static_cast<double>(x.rows() - 1);
+  return cov;
+}
 
 PrincipalComponents principalComponents(const Matrix& points, Eigen::Index cap) {
   const Eigen::Index n = points.rows();

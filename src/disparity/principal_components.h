@@ -21,6 +21,10 @@ struct PrincipalComponents {
   Matrix scores;          // n x m: the points less centre, on the components
 };
 
+// The covariance matrix (p x p, divided by n - 1) of the rows of x (n x p,
+// n >= 2) about c (1 x p, their mean), summed a block of rows at a time.
+Eigen::MatrixXd covarianceAbout(const MatrixRef& x, const RowRef& c);
+
 // points: n x p, n >= 2. The components kept are those with non-zero variance,
 // at most cap (at most n - 1 and p; with tangent coordinates of k landmarks
 // also 2k - 4); each is turned so that its loading of largest magnitude is
