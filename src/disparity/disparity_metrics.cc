@@ -248,26 +248,29 @@ double meanNearestNeighbourDistance(const MatrixRef& points) {
 double spanningTreeLength(const MatrixRef& points) {
   checkMetricPoints(points, 1, "minimum spanning tree length");
   // Prim's algorithm on the complete graph, O(n^2 q): the tree grows from
-  // specimen 0, each step by the specimen nearest to it; outside[i] is the
-  // squared distance of specimen i to the tree (-1 once it joins).
-  const Eigen::Index n = points.rows();
-  std::vector<double> outside(static_cast<std::size_t>(n), std::numeric_limits<double>::infinity());
+  // specimen 0, each step by the specimen nearest to it. outside holds the
+  // specimens not yet joined, reach[k] the squared distance of outside[k] to
+  // the tree; a joined specimen leaves both (the last entry takes its place).
+  const auto n = static_cast<std::size_t>(points.rows());
+  std::vector<Eigen::Index> outside(n - 1);
+  for (std::size_t k = 0; k + 1 < n; ++k) outside[k] = static_cast<Eigen::Index>(k + 1);
+  std::vector<double> reach(n - 1, std::numeric_limits<double>::infinity());
   double length = 0.0;
   Eigen::Index joined = 0;
-  outside[0] = -1.0;
-  for (Eigen::Index step = 1; step < n; ++step) {
-    Eigen::Index next = -1;
-    for (Eigen::Index i = 0; i < n; ++i) {
-      double& d = outside[static_cast<std::size_t>(i)];
-      if (d < 0.0) continue;
-      d = std::min(d, squaredDistance(points, joined, i));
-      // The first candidate is taken whatever its value, so that a distance
-      // that is not a number cannot leave next unset.
-      if (next < 0 || d < outside[static_cast<std::size_t>(next)]) next = i;
+  while (!outside.empty()) {
+    // The first candidate is taken unless a nearer one is found, so that a
+    // distance that is not a number cannot leave none taken.
+    std::size_t nearest = 0;
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+      reach[k] = std::min(reach[k], squaredDistance(points, joined, outside[k]));
+      if (reach[k] < reach[nearest]) nearest = k;
     }
-    length += std::sqrt(outside[static_cast<std::size_t>(next)]);
-    outside[static_cast<std::size_t>(next)] = -1.0;
-    joined = next;
+    length += std::sqrt(reach[nearest]);
+    joined = outside[nearest];
+    outside[nearest] = outside.back();
+    reach[nearest] = reach.back();
+    outside.pop_back();
+    reach.pop_back();
   }
   return length;
 }
