@@ -212,7 +212,7 @@ lines <- c(
   set_lines("tangent", "tangent", pooled, rep(0, ncol(pooled)), FALSE),
   set_lines("pc4", "components 4", pc4$x, pc4$g, TRUE),
   set_lines(sprintf("share%g", 100 * share), sprintf("share %g %d", share, share_q),
-            pcs$x, pcs$g, share_q <= 8),
+            pcs$x, pcs$g, share_q <= 6),
   "set box", "space points 3",
   apply(box, 1, function(p) paste("point", fmt(p))),
   paste("grandmean", fmt(box_g)),

@@ -77,10 +77,12 @@ std::span<const DisparityMetricEntry> disparityMetricTable();
 // the names there are.
 const DisparityMetricEntry& findDisparityMetric(std::string_view name);
 
-// The hull volume refuses more axes than this: the number of facets of a
-// hull grows so fast with the dimension that beyond it the computation runs
-// for hours and fills memory.
-inline constexpr int kMostHullAxes = 8;
+// The hull volume refuses more axes than this: the number of a hull's facets
+// grows so fast with the dimension that beyond it the computation runs for
+// minutes and fills memory. (qhull on 1000 normal points: 17,000 facets in 6
+// axes, 0.1 s; 92,000 in 7, 1.8 s; 500,000 in 8, 15 s; the more points, the
+// worse.)
+inline constexpr int kMostHullAxes = 6;
 
 // The checks the metrics share; what is the metric's display name. Throws
 // Error for points of no axis or fewer than least (1 or 2) rows, and

@@ -141,7 +141,7 @@ TEST(DisparityMetricsCrosscheck, AgreeWithR) {
           "The ellipsoid volume is zero: the specimens lie in fewer than 16 dimensions");
       testing::expectError(
           [&] { findDisparityMetric("hull-volume").compute(space.points, space.grandMean); },
-          "The convex hull volume takes at most 8 axes; these points have 16");
+          "The convex hull volume takes at most 6 axes; these points have 16");
     }
   }
 }

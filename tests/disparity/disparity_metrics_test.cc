@@ -318,7 +318,7 @@ TEST(DisparityMetrics, Refusals) {
   flat.col(2) = flat.col(0) - 2.0 * flat.col(1);  // a plane through the origin
   Matrix nan = twenty;
   nan(4, 1) = kNaN;
-  const Matrix nine = scattered(30, 9, 4);
+  const Matrix seven = scattered(30, 7, 4);
   const RowVector g3 = RowVector::Zero(3);
   struct Case {
     const char* name;
@@ -355,8 +355,8 @@ TEST(DisparityMetrics, Refusals) {
       {"hull-volume", nan, g3,
        "The convex hull volume needs finite coordinates; a specimen has one that is not a "
        "number"},
-      {"hull-volume", nine, RowVector::Zero(9),
-       "The convex hull volume takes at most 8 axes; these points have 9 (choose fewer "
+      {"hull-volume", seven, RowVector::Zero(7),
+       "The convex hull volume takes at most 6 axes; these points have 7 (choose fewer "
        "principal components)"},
       {"displacement", twenty, RowVector::Zero(2),
        "The displacement needs the grand mean's point in the group's space, 3 numbers; it has 2"},
