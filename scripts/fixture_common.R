@@ -53,3 +53,34 @@ angle <- function(a, b) procdist(a, b, type = "Riemannian")
 
 # Numbers as the fixtures hold them: 17 significant digits, blank-separated.
 fmt <- function(v) paste(sprintf("%.17g", v), collapse = " ")
+
+# The tangent coordinates of the shapes x (K x 2 x N) at their exact full
+# Procrustes mean, by two routes checked against each other: procGPA(x, scale
+# = TRUE, tangentcoords = "partial", eigen2d = TRUE)'s tan (one column per
+# specimen, in its Helmert basis), and a direct computation (each specimen as
+# complex numbers z, centred and of unit size, turned by the phase of z* mu,
+# then less its projection onto mu); every distance of the two agrees to
+# 1e-12. Returns tan, the mean (x1 y1 ... xK yK, centred, unit size) and
+# landmarks: the direct coordinates as rows x1 y1 ... xK yK (N x 2K), on the
+# landmarks, with the point of tangency mu at the origin.
+tangent <- function(x, what) {
+  mu <- full_mean(x, what)
+  exact <- procGPA(x, scale = TRUE, tangentcoords = "partial", eigen2d = TRUE,
+                   distances = FALSE)
+  if (residual_distance(mu, exact$mshape) > 1e-11) stop(paste("the means differ for", what))
+  m <- complex(real = exact$mshape[, 1], imaginary = exact$mshape[, 2])
+  direct <- sapply(seq_len(dim(x)[3]), function(i) {
+    z <- complex(real = x[, 1, i], imaginary = x[, 2, i])
+    z <- z - mean(z)
+    z <- z / sqrt(sum(Mod(z)^2))
+    z <- z * sum(Conj(z) * m) / Mod(sum(Conj(z) * m))
+    v <- c(Re(z), Im(z))
+    mv <- c(Re(m), Im(m))
+    v - sum(v * mv) * mv
+  })
+  gap <- max(abs(as.matrix(dist(t(direct))) - as.matrix(dist(t(exact$tan)))))
+  if (gap > 1e-12) stop(sprintf("%s: the tangent distances differ by %g", what, gap))
+  k <- dim(x)[1]
+  landmarks <- t(direct[as.vector(rbind(seq_len(k), k + seq_len(k))), , drop = FALSE])
+  list(tan = exact$tan, mean = as.vector(t(exact$mshape)), landmarks = landmarks)
+}

@@ -26,9 +26,10 @@
 # orthonormal, so the Euclidean distances (all that the measures use) are
 # those of the coordinates on the landmarks. The script checks procGPA's
 # exact mean against its own iteration (full_mean in fixture_common.R), and
-# the tangent coordinates against a direct computation here (each specimen as
-# complex numbers z, centred and of unit size, turned by the phase of z* mu,
-# then less its projection onto mu): every distance agrees to 1e-12.
+# the tangent coordinates against a direct computation (tangent in
+# fixture_common.R: each specimen as complex numbers z, centred and of unit
+# size, turned by the phase of z* mu, then less its projection onto mu): every
+# distance agrees to 1e-12.
 #
 # The measures of a set of n specimens with tangent points t_i and mean point
 # m (the fixture's keys in brackets):
@@ -74,28 +75,6 @@ source(file.path(script_dir(), "fixture_common.R"))
 root <- dirname(script_dir())
 apes <- file.path(root, "examples", "data", "apes")
 out_path <- file.path(root, "tests", "data", "group_comparison_crosscheck.txt")
-
-# The tangent coordinates (one column per specimen, Helmert basis) and the
-# mean of the shapes x (K x 2 x N), both routes checked as said above.
-tangent <- function(x, what) {
-  mu <- full_mean(x, what)
-  exact <- procGPA(x, scale = TRUE, tangentcoords = "partial", eigen2d = TRUE,
-                   distances = FALSE)
-  if (residual_distance(mu, exact$mshape) > 1e-11) stop(paste("the means differ for", what))
-  m <- complex(real = exact$mshape[, 1], imaginary = exact$mshape[, 2])
-  direct <- sapply(seq_len(dim(x)[3]), function(i) {
-    z <- complex(real = x[, 1, i], imaginary = x[, 2, i])
-    z <- z - mean(z)
-    z <- z / sqrt(sum(Mod(z)^2))
-    z <- z * sum(Conj(z) * m) / Mod(sum(Conj(z) * m))
-    v <- c(Re(z), Im(z))
-    mv <- c(Re(m), Im(m))
-    v - sum(v * mv) * mv
-  })
-  gap <- max(abs(as.matrix(dist(t(direct))) - as.matrix(dist(t(exact$tan)))))
-  if (gap > 1e-12) stop(sprintf("%s: the tangent distances differ by %g", what, gap))
-  list(tan = exact$tan, mean = as.vector(t(exact$mshape)))
-}
 
 squares_about <- function(t, centre) sum((t - centre)^2)
 measures <- function(t) {

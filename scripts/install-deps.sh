@@ -11,6 +11,8 @@ packages=(
   libeigen3-dev libcli11-dev libgtest-dev libbenchmark-dev
   # nettle-dev: the SHA-256 of a report's input files
   nettle-dev
+  # libqhull-dev: the convex hull volume among the disparity metrics
+  libqhull-dev
   # help2man: the manual page, made from --help; man-db: the test that reads it
   help2man man-db
   # qt6-svg-dev: the tests read the SVG figures back with Qt's renderer

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "disparity/principal_components.h"
 #include "disparity/tangent_coordinates.h"
 #include "platform/dense.h"
 #include "platform/error.h"
@@ -14,16 +15,6 @@
 
 namespace morvane {
 namespace {
-
-// The covariance and the scores go through the specimens this many rows at a
-// time, so that neither needs a second copy of all of them.
-constexpr Eigen::Index kBlockRows = 2048;
-
-// A variance below this fraction of the largest is rounding, not shape.
-constexpr double kRelativeVariance = 1e-12;
-// Nor is one below this: unit-size shapes that differ only by rounding
-// (1e-14 or so in a coordinate) vary by about its square.
-constexpr double kLeastVariance = 1e-28;
 
 // The report's table of group means shows at most this many components.
 constexpr int kReportedComponents = 4;
@@ -38,34 +29,6 @@ Eigen::Index checkedSpecimens(GroupsRef groups) {
                 " loaded");
   }
   return n;
-}
-
-// The covariance matrix (2k square, divided by n - 1) of the rows of x about
-// their mean c.
-Eigen::MatrixXd covarianceAbout(const Matrix& x, const RowVector& c) {
-  const Eigen::Index p = x.cols();
-  Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(p, p);
-  Matrix block;
-  for (Eigen::Index start = 0; start < x.rows(); start += kBlockRows) {
-    const Eigen::Index rows = std::min(kBlockRows, x.rows() - start);
-    block = x.middleRows(start, rows).rowwise() - c;
-    cov.selfadjointView<Eigen::Lower>().rankUpdate(block.transpose());
-  }
-  cov = cov.selfadjointView<Eigen::Lower>();
-  cov /= static_cast<double>(x.rows() - 1);
-  return cov;
-}
-
-// Turns each column of v so that its entry of largest magnitude (the first
-// such) is positive.
-void turnColumns(Matrix& v) {
-  for (Eigen::Index j = 0; j < v.cols(); ++j) {
-    Eigen::Index largest = 0;
-    for (Eigen::Index i = 1; i < v.rows(); ++i) {
-      if (std::abs(v(i, j)) > std::abs(v(largest, j))) largest = i;
-    }
-    if (v(largest, j) < 0.0) v.col(j) = -v.col(j);
-  }
 }
 
 // A label as a CSV field: quoted (quotes doubled) when it holds a comma, a
@@ -115,44 +78,23 @@ ShapePca shapePca(GroupsRef groups, const RowRef& grandmean) {
   out.group = std::move(fitted.group);
   out.specimen = std::move(fitted.specimen);
 
-  out.centre = out.tangent.colwise().sum() / static_cast<double>(n);
-  const Eigen::MatrixXd cov = covarianceAbout(out.tangent, out.centre);
-  SymmetricEigen eigen;
+  // Four directions of the tangent plane (the two translations, the turn
+  // and the size) carry no variance, and n specimens span at most n - 1
+  // directions about their mean.
+  PrincipalComponents pcs;
   try {
-    eigen = eigSymmetric(cov);
+    pcs = principalComponents(out.tangent, std::min(n - 1, 2 * k - 4));
   } catch (const Error&) {
     throw Error("The principal components of shape could not be computed from these data");
   }
-
-  // The solver gives the eigenvalues in ascending order; the components go
-  // from the largest down. Four directions of the tangent plane (the two
-  // translations, the turn and the size) carry no variance, and n specimens
-  // span at most n - 1 directions about their mean.
-  const Eigen::Index cap = std::min(n - 1, 2 * k - 4);
-  const double largest = std::max(eigen.values(p - 1), 0.0);
-  const double least = std::max(kRelativeVariance * largest, kLeastVariance);
-  Eigen::Index m = 0;
-  while (m < cap && eigen.values(p - 1 - m) > least) ++m;
-
-  out.loadings.resize(p, m);
-  out.eigenvalues.resize(m);
-  for (Eigen::Index j = 0; j < m; ++j) {
-    out.loadings.col(j) = eigen.vectors.col(p - 1 - j);
-    out.eigenvalues(j) = eigen.values(p - 1 - j);
-  }
-  turnColumns(out.loadings);
+  out.centre = std::move(pcs.centre);
+  out.loadings = std::move(pcs.loadings);
+  out.eigenvalues = std::move(pcs.eigenvalues);
   // Percent of the total variance, the trace, which the components kept hold
   // all of but rounding.
-  const double total = cov.trace();
+  const double total = pcs.total;
   out.percent = out.eigenvalues * (total > 0.0 ? 100.0 / total : 0.0);
-
-  out.scores.resize(n, m);
-  Matrix block;
-  for (Eigen::Index start = 0; start < n; start += kBlockRows) {
-    const Eigen::Index rows = std::min(kBlockRows, n - start);
-    block = out.tangent.middleRows(start, rows).rowwise() - out.centre;
-    out.scores.middleRows(start, rows).noalias() = block * out.loadings;
-  }
+  out.scores = std::move(pcs.scores);
   return out;
 }
 

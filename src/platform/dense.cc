@@ -120,6 +120,19 @@ Eigen::Vector2d eigenvaluesSymmetric(const Eigen::Matrix2d& a) {
   return Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(a, Eigen::EigenvaluesOnly).eigenvalues();
 }
 
+ColVector symmetricEigenvalues(const MatrixRef& a) {
+  checkSquare(a, "The eigen-decomposition");
+  if (a.rows() == 0) return ColVector(0);
+  if (!a.allFinite()) {
+    throw Error("The eigen-decomposition needs a matrix of finite numbers (it holds Inf or NaN)");
+  }
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(a, Eigen::EigenvaluesOnly);
+  if (solver.info() != Eigen::Success) {
+    throw Error("The eigen-decomposition did not converge");
+  }
+  return solver.eigenvalues();
+}
+
 Eigen::VectorXcd dominantEigenvector(const Eigen::MatrixXcd& hermitian) {
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXcd> solver(hermitian);
   // The eigenvalues come ascending: the last vector is the one.

@@ -37,6 +37,10 @@ struct SymmetricEigen2 {
 SymmetricEigen2 eigSymmetric2(const Eigen::Matrix2d& a);
 // Its eigenvalues alone, ascending.
 Eigen::Vector2d eigenvaluesSymmetric(const Eigen::Matrix2d& a);
+// The eigenvalues alone of a symmetric matrix (n x n, the lower triangle
+// read), ascending: a third of the work of eigSymmetric. Throws Error as
+// eigSymmetric does.
+ColVector symmetricEigenvalues(const MatrixRef& a);
 
 // The unit eigenvector of the largest eigenvalue of a Hermitian matrix (n x n,
 // the lower triangle read), its phase as the solver leaves it.

@@ -111,11 +111,26 @@ TEST(EigSymmetric, KnownAnswers) {
   EXPECT_NEAR(std::abs(e2.vectors(1, 1)), std::sqrt(0.5), kFewUlps);
   EXPECT_EQ(eigenvaluesSymmetric(a), e2.values);
   EXPECT_EQ(eigSymmetric(MatrixRef(Matrix(0, 0))).values.size(), 0);
+
+  // The eigenvalues alone: those of the whole decomposition.
+  const Matrix b = rowsOf(3, 3, {4, 1, 0.5, 1, 3, -1, 0.5, -1, 2});
+  const ColVector alone = symmetricEigenvalues(b);
+  const ColVector whole = eigSymmetric(b).values;
+  ASSERT_EQ(alone.size(), 3);
+  for (Eigen::Index i = 0; i < 3; ++i) EXPECT_NEAR(alone(i), whole(i), kFewUlps);
+  EXPECT_NEAR(alone.sum(), 9, kFewUlps);  // the trace
+  EXPECT_EQ(symmetricEigenvalues(MatrixRef(Matrix(0, 0))).size(), 0);
 }
 
 TEST(EigSymmetric, Refusals) {
   expectError([] { eigSymmetric(rowsOf(1, 2, {1, 2})); }, "needs a square matrix");
   expectError([] { eigSymmetric(rowsOf(2, 2, {1, kNaN, kNaN, 1})); }, "(it holds Inf or NaN)");
+  expectError([] { symmetricEigenvalues(rowsOf(1, 2, {1, 2})); }, "needs a square matrix");
+  expectError(
+      [] {
+        symmetricEigenvalues(rowsOf(2, 2, {1, kNaN, kNaN, 1}));
+      },
+      "(it holds Inf or NaN)");
   DenseSolvers solvers;
   ColVector values;
   Matrix vectors;
