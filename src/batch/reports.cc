@@ -167,6 +167,7 @@ std::optional<std::string> cannotWrite(const std::string& path) {
   std::error_code ec;
   const fs::path p(path);
   if (fs::is_directory(p, ec)) return "it is a folder";
+  if (std::optional<std::string> why = cannotReplace(path)) return why;
   const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
   if (access(folder.c_str(), W_OK) != 0)

@@ -14,7 +14,8 @@
 namespace morvane {
 
 // Why a file cannot be written at path (its folder missing or not writable,
-// or it is a folder), or nothing when it can. Writes nothing that stays.
+// or it is a folder, a device or anything else than a regular file), or
+// nothing when it can. Writes nothing that stays.
 std::optional<std::string> cannotWrite(const std::string& path);
 
 // A report with its date (now), Morvane's version and build, and seed.
