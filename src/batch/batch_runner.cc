@@ -459,15 +459,10 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
                           drawing, record);
   if (status == kBatchBadScript) return status;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    // Again after the run: the files it saved exist now, and the files it
-    // read that no line names (those a chain file lists) are known.
-    std::optional<std::string> why = clashWithScript(paths[i], scriptPath, options.script, lines);
-    const auto input =
-        std::find_if(report.inputs.begin(), report.inputs.end(),
-                     [&](const ReportInput& in) { return sameFile(paths[i], in.path); });
-    if (!why && input != report.inputs.end())
-      why = "it is " + input->path + ", which the session read";
-    if (why) {
+    // Again after the run, for the files it saved, which exist now
+    // (writeSessionReport refuses the files it read).
+    if (const std::optional<std::string> why =
+            clashWithScript(paths[i], scriptPath, options.script, lines)) {
       err << "cannot write the report " << options.reports[i] << ": " << *why << '\n';
       status = kBatchFailed;
       continue;

@@ -201,6 +201,15 @@ SessionReport startReport(std::uint64_t seed) {
 
 void writeSessionReport(SessionReport& report, const std::string& path,
                         const BatchDrawing& drawing) {
+  // Not over the data: the files the session read (those a chain file lists
+  // too) are known only once it has run.
+  for (const ReportInput& input : report.inputs) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && fs::equivalent(path, input.path, ec)) {
+      throw Error("Cannot write the report " + path + ": it is " + input.path +
+                  ", which the session read");
+    }
+  }
   for (ReportStep& step : report.steps) {
     for (ReportFigure& f : step.figures) {
       if (!f.svg.empty()) continue;

@@ -22,7 +22,8 @@ std::optional<std::string> cannotWrite(const std::string& path);
 SessionReport startReport(std::uint64_t seed);
 
 // Draws the report's figures and writes it to path: a PDF when path ends in
-// .pdf (any letter case), else an HTML page. Throws Error when it cannot;
+// .pdf (any letter case), else an HTML page. Throws Error when it cannot,
+// or when path is one of the report's input files (by any name or link);
 // any file at path is then left as it was.
 void writeSessionReport(SessionReport& report, const std::string& path,
                         const BatchDrawing& drawing);

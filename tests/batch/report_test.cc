@@ -324,7 +324,7 @@ TEST_F(Report, AReportNeverReplacesTheScriptOrWhatTheSessionUses) {
     const bool regular = fs::is_regular_file(path);
     const std::string before = regular ? slurp(path) : "";
     EXPECT_EQ(write(path), morvane::kBatchFailed);
-    EXPECT_EQ(err_.str().rfind("cannot write the report " + path.string() + ": it is ", 0), 0u)
+    EXPECT_EQ(err_.str().rfind("cannot write the report " + path.string() + ": ", 0), 0u)
         << err_.str();
     EXPECT_NE(err_.str().find(c.errorHas), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str().empty(), c.beforeRun) << out_.str();
