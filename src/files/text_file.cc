@@ -103,9 +103,10 @@ void replaceWith(const std::string& named, const fs::path& target,
     if (error == 0) error = writeAll(fd, piece);
   }
   if (error == 0 && exists) {
-    // The replaced file's permissions, and its owner where that may be given.
-    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    // The replaced file's owner where that may be given (as root), and its
+    // permissions, after the owner, which would clear a set-group bit.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   }
   // On the disk before it takes the old file's name, so that a crash leaves
   // the old file or the new one whole. A file system that cannot sync
@@ -144,8 +145,8 @@ void writeTextFile(const std::string& path, std::string_view content, bool appen
   if (append) {
     std::error_code ec;
     if (fs::exists(target, ec)) {
-      std::ifstream in(target, std::ios::binary);
       errno = 0;
+      std::ifstream in(target, std::ios::binary);
       if (!in) throw Error("Cannot append to " + path + ": " + reason(errno));
       std::ostringstream buffer;
       buffer << in.rdbuf();
