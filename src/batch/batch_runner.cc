@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <variant>
@@ -187,6 +188,44 @@ std::vector<ReportFigure> changedFigures(const Figures& figures, const ViewOptio
   return out;
 }
 
+// Whether a and b name one file (through links, or as hard links of it).
+bool sameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
+}
+
+// The files a script names, with the number of the line that names each:
+// the answers, as a dialog to open and as one to save takes them, and the
+// landmark files and classifiers of import lines.
+std::vector<std::pair<int, fs::path>> namedFiles(const std::vector<Instruction>& script) {
+  std::vector<std::pair<int, fs::path>> named;
+  for (const Instruction& ins : script) {
+    if (const AnswerRequest* answer = std::get_if<AnswerRequest>(&ins.step)) {
+      if (answer->toOpen) named.emplace_back(ins.lineNumber, answer->toOpen->path());
+      if (answer->toSave) named.emplace_back(ins.lineNumber, answer->toSave->path());
+    } else if (const ImportRequest* import = std::get_if<ImportRequest>(&ins.step)) {
+      named.emplace_back(ins.lineNumber, import->path);
+      if (!import->classifier.empty()) named.emplace_back(ins.lineNumber, import->classifier);
+    }
+  }
+  return named;
+}
+
+// Why a report cannot go to path: it is the script itself, or a file a line
+// of the script names (one it reads, or one it saved).
+std::optional<std::string> clashWithScript(const fs::path& path, const fs::path& scriptPath,
+                                           const std::string& scriptName,
+                                           const std::vector<Instruction>& script) {
+  if (sameFile(path, scriptPath)) return "it is the session script " + scriptName;
+  for (const auto& [line, named] : namedFiles(script)) {
+    if (sameFile(path, named)) {
+      return "it is " + named.string() + ", which line " + std::to_string(line) + " of " +
+             scriptName + " names";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FileChoice scriptPathIn(const fs::path& folder, const std::string& written) {
@@ -234,6 +273,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
   Random random = options.seed ? Random(*options.seed) : Random();
   SessionFiles files(scriptFolder);
   if (!record.sandbox.empty()) files.keepWithin(record.sandbox, record.readsWithin);
+  if (!record.scriptFile.empty()) files.keepIntact(record.scriptFile);
   const ScopedFileTrail trail(files);
   SessionReport* report = record.report;
   std::vector<std::string> settings;
@@ -383,16 +423,30 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     return kBatchBadScript;
   }
   PlayRecord record{fs::absolute(options.script).parent_path(), {}, nullptr};
+  record.scriptFile = fs::absolute(options.script).string();
   if (options.reports.empty()) {
     return playScript(*text, options.script, options, out, err, drawing, record);
   }
 
-  // Reports are asked for: their files must be writable before the session
-  // runs, and the run needs a seed to name.
+  // Reports are asked for: their files must be writable, and none may be the
+  // script or a file it reads, before the session runs; the run needs a seed
+  // to name.
+  std::vector<Instruction> lines;
+  try {
+    const fs::path outputFolder = options.outputDir.empty() ? fs::path(record.scriptFolder)
+                                                            : fs::absolute(options.outputDir);
+    lines = parseScript(*text, options.script, fs::absolute(record.scriptFolder).lexically_normal(),
+                        outputFolder.lexically_normal());
+  } catch (const Error&) {
+    // playScript says which line cannot be read.
+  }
+  const fs::path scriptPath = fs::absolute(options.script);
   std::vector<std::string> paths;
   for (const std::string& path : options.reports) {
     paths.push_back(fs::absolute(path).lexically_normal().string());
-    if (const std::optional<std::string> why = cannotWrite(paths.back())) {
+    std::optional<std::string> why = cannotWrite(paths.back());
+    if (!why) why = clashWithScript(paths.back(), scriptPath, options.script, lines);
+    if (why) {
       err << "cannot write the report " << path << ": " << *why << '\n';
       return kBatchFailed;
     }
@@ -405,6 +459,14 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
                           drawing, record);
   if (status == kBatchBadScript) return status;
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    // Again after the run, for the files it saved, which exist now
+    // (writeSessionReport refuses the files it read).
+    if (const std::optional<std::string> why =
+            clashWithScript(paths[i], scriptPath, options.script, lines)) {
+      err << "cannot write the report " << options.reports[i] << ": " << *why << '\n';
+      status = kBatchFailed;
+      continue;
+    }
     try {
       writeSessionReport(report, paths[i], drawing);
     } catch (const std::exception& e) {

@@ -99,6 +99,8 @@ struct PlayRecord {
   bool readsWithin = false;         // with a sandbox: nothing is read from
                                     // outside it either
   PlayWatch watch = {};             // told how far the play is; may stop it
+  std::string scriptFile = {};      // nonempty: the script file played, which
+                                    // no save of the session may replace
 };
 
 // A path written in a script line as the runner takes it: relative to folder

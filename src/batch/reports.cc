@@ -454,6 +454,7 @@ std::optional<std::string> cannotWrite(const std::string& path) {
   std::error_code ec;
   const fs::path p(path);
   if (fs::is_directory(p, ec)) return "it is a folder";
+  if (std::optional<std::string> why = cannotReplace(path)) return why;
   const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
   if (!fs::is_directory(folder, ec)) return "the folder " + folder.string() + " does not exist";
   if (access(folder.c_str(), W_OK) != 0)
@@ -487,6 +488,15 @@ SessionReport startReport(std::uint64_t seed) {
 
 void writeSessionReport(SessionReport& report, const std::string& path,
                         const BatchDrawing& drawing) {
+  // Not over the data: the files the session read (those a chain file lists
+  // too) are known only once it has run.
+  for (const ReportInput& input : report.inputs) {
+    std::error_code ec;
+    if (fs::exists(path, ec) && fs::equivalent(path, input.path, ec)) {
+      throw Error("Cannot write the report " + path + ": it is " + input.path +
+                  ", which the session read");
+    }
+  }
   for (ReportStep& step : report.steps) {
     for (ReportFigure& f : step.figures) {
       if (!f.svg.empty()) continue;

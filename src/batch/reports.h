@@ -16,14 +16,16 @@
 namespace morvane {
 
 // Why a file cannot be written at path (its folder missing or not writable,
-// or it is a folder), or nothing when it can. Writes nothing that stays.
+// or it is a folder, a device or anything else than a regular file), or
+// nothing when it can. Writes nothing that stays.
 std::optional<std::string> cannotWrite(const std::string& path);
 
 // A report with its date (now), Morvane's version and build, and seed.
 SessionReport startReport(std::uint64_t seed);
 
 // Draws the report's figures and writes it to path: a PDF when path ends in
-// .pdf (any letter case), else an HTML page. Throws Error when it cannot;
+// .pdf (any letter case), else an HTML page. Throws Error when it cannot,
+// or when path is one of the report's input files (by any name or link);
 // any file at path is then left as it was.
 void writeSessionReport(SessionReport& report, const std::string& path,
                         const BatchDrawing& drawing);

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/error.h"
+
 namespace morvane {
 namespace fs = std::filesystem;
 
@@ -45,12 +47,17 @@ std::string SessionFiles::reading(const std::string& path) {
   return target == p ? path : target.string();
 }
 
+void SessionFiles::keepIntact(fs::path file) { intact_ = std::move(file); }
+
 std::string SessionFiles::writing(const std::string& path) {
   const fs::path p = normal(path);
+  std::error_code ec;
+  if (!intact_.empty() && fs::exists(p, ec) && fs::equivalent(p, intact_, ec)) {
+    throw Error("Cannot write " + path + ": it is the session script being played");
+  }
   written_.insert(p.string());
   if (sandbox_.empty()) return path;
   const fs::path target = inSandbox(p) ? p : mirrored(p);
-  std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   return target.string();
 }

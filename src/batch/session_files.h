@@ -27,7 +27,12 @@ class SessionFiles : public FileTrail {
   // run reads nothing but what was put in the sandbox.
   void keepWithin(std::filesystem::path sandbox, bool readsToo = false);
 
+  // From now on, a file written that is file (the same file, whatever the
+  // path) is refused: the session script played, which no save may replace.
+  void keepIntact(std::filesystem::path file);
+
   std::string reading(const std::string& path) override;
+  // Throws Error when path is the file kept intact.
   std::string writing(const std::string& path) override;
   std::string folder(const std::string& path, bool forWriting) override;
 
@@ -48,6 +53,7 @@ class SessionFiles : public FileTrail {
 
   std::filesystem::path scriptFolder_;
   std::filesystem::path sandbox_;
+  std::filesystem::path intact_;
   bool readsToo_ = false;
   std::vector<std::string> inputs_;
   std::set<std::string> seen_, written_;

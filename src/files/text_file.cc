@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -19,57 +23,138 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string reason() { return errno != 0 ? std::strerror(errno) : "unknown error"; }
+std::string reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+// The file a save replaces for path: the end of its links, when it is one.
+fs::path saveTarget(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved;
+}
+
+std::optional<std::string> notRegular(const fs::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return std::nullopt;  // none, or open will say why
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  const char* kind = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISFIFO(st.st_mode)                     ? "a named pipe"
+                     : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                : "something";
+  return std::string("it is ") + kind + ", not a regular file, and a save replaces only a " +
+         "regular file";
+}
+
+// A new file in folder under a short name of its own, opened for writing;
+// throws Error for path when none can be made.
+int openTemporary(const fs::path& folder, const std::string& named, fs::path& temp) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device rd;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = ".morvane-";
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(rd)];
+    temp = folder / name;
+    // 0666 less the umask, as any new file of the user's.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) throw Error("Cannot write " + named + ": " + reason(errno));
+  }
+  throw Error("Cannot write " + named + ": no free temporary name in " + folder.string());
+}
+
+// Writes every byte of piece to fd; the error number when a write fails.
+int writeAll(int fd, std::string_view piece) {
+  while (!piece.empty()) {
+    const ssize_t n = ::write(fd, piece.data(), piece.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    piece.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The file a save of path replaces, refused (Error, naming it named) when it
+// is no regular file.
+fs::path replaceable(const std::string& path, const std::string& named) {
+  const fs::path target = saveTarget(pathToWrite(path));
+  if (const std::optional<std::string> why = notRegular(target)) {
+    throw Error("Cannot write " + named + ": " + *why);
+  }
+  return target;
+}
+
+// The pieces, one after the other, as the new content of target, the file a
+// save replaces; messages name it named.
+void replaceWith(const std::string& named, const fs::path& target,
+                 std::initializer_list<std::string_view> pieces) {
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  // Beside the target, so that the final rename stays on one disk.
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path temp;
+  const int fd = openTemporary(folder, named, temp);
+  int error = 0;
+  for (std::string_view piece : pieces) {
+    if (error == 0) error = writeAll(fd, piece);
+  }
+  if (error == 0 && exists) {
+    // The replaced file's owner where that may be given (as root), and its
+    // permissions, after the owner, which would clear a set-group bit.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  }
+  // On the disk before it takes the old file's name, so that a crash leaves
+  // the old file or the new one whole. A file system that cannot sync
+  // (EINVAL) has nothing to wait for.
+  if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temp.c_str());
+    throw Error("Cannot write " + named + ": " + reason(error));
+  }
+  // The rename itself on the disk; where the folder cannot be synced, the
+  // file is still whole under one name or the other.
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
 
 }  // namespace
 
-void writeTextFile(const std::string& path, std::string_view content, bool append) {
-  std::error_code ec;
-  // A link is written through: the file it points to is replaced, not the link.
-  fs::path target(pathToWrite(path));
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    const fs::path resolved = fs::weakly_canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  std::string old;
-  const bool exists = fs::exists(target, ec);
-  if (exists && fs::is_directory(target, ec)) {
-    throw Error("Cannot write " + path + ": it is a folder");
-  }
-  if (append && exists) {
-    std::ifstream in(target, std::ios::binary);
-    if (!in) throw Error("Cannot append to " + path + ": " + reason());
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    old = buffer.str();
-  }
+std::optional<std::string> cannotReplace(const std::string& path) {
+  return notRegular(saveTarget(path));
+}
 
-  // A temporary name beside the target, so the final rename stays on one disk.
-  std::random_device rd;
-  fs::path temp = target;
-  temp += ".morvane-" + std::to_string(rd()) + ".tmp";
-  errno = 0;
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) throw Error("Cannot write " + path + ": " + reason());
-  bool ok = std::fwrite(old.data(), 1, old.size(), f) == old.size();
-  ok = ok && std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  ok = (std::fflush(f) == 0) && ok;
-  const std::string why = reason();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    fs::remove(temp, ec);
-    throw Error("Cannot write " + path + ": " + why);
+void replaceFile(const std::string& path, std::string_view bytes, const std::string& named) {
+  const std::string& name = named.empty() ? path : named;
+  replaceWith(name, replaceable(path, name), {bytes});
+}
+
+void writeTextFile(const std::string& path, std::string_view content, bool append) {
+  // Checked before reading, so that a named pipe is never waited on.
+  const fs::path target = replaceable(path, path);
+  std::string old;
+  if (append) {
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+      errno = 0;
+      std::ifstream in(target, std::ios::binary);
+      if (!in) throw Error("Cannot append to " + path + ": " + reason(errno));
+      std::ostringstream buffer;
+      buffer << in.rdbuf();
+      old = buffer.str();
+    }
   }
-  if (exists) {
-    // Keep the permissions of the file being replaced.
-    const fs::perms perms = fs::status(target, ec).permissions();
-    if (!ec) fs::permissions(temp, perms, ec);
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw Error("Cannot write " + path + ": " + ec.message());
-  }
+  replaceWith(path, target, {old, content});
 }
 
 std::string formatTableRows(const MatrixRef& rows) {

@@ -12,12 +12,29 @@
 
 namespace morvane {
 
-// Writes content to path as a whole: into a temporary file beside it, which
-// then replaces it, so a failed write never leaves a half-written file. With
-// append, the file's old content is kept in front of the new. Throws Error,
-// naming the file and the reason, when it cannot be done; any existing file is
-// then left as it was.
+// Replaces the file at path with bytes, as a whole: they go into a new file
+// beside it (".morvane-" and six random letters, so that a name as long as
+// the system allows still has room), which is flushed to the disk and then
+// renamed over path. A failed write, a full disk or a crash therefore never
+// leaves a half-written file at path: it holds either the old content or
+// the new. A symbolic link is written through: the file it points to is
+// replaced, the link stays. Only a regular file is replaced: a folder, a
+// device, a named pipe or a socket at path (or at the link's end) is refused.
+// A replaced file keeps its permissions. Throws Error "Cannot write NAMED:
+// REASON" (named: how the message names the file, path when empty; REASON:
+// the system's words for a failed call) when it cannot be done; any existing
+// file is then left as it was, and nothing is left beside it.
+void replaceFile(const std::string& path, std::string_view bytes, const std::string& named = {});
+
+// Writes content to path as replaceFile does. With append, the file's old
+// content is kept in front of the new.
 void writeTextFile(const std::string& path, std::string_view content, bool append = false);
+
+// Why a save cannot replace what is at path ("it is a folder", "it is a
+// device, not a regular file", ...; a link judged by what it points to), or
+// nothing when path is a regular file or does not exist. path is taken as
+// given (not through the file trail).
+std::optional<std::string> cannotReplace(const std::string& path);
 
 // The whole of a regular file as it is (no line-end translation); nothing
 // when it is no regular file or cannot be read.

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
 #include <QMimeData>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/text_file.h"
 #include "gui/axes_view.h"
 #include "gui/vector/vector_paint.h"
 #include "platform/error.h"
@@ -81,11 +81,11 @@ class OffscreenPlot {
   QCustomPlot plot_;
 };
 
+// Replaces the file as a text save does: written whole beside it, then
+// renamed over it.
 void writeBytes(const QByteArray& bytes, const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-    throw Error("Cannot write the file " + path + ": " + file.errorString().toStdString());
-  }
+  replaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+              "the file " + path);
 }
 
 // Without a window, Qt's remarks about the machine (no runtime folder, no

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/report_pdf.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
@@ -12,7 +13,6 @@
 #include <QPen>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 #include <QSvgRenderer>
@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/text_file.h"
 #include "gui/figure_export.h"
 #include "platform/error.h"
 #include "report/grand_mean_replaced.h"
@@ -399,13 +400,14 @@ void layOutReport(PdfPages& pages, const ReportFonts& fonts, const SessionReport
 void writeReportPdf(const SessionReport& report, const ReportMethods& methods,
                     const std::string& path) {
   ensureApplication();
-  // Written under a temporary name beside path and renamed over it by
-  // commit(); dropped, leaving path as it was, on any failure before.
-  QSaveFile file(qs(path));
-  if (!file.open(QIODevice::WriteOnly)) cannotWrite(path, file.errorString());
+  // Drawn in memory, then written whole beside path and renamed over it, as
+  // a text save is: any failure leaves whatever was at path as it was.
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   const ReportFonts fonts = reportFonts();
   {
-    QPdfWriter writer(&file);
+    QPdfWriter writer(&buffer);
     writer.setResolution(kPdfDpi);
     writer.setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
@@ -423,10 +425,9 @@ void writeReportPdf(const SessionReport& report, const ReportMethods& methods,
     layOutReport(pages, fonts, report, methods);
     if (!painter.end()) cannotWrite(path, QStringLiteral("the PDF cannot be completed"));
   }
-  // What is still buffered is written here, so that an error writing it (a
-  // full disk) is caught before the rename rather than renamed into place.
-  if (!file.flush() || file.error() != QFileDevice::NoError) cannotWrite(path, file.errorString());
-  if (!file.commit()) cannotWrite(path, file.errorString());
+  buffer.close();
+  replaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+              "the report " + path);
 }
 
 }  // namespace morvane::gui

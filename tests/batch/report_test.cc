@@ -3,6 +3,8 @@
 // and compares every step, after checking every input file's checksum.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -289,6 +291,53 @@ TEST_F(Report, UnwritablePlaceStopsTheRunBeforeItStarts) {
   options.reports = {(dir_ / "old.html").string()};
   EXPECT_EQ(morvane::runBatch(options, out_, err_), morvane::kBatchFailed);
   EXPECT_EQ(slurp(dir_ / "old.html"), "old");
+}
+
+// A report never takes the place of the script or of a file the session
+// reads or saves, whatever the path names it by; what can be known from the
+// script is refused before the run, the rest (the files a chain file lists,
+// the files the run saved) after it, before anything is written. Nor does a
+// report replace what is no regular file.
+TEST_F(Report, AReportNeverReplacesTheScriptOrWhatTheSessionUses) {
+  fs::create_symlink("s.morvane", dir_ / "link.morvane");
+  fs::create_hard_link(dir_ / "s.morvane", dir_ / "hard.morvane");
+  mkfifo((dir_ / "pipe.html").c_str(), 0600);
+  struct Case {
+    const char* path;
+    bool beforeRun;
+    const char* errorHas;
+  };
+  const Case cases[] = {
+      {"s.morvane", true, "it is the session script"},
+      {"link.morvane", true, "it is the session script"},
+      {"hard.morvane", true, "it is the session script"},
+      {"./data/../data/apes/groups.chain", true, "which line 1 of"},
+      {"data/apes/gorf_missing.tps", true, "which line 9 of"},
+      {"data/apes/gorm.txt", false, "which the session read"},
+      {"results.txt", false, "which line 7 of"},
+      {"pipe.html", true, "it is a named pipe, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    fs::remove(dir_ / "results.txt");
+    const fs::path path = dir_ / c.path;
+    const bool regular = fs::is_regular_file(path);
+    const std::string before = regular ? slurp(path) : "";
+    EXPECT_EQ(write(path), morvane::kBatchFailed);
+    EXPECT_EQ(err_.str().rfind("cannot write the report " + path.string() + ": ", 0), 0u)
+        << err_.str();
+    EXPECT_NE(err_.str().find(c.errorHas), std::string::npos) << err_.str();
+    EXPECT_EQ(out_.str().empty(), c.beforeRun) << out_.str();
+    // The pipe is not to be read: that would wait for a writer.
+    ASSERT_EQ(fs::is_fifo(path), std::string(c.path) == "pipe.html");
+    if (regular) {
+      EXPECT_EQ(slurp(path), before);
+    }
+    if (!fs::is_fifo(path)) {
+      EXPECT_EQ(slurp(path).find("<!DOCTYPE html>"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(slurp(dir_ / "s.morvane"), kScript);
 }
 
 }  // namespace

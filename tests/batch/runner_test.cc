@@ -350,4 +350,20 @@ TEST_F(Runner, AProgressLineOnlyWhenAsked) {
   EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
+// No save of a session replaces the script being played, by any of its
+// names; the save is refused and the run goes on.
+TEST_F(Runner, ASaveNeverReplacesTheScript) {
+  fs::create_symlink("s.morvane", dir_ / "link.morvane");
+  for (const char* name : {"s.morvane", "link.morvane", "./sub/../s.morvane"}) {
+    SCOPED_TRACE(name);
+    const std::string script = std::string("answer ") + name + "\nSaveResults\nListLoad\n";
+    EXPECT_EQ(run(script), 0);
+    EXPECT_NE(out_.str().find("it is the session script being played"), std::string::npos)
+        << out_.str();
+    EXPECT_NE(out_.str().find("== ListLoad"), std::string::npos) << out_.str();
+    std::ifstream in(dir_ / "s.morvane", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), script);
+  }
+}
+
 }  // namespace

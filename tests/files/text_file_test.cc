@@ -3,14 +3,27 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 #include "scratch_folder.h"
+#include "small_disk.h"
+#include "test_support.h"
 
 namespace morvane {
 namespace {
@@ -154,6 +167,116 @@ TEST_F(TextFileTest, DataFilesEndAtTheLineTheReaderStopsAt) {
   };
   EXPECT_EQ(readDataFile(path, "d.txt", LineEnds::kLineFeed, 4, stop), "ab\nc\n\n");
   EXPECT_EQ(seen, (std::vector<long long>{1, 2, 3}));
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A name as long as a folder entry may be: the temporary file beside it must
+// not need a longer one.
+TEST_F(TextFileTest, ANameAsLongAsTheSystemAllowsIsSaved) {
+  const std::string name(255, 'n');
+  const fs::path f = dir_ / name;
+  writeTextFile(f.string(), "one\n");
+  writeTextFile(f.string(), "two\n");
+  writeTextFile(f.string(), "three\n", true);
+  replaceFile(f.string(), "four\n");
+  replaceFile(f.string(), "five\n");
+  EXPECT_EQ(readAll(f), "five\n");
+  EXPECT_EQ(namesIn(dir_), std::vector<std::string>{name});
+}
+
+// Only a regular file is replaced: a save over a named pipe, a socket or a
+// device (or a link to one) is refused, and it stays what it was. Saving
+// over /dev/null as root must not put a regular file in its place.
+TEST_F(TextFileTest, WhatIsNoRegularFileIsRefused) {
+  const fs::path pipe = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+  const fs::path socketFile = dir_ / "socket";
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketFile.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(sock);
+  fs::create_symlink("pipe", dir_ / "link_to_pipe");
+  // A device of its own, where one may be made (as root): the null device.
+  const fs::path device = dir_ / "device";
+  const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+  struct Case {
+    const char* name;
+    const char* says;
+    std::function<bool(const fs::path&)> stays;
+  };
+  const auto isFifo = [](const fs::path& p) { return fs::is_fifo(p); };
+  const std::vector<Case> cases = {
+      {"pipe", "it is a named pipe, not a regular file", isFifo},
+      {"link_to_pipe", "it is a named pipe, not a regular file",
+       [&](const fs::path& p) { return fs::is_symlink(fs::symlink_status(p)) && isFifo(pipe); }},
+      {"socket", "it is a socket, not a regular file",
+       [](const fs::path& p) { return fs::is_socket(p); }},
+      {"device", "it is a device, not a regular file",
+       [](const fs::path& p) { return fs::is_character_file(p); }},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "device" && !haveDevice) continue;
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir_ / c.name).string();
+    const std::string message = "Cannot write " + path + ": " + c.says;
+    testing::expectError([&] { writeTextFile(path, "new\n"); }, message);
+    testing::expectError([&] { writeTextFile(path, "new\n", true); }, message);
+    testing::expectError([&] { replaceFile(path, "new\n"); }, message);
+    EXPECT_EQ(cannotReplace(path).value_or("").rfind(c.says, 0), 0u);
+    EXPECT_TRUE(c.stays(dir_ / c.name));
+  }
+  std::vector<std::string> expected = {"link_to_pipe", "pipe", "socket"};
+  if (haveDevice) expected.insert(expected.begin(), "device");
+  EXPECT_EQ(namesIn(dir_), expected);
+  EXPECT_EQ(cannotReplace((dir_ / "none").string()), std::nullopt);
+}
+
+// On a full disk a save fails with the system's reason, and the old file is
+// whole: the new content is written beside it and renamed over it only once
+// complete. The disk is a small tmpfs mounted for the test alone; where none
+// can be mounted the test fails under CI and skips itself elsewhere.
+TEST_F(TextFileTest, AFullDiskLeavesTheOldFileWhole) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  const testing::SmallDiskRun run = testing::onSmallDisk(disk, 64, [](const fs::path& folder) {
+    const std::string path = (folder / "saved.txt").string();
+    writeTextFile(path, "the old content\n");
+    testing::fillDisk(folder);
+    std::string said;
+    const std::string big(8192, 'x');
+    for (const std::function<void()>& save : std::vector<std::function<void()>>{
+             [&] { writeTextFile(path, big); }, [&] { writeTextFile(path, big, true); },
+             [&] { replaceFile(path, big); }}) {
+      try {
+        save();
+        said += "no error\n";
+      } catch (const Error& e) {
+        said += std::string(e.what()) + "\n";
+      }
+    }
+    said += "old: " + readAll(path);
+    for (const std::string& name : namesIn(folder)) said += "file: " + name + "\n";
+    return said;
+  });
+  ASSERT_FALSE(run.failed) << run.why;
+  if (!run.mounted) MORVANE_SKIP_UNLESS_CI("no small tmpfs can be mounted here: " + run.why);
+  const std::string line =
+      "Cannot write " + (disk / "saved.txt").string() + ": " + std::strerror(ENOSPC) + "\n";
+  EXPECT_EQ(run.result, line + line + line +
+                            "old: the old content\n"
+                            "file: filler\n"
+                            "file: saved.txt\n");
 }
 
 }  // namespace

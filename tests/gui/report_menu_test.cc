@@ -256,5 +256,31 @@ TEST_F(ReportEntries, RefusesWithNothingToReportOrNowhereToWrite) {
       << boxes[1]->text().toStdString();
 }
 
+// The report never takes the place of a file the session read, by its own
+// name or another (a hard link): the replay names the inputs, and the file
+// is refused before anything is written.
+TEST_F(ReportEntries, RefusesToWriteOverTheData) {
+  ScratchDir scratch{"morvane-window-report"};
+  const fs::path data = scratch.path() / "gorf.txt";
+  fs::copy_file(apesDir() + "gorf.txt", data);
+  fs::create_hard_link(data, scratch.path() / "gorf_too.html");
+  ui_->queueDialogAnswer(data.string());
+  fire("MorvaneSwitch('LoadData')");
+  const std::string before = readFile(data);
+  ASSERT_FALSE(before.empty());
+  for (const fs::path& path : {data, scratch.path() / "gorf_too.html"}) {
+    SCOPED_TRACE(path.string());
+    exportTo(path.string());
+    EXPECT_EQ(readFile(path), before);
+    const QList<QMessageBox*> boxes = messageBoxes();
+    ASSERT_FALSE(boxes.isEmpty());
+    const std::string said = boxes.back()->text().toStdString();
+    EXPECT_NE(said.find("Cannot write the report " + path.string() + ": it is " + data.string() +
+                        ", which the session read"),
+              std::string::npos)
+        << said;
+  }
+}
+
 }  // namespace
 }  // namespace morvane::gui::testing

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Clear" and the files written from the results box and the loaded groups.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,20 +93,22 @@ TEST_F(ReportFilesTest, FailedWritesLeaveFilesAlone) {
   loadApe("gorf.txt");
   session_.action("ComputeGrand");
   fs::create_directories(folder_ / "afolder");
-  // The temporary file beside this one would need a name longer than a folder
-  // entry may be, so writing it fails while the file itself exists.
-  const std::string longName = std::string(245, 'n');
-  write(longName, "keep");
+  const std::string kept = "kept.txt";
+  write(kept, "keep");
   events();
 
+  // too large: the process may write no file longer than a byte (a limit
+  // root is held to as well), so writing the new file fails while the old
+  // one exists.
   struct Target {
     std::string label;
     FileChoice choice;
+    bool tooLarge = false;
   };
   const std::vector<Target> targets = {
       {"missing folder", FileChoice{dir() + "missing/", "out.txt"}},
       {"a folder", FileChoice{dir(), "afolder"}},
-      {"no room for the temporary file", FileChoice{dir(), longName}},
+      {"a file larger than the process may write", FileChoice{dir(), kept}, true},
   };
   for (const Target& t : targets) {
     for (const char* action :
@@ -111,15 +116,25 @@ TEST_F(ReportFilesTest, FailedWritesLeaveFilesAlone) {
       SCOPED_TRACE(t.label + ": " + action);
       ui_.setPointer(Pointer::Watch);
       ui_.queueAnswer(t.choice);
+      rlimit saved{};
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+      auto* const oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+      if (t.tooLarge) {
+        rlimit small = saved;
+        small.rlim_cur = 1;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+      }
       session_.action(action);
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, oldHandler);
       const std::vector<std::string> seen = events();
       ASSERT_EQ(seen.size(), 1u);
       EXPECT_EQ(seen[0].rfind("console: ", 0), 0u) << seen[0];
       EXPECT_NE(seen[0].find(t.choice.name), std::string::npos) << seen[0];
       EXPECT_EQ(ui_.pointer(), Pointer::Arrow);
-      EXPECT_EQ(read(longName), "keep");
+      EXPECT_EQ(read(kept), "keep");
       EXPECT_TRUE(fs::is_directory(folder_ / "afolder"));
-      EXPECT_EQ(listing(), (std::vector<std::string>{"afolder", longName}));
+      EXPECT_EQ(listing(), (std::vector<std::string>{"afolder", kept}));
     }
   }
 }
