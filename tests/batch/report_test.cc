@@ -23,14 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using morvane::testing::slurp;
+using morvane::testing::spit;
 
 // A session over a copy of the ape data: loads through the chain file, runs
 // a bootstrap and a distance report, saves its results and the groups (so a

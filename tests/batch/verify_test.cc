@@ -36,14 +36,8 @@ namespace fs = std::filesystem;
 namespace verify_test {
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void spit(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using morvane::testing::slurp;
+using morvane::testing::spit;
 
 // Loads the ape groups through their chain file, runs a bootstrap and saves
 // its results; the drawn one writes figure 1 as an SVG file too.
