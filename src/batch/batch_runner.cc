@@ -57,7 +57,7 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
 // "NAME:LINE: what" for the first line that cannot be parsed.
 std::vector<Instruction> parseScript(const std::string& text, const std::string& scriptName,
                                      const fs::path& scriptFolder, const fs::path& outputFolder) {
-  std::istringstream file(text);
+  std::istringstream file(std::string(withoutByteOrderMark(text)));
   std::vector<Instruction> script;
   std::string raw;
   int number = 0;

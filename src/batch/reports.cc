@@ -19,6 +19,7 @@
 #include "disparity/bootstrap.h"
 #include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "report/checksum.h"
 #include "report/methods.h"
 #include "report/report_html.h"
@@ -161,6 +162,22 @@ int playInSandbox(const std::string& script, const std::string& scriptName,
   return status;
 }
 
+// Lines of text as the terminal shows them: each with its control characters
+// escaped (visibleText), the line feeds between them kept.
+std::string visibleLines(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t lf = text.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    out += visibleText(text.substr(from, end - from));
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    from = lf + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> cannotWrite(const std::string& path) {
@@ -237,7 +254,7 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   try {
     stored = readReportHtml(*html);
   } catch (const Error& e) {
-    err << reportPath << ": cannot be verified: " << e.what() << '\n';
+    err << reportPath << ": cannot be verified: " << visibleText(e.what()) << '\n';
     return kVerifyCannotReplay;
   }
 
@@ -248,14 +265,14 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   for (const ReportInput& input : stored.inputs) {
     if (!SessionFiles::placeFor(fs::path("/"), input.key)) {
       err << reportPath << ": cannot be verified: it names an input file by a path that climbs "
-          << "out of its folder: " << input.key << '\n';
+          << "out of its folder: " << visibleText(input.key) << '\n';
       return kVerifyCannotReplay;
     }
   }
   for (const ReportInput& input : stored.inputs) {
     Located at = locate(input, data, reportDir);
     if (!at.problem.empty()) {
-      err << "input file " << input.key << " " << at.problem << '\n';
+      err << "input file " << visibleText(input.key) << " " << visibleText(at.problem) << '\n';
       missing = true;
     }
     found.push_back(at.path);
@@ -280,11 +297,11 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
         },
         true);
   } catch (const std::exception& e) {
-    err << "cannot prepare the replay: " << e.what() << '\n';
+    err << "cannot prepare the replay: " << visibleText(e.what()) << '\n';
     return kVerifyCannotReplay;
   }
   if (status == kBatchBadScript) {
-    out << "The report's script cannot be played by this Morvane: " << problems.str();
+    out << "The report's script cannot be played by this Morvane: " << visibleLines(problems.str());
     return kVerifyDiffers;
   }
 
@@ -295,14 +312,14 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
     const ReportStep& b = replay.steps[i];
     if (a.line == b.line && a.result == b.result) continue;
     ++differing;
-    out << "Step " << i + 1 << " (" << a.line << ")";
+    out << "Step " << i + 1 << " (" << visibleText(a.line) << ")";
     if (a.line != b.line) {
-      out << ": the replay ran \"" << b.line << "\" here\n";
+      out << ": the replay ran \"" << visibleText(b.line) << "\" here\n";
       continue;
     }
     const Parting p = firstDifference(a.result, b.result);
-    out << " differs at line " << p.line << " of its result:\n  report: " << p.stored
-        << "\n  replay: " << p.replayed << '\n';
+    out << " differs at line " << p.line << " of its result:\n  report: " << visibleText(p.stored)
+        << "\n  replay: " << visibleText(p.replayed) << '\n';
   }
   if (stored.steps.size() != replay.steps.size()) {
     ++differing;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "files/file_trail.h"
+#include "platform/text.h"
 
 namespace morvane {
 
@@ -16,7 +17,8 @@ std::optional<std::vector<std::string>> readChainFile(const std::string& path) {
   return chainFileNames(text.str());
 }
 
-std::vector<std::string> chainFileNames(std::string_view text) {
+std::vector<std::string> chainFileNames(std::string_view bytes) {
+  const std::string_view text = withoutByteOrderMark(bytes);
   std::vector<std::string> names;
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -91,7 +91,9 @@ std::optional<std::string> readTextFile(const std::string& named) {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return text.str();
+  std::string whole = std::move(text).str();
+  if (withoutByteOrderMark(whole).size() != whole.size()) whole.erase(0, 3);
+  return whole;
 }
 
 }  // namespace morvane

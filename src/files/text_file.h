@@ -17,8 +17,9 @@ namespace morvane {
 // then left as it was.
 void writeTextFile(const std::string& path, std::string_view content, bool append = false);
 
-// The whole of a regular file as it is (no line-end translation); nothing
-// when it is no regular file or cannot be read.
+// The whole of a regular file as it is (no line-end translation), without a
+// UTF-8 byte-order mark in front (withoutByteOrderMark); nothing when it is no
+// regular file or cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
 
 // The rows of a table as the program writes them: every value with "%g "
