@@ -518,15 +518,18 @@ void readScriptText(std::string_view bytes) {
     const long line = std::strtol(message.c_str() + name.size() + 1, nullptr, 10);
     promise(line >= 1 && line <= lineBound(bytes), "a script's refusal names no line of it");
   }
-  // Each line as the runner takes it: split at line feeds, blanks dropped.
+  // Each line as the runner takes it: split at line feeds, blanks dropped;
+  // a line met before is not taken again (a large input repeats its lines).
+  std::set<std::string_view> seen;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t lf = text.find('\n', pos);
     const std::size_t end = lf == std::string::npos ? text.size() : lf;
-    const std::string line(
-        landmark_text::trim(std::string_view(text).substr(pos, end - pos), " \t\r\n"));
+    const std::string_view trimmed =
+        landmark_text::trim(std::string_view(text).substr(pos, end - pos), " \t\r\n");
     pos = end + 1;
-    if (!line.empty() && line[0] != '#') scriptLineRoundTrip(line);
+    if (trimmed.empty() || trimmed[0] == '#' || !seen.insert(trimmed).second) continue;
+    scriptLineRoundTrip(std::string(trimmed));
   }
 }
 

@@ -74,9 +74,12 @@ fuzz_one() {
   # steps at most), ten seconds each.
   # Pages of a report: up to 64 KB, so that a whole small report fits. The
   # script and report targets also read each input's "<!--repeat N-->"
-  # expansion, of up to 1 and 2 MB (fuzz/targets.h).
+  # expansion, of up to 1 and 2 MB (fuzz/targets.h), within three seconds
+  # (a megabyte of script lines takes about one under the sanitizers; a
+  # reader that is not linear would take hours).
   if [ "$name" = actions ]; then maxlen=40 timeout=10; fi
-  if [ "$name" = report ]; then maxlen=65536; fi
+  if [ "$name" = script ]; then timeout=3; fi
+  if [ "$name" = report ]; then maxlen=65536 timeout=3; fi
   local corpora=("$run/new" "$corpus/$name")
   [ -d "$regressions/$name" ] && corpora+=("$regressions/$name")
   # Not niced: the time limit is one of wall time, and a fuzzer starved by

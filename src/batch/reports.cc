@@ -257,6 +257,17 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
     err << reportPath << ": cannot be verified: " << visibleText(e.what()) << '\n';
     return kVerifyCannotReplay;
   }
+  // A script that plays another number of steps than the page holds cannot
+  // give the page's results, and is not replayed: a page of no step could
+  // hold a script of millions of lines.
+  const std::size_t held = stored.steps.size();
+  const std::size_t scripted = playedLines(stored.script, held);
+  if (scripted != held) {
+    err << reportPath << ": cannot be verified: its script plays "
+        << (scripted > held ? "more than " + std::to_string(held) : std::to_string(scripted))
+        << " steps where the page holds " << held << '\n';
+    return kVerifyCannotReplay;
+  }
 
   const fs::path reportDir = fs::absolute(reportPath).parent_path();
   const fs::path data = dataDir.empty() ? fs::path() : fs::absolute(dataDir);

@@ -201,7 +201,22 @@ TEST_F(Report, WhatVerifyingCatches) {
   std::string climbing = html;
   const std::string key = "data-key=\"data/apes/gorm.txt\"";
   climbing.replace(climbing.find(key), key.size(), "data-key=\"../../gorm.txt\"");
+  // The script of more steps than the page holds, its checksum made again:
+  // refused before anything is replayed.
+  std::string longer = html;
+  {
+    const std::size_t open = longer.find('>', script) + 1;
+    const std::size_t close = longer.find("</pre>", open);
+    std::string more = kScript;
+    for (int i = 0; i < 1000; ++i) more += "ListLoad\n";
+    longer.replace(open, close - open, more);
+    const std::string sha = "data-sha256=\"" + morvane::sha256Hex(kScript) + "\"";
+    longer.replace(longer.find(sha), sha.size(),
+                   "data-sha256=\"" + morvane::sha256Hex(more) + "\"");
+  }
   const Broken broken[] = {
+      {"a script of more steps", longer,
+       "its script plays more than 7 steps where the page holds 7"},
       {"not ours", "<!DOCTYPE html><html><body><p>Hello</p></body></html>", "not a Morvane report"},
       {"cut in its script", html.substr(0, script + 200), "cut off"},
       {"cut before its script", html.substr(0, script), "cut off"},

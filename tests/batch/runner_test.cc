@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "batch/batch_runner.h"
+#include "memory_cap.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -414,6 +416,24 @@ TEST_F(Runner, AByteOrderMarkInFrontOfAFileChangesNothing) {
     EXPECT_EQ(printed[1], printed[0]);
     EXPECT_EQ(printed[1].find("\xEF\xBB\xBF"), std::string::npos) << printed[1];
   }
+}
+
+// A script is read line by line as it plays, never held as steps all at
+// once: 300 000 lines of one letter (600 KB) play within a memory cap below
+// the 74 MB their steps took held together.
+TEST_F(Runner, AScriptOfManyLinesPlaysInBoundedMemory) {
+  if (!morvane::testing::kAddressSpaceCapped) GTEST_SKIP() << "no memory cap under a sanitizer";
+  std::string script;
+  for (int i = 0; i < 300000; ++i) script += "a\n";
+  const morvane::testing::CappedEnd end = morvane::testing::runCapped(48, [&] {
+    std::ostream nowhere(nullptr);
+    morvane::BatchOptions options;
+    options.seed = 1;
+    const int status = morvane::playScript(script, "s.morvane", options, nowhere, nowhere, {},
+                                           morvane::PlayRecord{dir_.string(), {}, nullptr});
+    if (status != morvane::kBatchOk) throw std::runtime_error("did not play");
+  });
+  EXPECT_EQ(end, morvane::testing::CappedEnd::kReturned);
 }
 
 }  // namespace
