@@ -33,6 +33,8 @@
 #include "fuzz/targets.h"
 #include "morphospace/subclades.h"
 #include "platform/error.h"
+#include "platform/text.h"
+#include "report/report_html.h"
 #include "traditional/length_protocol.h"
 
 namespace morvane::fuzz {
@@ -447,7 +449,75 @@ void classifier(std::string_view bytes) {
   promise(rows == static_cast<Eigen::Index>(file.specimens.size()), "a specimen was lost grouping");
 }
 
-void script(std::string_view bytes) {
+namespace {
+
+// A control character (but the tab) or a C1 control that visibleText left.
+bool showsControl(std::string_view shown) {
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto c = static_cast<unsigned char>(shown[i]);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(shown[i + 1]) < 0xA0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void readPage(std::string_view page) {
+  StoredReport stored;
+  try {
+    stored = readReportHtml(page);
+  } catch (const Error& e) {
+    promise(std::string_view(e.what()).size() > 0, "a page refused without a word why");
+    return;
+  }
+  // What the page gave is its own text, unescaped: never more than it holds.
+  std::size_t total = stored.script.size() + stored.scriptName.size();
+  for (const ReportInput& in : stored.inputs) total += in.key.size() + in.sha256.size();
+  for (const StoredStep& step : stored.steps) {
+    total += step.line.size() + step.result.size();
+    promise(!showsControl(visibleText(step.line)) && !showsControl(visibleText(step.result)),
+            "a step's text shows a control character to the terminal");
+  }
+  promise(total <= page.size(), "a page gave more text than it holds");
+}
+
+}  // namespace
+
+std::optional<std::string> expanded(std::string_view bytes, std::size_t most) {
+  constexpr std::string_view kOpen = "<!--repeat ", kEnd = "<!--end-->";
+  const std::size_t open = bytes.find(kOpen);
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::size_t count = open + kOpen.size();
+  const std::size_t close = bytes.find("-->", count);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::optional<double> times = parseNumber(bytes.substr(count, close - count));
+  if (!times || !(*times >= 1)) return std::nullopt;
+  const std::size_t from = close + 3;
+  std::size_t end = bytes.find(kEnd, from);
+  if (end == std::string_view::npos) end = bytes.size();
+  const std::string_view part = bytes.substr(from, end - from);
+  const std::string_view after = bytes.substr(std::min(bytes.size(), end + kEnd.size()));
+  std::string out(bytes.substr(0, open));
+  const std::size_t room = most > out.size() + after.size() ? most - out.size() - after.size() : 0;
+  const std::size_t n = part.empty() ? 0 : std::min<double>(*times, room / part.size());
+  out.reserve(out.size() + n * part.size() + after.size());
+  for (std::size_t i = 0; i < n; ++i) out += part;
+  out += after;
+  return out;
+}
+
+void report(std::string_view bytes) {
+  readPage(bytes);
+  if (const std::optional<std::string> large = expanded(bytes, std::size_t{2} << 20)) {
+    readPage(*large);
+  }
+}
+
+namespace {
+
+void readScriptText(std::string_view bytes) {
   const std::string text(bytes);
   const std::string name = "session.morvane";
   try {
@@ -458,15 +528,27 @@ void script(std::string_view bytes) {
     const long line = std::strtol(message.c_str() + name.size() + 1, nullptr, 10);
     promise(line >= 1 && line <= lineBound(bytes), "a script's refusal names no line of it");
   }
-  // Each line as the runner takes it: split at line feeds, blanks dropped.
+  // Each line as the runner takes it: split at line feeds, blanks dropped;
+  // a line met before is not taken again (a large input repeats its lines).
+  std::set<std::string_view> seen;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t lf = text.find('\n', pos);
     const std::size_t end = lf == std::string::npos ? text.size() : lf;
-    const std::string line(
-        landmark_text::trim(std::string_view(text).substr(pos, end - pos), " \t\r\n"));
+    const std::string_view trimmed =
+        landmark_text::trim(std::string_view(text).substr(pos, end - pos), " \t\r\n");
     pos = end + 1;
-    if (!line.empty() && line[0] != '#') scriptLineRoundTrip(line);
+    if (trimmed.empty() || trimmed[0] == '#' || !seen.insert(trimmed).second) continue;
+    scriptLineRoundTrip(std::string(trimmed));
+  }
+}
+
+}  // namespace
+
+void script(std::string_view bytes) {
+  readScriptText(bytes);
+  if (const std::optional<std::string> large = expanded(bytes, std::size_t{1} << 20)) {
+    readScriptText(*large);
   }
 }
 
@@ -483,6 +565,7 @@ const std::vector<Target>& targets() {
       {"morphoj", morphoj},
       {"classifier", classifier},
       {"script", script},
+      {"report", report},
       {"actions", actions},
   };
   return kTargets;

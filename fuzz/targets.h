@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,9 +60,19 @@ void classifier(std::string_view bytes);
 // A session script as the runner reads it; each of the runner's own lines
 // that parses is written again and parses to the same request.
 void script(std::string_view bytes);
+// A report's page as --verify-report reads it: refused with a message, or
+// read into no more text than the page holds.
+void report(std::string_view bytes);
 // A sequence of actions chosen by the bytes, run through a session over the
 // ape data, with the analysis state checked after each.
 void actions(std::string_view bytes);
+
+// The input that bytes asks for: the text between "<!--repeat N-->" and the
+// next "<!--end-->" (or the end) stands N times in place of both marks, as
+// often as fits in most bytes; nothing without the mark. The script and
+// report targets read it beside the input itself, so that a corpus of small
+// files holds hostile pages and scripts of a megabyte.
+std::optional<std::string> expanded(std::string_view bytes, std::size_t most);
 
 // The same, for libFuzzer's arguments.
 inline void run(TargetFunction f, const std::uint8_t* data, std::size_t size) {

@@ -38,7 +38,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DMORVANE_FUZZ=ON "${coverage[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 nice cmake --build "$build" -j"${MORVANE_FUZZ_JOBS:-2}" --target morvane_fuzzers
 
-targets="${MORVANE_FUZZ_TARGETS:-table chain reference subclades protocol target_sizes tps nts morphoj classifier script actions}"
+targets="${MORVANE_FUZZ_TARGETS:-table chain reference subclades protocol target_sizes tps nts morphoj classifier script report actions}"
 
 if [ ${#coverage[@]} -gt 0 ]; then
   profiles="$build/coverage"
@@ -57,7 +57,7 @@ if [ ${#coverage[@]} -gt 0 ]; then
     src/files/dload.cc src/files/chain_file.cc src/files/tps_file.cc src/files/nts_file.cc \
     src/files/morphoj_file.cc src/files/landmark_file.cc src/files/landmark_import.cc \
     src/morphospace/subclades.cc src/traditional/length_protocol.cc \
-    src/disparity/grand_mean.cc src/app/script_lines.cc src/batch/batch_runner.cc
+    src/disparity/grand_mean.cc src/app/script_lines.cc src/batch/batch_runner.cc src/report/report_html.cc
   exit 0
 fi
 # Every path given to a fuzz program is absolute: the action target changes
@@ -72,7 +72,14 @@ fuzz_one() {
   # Readers: inputs up to 4 KB, each read within a second (a reader that is
   # not linear shows as a timeout). Sequences of actions: up to 40 bytes (16
   # steps at most), ten seconds each.
+  # Pages of a report: up to 64 KB, so that a whole small report fits. The
+  # script and report targets also read each input's "<!--repeat N-->"
+  # expansion, of up to 1 and 2 MB (fuzz/targets.h), within three seconds
+  # (a megabyte of script lines takes about one under the sanitizers; a
+  # reader that is not linear would take hours).
   if [ "$name" = actions ]; then maxlen=40 timeout=10; fi
+  if [ "$name" = script ]; then timeout=3; fi
+  if [ "$name" = report ]; then maxlen=65536 timeout=3; fi
   local corpora=("$run/new" "$corpus/$name")
   [ -d "$regressions/$name" ] && corpora+=("$regressions/$name")
   # Not niced: the time limit is one of wall time, and a fuzzer starved by

@@ -48,7 +48,7 @@ std::vector<std::string> FunctionTable::names() const {
 }
 
 std::vector<Value> FunctionTable::call(Session& session, const std::string& name,
-                                       const std::vector<Value>& args, int nargout) const {
+                                       std::span<const Value> args, int nargout) const {
   const FunctionEntry* f = find(name);
   if (f == nullptr) throw Error("Undefined function '" + name + "'.");
   if (f->inputs != FunctionEntry::kAny && static_cast<int>(args.size()) > f->inputs) {
@@ -65,17 +65,16 @@ std::vector<Value> FunctionTable::call(Session& session, const std::string& name
 namespace {
 
 using Args = std::vector<Value>;
+using ArgSpan = std::span<const Value>;
 
-const Value& arg(const Args& a, std::size_t i, const std::string& fn) {
-  return argumentAt(a, i, fn);
-}
+const Value& arg(ArgSpan a, std::size_t i, const std::string& fn) { return argumentAt(a, i, fn); }
 
-Matrix matrixArg(const Args& a, std::size_t i, const std::string& fn) {
+Matrix matrixArg(ArgSpan a, std::size_t i, const std::string& fn) {
   return asMatrix(arg(a, i, fn), fn + " argument " + std::to_string(i + 1));
 }
 
 // A whole number from least to most.
-int wholeArg(const Args& a, std::size_t i, const std::string& fn, double least, double most) {
+int wholeArg(ArgSpan a, std::size_t i, const std::string& fn, double least, double most) {
   const std::string what = fn + " argument " + std::to_string(i + 1);
   const double v = asNumber(arg(a, i, fn), what);
   if (!(v >= least && v <= most) || v != std::floor(v)) {
@@ -84,7 +83,7 @@ int wholeArg(const Args& a, std::size_t i, const std::string& fn, double least, 
   return static_cast<int>(v);
 }
 
-RowVector rowArg(const Args& a, std::size_t i, const std::string& fn) {
+RowVector rowArg(ArgSpan a, std::size_t i, const std::string& fn) {
   Matrix m = matrixArg(a, i, fn);
   if (m.rows() != 1) throw Error(fn + " argument " + std::to_string(i + 1) + " must be one row");
   return m.row(0);
@@ -100,12 +99,12 @@ PlotAxes* axesOf(Session& s, const Value& v, const std::string& fn) {
 // A function of one matrix argument and one matrix result.
 FunctionEntry unary(const std::string& name, Matrix (*f)(const Matrix&)) {
   return {name, 1, 1,
-          [name, f](Session&, const Args& a, int) -> Args { return {f(matrixArg(a, 0, name))}; }};
+          [name, f](Session&, ArgSpan a, int) -> Args { return {f(matrixArg(a, 0, name))}; }};
 }
 
 template <class F>
 FunctionEntry styling(const std::string& name, F f) {
-  return {name, 2, 0, [name, f](Session& s, const Args& a, int) -> Args {
+  return {name, 2, 0, [name, f](Session& s, ArgSpan a, int) -> Args {
             const double v = asNumber(arg(a, 1, name), name + " argument 2");
             if (PlotAxes* axes = axesOf(s, arg(a, 0, name), name)) {
               f(*axes, v);
@@ -137,51 +136,51 @@ FunctionTable FunctionTable::standard() {
   FunctionTable t;
   constexpr int any = FunctionEntry::kAny;
 
-  t.add({"Morvane", any, any, [](Session& s, const Args& a, int n) { return s.morvane(a, n); }});
-  t.add({"MorvaneSwitch", 1, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({"Morvane", any, any, [](Session& s, ArgSpan a, int n) { return s.dispatch(a, n); }});
+  t.add({"MorvaneSwitch", 1, 0, [](Session& s, ArgSpan a, int) -> Args {
            s.switchyard()(asText(arg(a, 0, "MorvaneSwitch"), "The action"));
            return {};
          }});
-  t.add({"MorvaneSaveBox", 2, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({"MorvaneSaveBox", 2, 0, [](Session& s, ArgSpan a, int) -> Args {
            s.switchyard().MorvaneSaveBox(asText(arg(a, 0, "MorvaneSaveBox"), "The box tag"),
                                          asNumber(arg(a, 1, "MorvaneSaveBox"), "append") != 0);
            return {};
          }});
-  t.add({"dload", 1, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"dload", 1, 1, [](Session&, ArgSpan a, int) -> Args {
            std::optional<Matrix> m = dload(asText(arg(a, 0, "dload"), "The file name"));
            if (!m) return {-1.0};
            return {*m};
          }});
-  t.add({"mfload", 1, 2, [](Session& s, const Args&, int) -> Args {
+  t.add({"mfload", 1, 2, [](Session& s, ArgSpan, int) -> Args {
            std::optional<LoadedTable> loaded = mfload(s.ui());
            if (!loaded) return {Empty{}, Empty{}};
            Value table = loaded->table ? Value(*loaded->table) : Value(-1.0);
            return {table, loaded->name};
          }});
-  t.add({"showshape", 2, 1, [](Session& s, const Args& a, int) -> Args {
+  t.add({"showshape", 2, 1, [](Session& s, ArgSpan a, int) -> Args {
            Matrix x = matrixArg(a, 0, "showshape");
            std::string style = a.size() > 1 ? asText(a[1], "The plot style") : "k.";
            double y = showshape(s.ui().gca(), x, style);
            s.ui().plotsChanged();
            return {y};
          }});
-  t.add({"CopyBigImage", 1, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"CopyBigImage", 1, 0, [](Session& s, ArgSpan, int) -> Args {
            CopyBigImage(s.ui());
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"CopyImageEPS", 1, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"CopyImageEPS", 1, 0, [](Session& s, ArgSpan, int) -> Args {
            CopyImageEPS(s.ui());
            s.ui().plotsChanged();
            return {};
          }});
   // exportFigure(format): the current figure as it shows, as eps, svg or png.
-  t.add({"exportFigure", 1, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({"exportFigure", 1, 0, [](Session& s, ArgSpan a, int) -> Args {
            exportFigure(s.ui(), figureFormatNamed(
                                     asText(arg(a, 0, "exportFigure"), "exportFigure argument 1")));
            return {};
          }});
-  t.add({"copyFigure", 0, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"copyFigure", 0, 0, [](Session& s, ArgSpan, int) -> Args {
            copyFigure(s.ui());
            return {};
          }});
@@ -189,11 +188,11 @@ FunctionTable FunctionTable::standard() {
   t.add(styling("incrementsymbolsize", incrementsymbolsize));
   t.add(styling("incrementlinethickness", incrementlinethickness));
   t.add(styling("setlinethickness", setlinethickness));
-  t.add({"spiffyfish", 0, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"spiffyfish", 0, 0, [](Session& s, ArgSpan, int) -> Args {
            spiffyfish(s.ui());
            return {};
          }});
-  t.add({"boringcursor", 0, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"boringcursor", 0, 0, [](Session& s, ArgSpan, int) -> Args {
            boringcursor(s.ui());
            return {};
          }});
@@ -215,28 +214,28 @@ FunctionTable FunctionTable::standard() {
     if (x.rows() != 1) throw Error("pcaalign takes one configuration row");
     return pcaalign(x.row(0));
   }));
-  t.add({"getpsup", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"getpsup", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {getpsup(matrixArg(a, 0, "getpsup"), rowArg(a, 1, "getpsup"))};
          }});
-  t.add({"getfullpsup", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"getfullpsup", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {getfullpsup(matrixArg(a, 0, "getfullpsup"), rowArg(a, 1, "getfullpsup"))};
          }});
-  t.add({"getconsensuspcafull", 1, 2, [](Session&, const Args& a, int) -> Args {
+  t.add({"getconsensuspcafull", 1, 2, [](Session&, ArgSpan a, int) -> Args {
            Consensus c = getconsensuspcafull(matrixArg(a, 0, "getconsensuspcafull"));
            return {Matrix(c.y), c.xpt};
          }});
-  t.add({"fullpdist", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"fullpdist", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {fullpdist(rowArg(a, 0, "fullpdist"), matrixArg(a, 1, "fullpdist"))};
          }});
-  t.add({"pdisthds", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"pdisthds", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {pdisthds(rowArg(a, 0, "pdisthds"), matrixArg(a, 1, "pdisthds"))};
          }});
-  t.add({"pairwisefull", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"pairwisefull", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {pairwisefull(matrixArg(a, 0, "pairwisefull"), matrixArg(a, 1, "pairwisefull"))};
          }});
   auto sizeEntry = [](const std::string& name,
                       SizeStandardised (*f)(const MatrixRef&, const ColRef&, double)) {
-    return FunctionEntry{name, 3, 2, [name, f](Session&, const Args& a, int) -> Args {
+    return FunctionEntry{name, 3, 2, [name, f](Session&, ArgSpan a, int) -> Args {
                            Matrix data = matrixArg(a, 0, name);
                            Matrix t = matrixArg(a, 1, name);
                            if (t.rows() != 1 && t.cols() != 1) {
@@ -253,7 +252,7 @@ FunctionTable FunctionTable::standard() {
   // One residual-bootstrap replicate of a group, drawn from the session's
   // random source: [y, xset2].
   auto bootEntry = [](const std::string& name, Consensus (*f)(const MatrixRef&, double, Random&)) {
-    return FunctionEntry{name, 2, 2, [name, f](Session& s, const Args& a, int) -> Args {
+    return FunctionEntry{name, 2, 2, [name, f](Session& s, ArgSpan a, int) -> Args {
                            Consensus c = f(matrixArg(a, 0, name),
                                            asNumber(arg(a, 1, name), name + " argument 2"),
                                            s.random());
@@ -263,11 +262,11 @@ FunctionTable FunctionTable::standard() {
   t.add(bootEntry("BootMeanatXT2", BootMeanatXT2));
   t.add(bootEntry("BootMeanatXT3", BootMeanatXT3));
   // Morphospace occupation.
-  t.add({"nndist", 3, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"nndist", 3, 1, [](Session&, ArgSpan a, int) -> Args {
            return {Matrix(nndist(matrixArg(a, 0, "nndist"), matrixArg(a, 1, "nndist"),
                                  asNumber(arg(a, 2, "nndist"), "nndist argument 3") != 0.0))};
          }});
-  t.add({"scdisparity", 3, 2, [](Session&, const Args& a, int) -> Args {
+  t.add({"scdisparity", 3, 2, [](Session&, ArgSpan a, int) -> Args {
            const Matrix list = matrixArg(a, 1, "scdisparity");
            std::vector<int> sclist;
            for (Eigen::Index i = 0; i < list.size(); ++i) {
@@ -286,27 +285,26 @@ FunctionTable FunctionTable::standard() {
   // the functions of its lines.
   for (const StepRow& row : stepTable()) {
     if (row.function.empty()) continue;
-    t.add(
-        {std::string(row.function), row.inputs, 0, [&row](Session& s, const Args& a, int) -> Args {
-           s.runRow(row, row.fromArguments(a));
-           return {};
-         }});
+    t.add({std::string(row.function), row.inputs, 0, [&row](Session& s, ArgSpan a, int) -> Args {
+             s.runRow(row, row.fromArguments(Args(a.begin(), a.end())));
+             return {};
+           }});
   }
   // onegrouprarify(data, agroup, nboots): agroup is not read.
-  t.add({"onegrouprarify", 3, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({"onegrouprarify", 3, 0, [](Session& s, ArgSpan a, int) -> Args {
            const Matrix data = matrixArg(a, 0, "onegrouprarify");
            const int nboots = wholeArg(a, 2, "onegrouprarify", 40, 1e9);
            onegrouprarify(s.ui().figures(), data, nboots, s.random().bits());
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"formtrad2", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"formtrad2", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {formtrad2(matrixArg(a, 0, "formtrad2"), matrixArg(a, 1, "formtrad2"))};
          }});
 
   // Thin-plate splines: a reference as a 2 x k array of its landmarks
   // (gettspl), landmarks as 1 x 2 rows (uspline), configurations as rows.
-  t.add({"uspline", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"uspline", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            auto landmark = [&a](std::size_t i) {
              const RowVector r = rowArg(a, i, "uspline");
              if (r.size() != 2) {
@@ -316,55 +314,55 @@ FunctionTable FunctionTable::standard() {
            };
            return {uspline(landmark(0), landmark(1))};
          }});
-  t.add({"gettspl", 1, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"gettspl", 1, 1, [](Session&, ArgSpan a, int) -> Args {
            const Matrix x = matrixArg(a, 0, "gettspl");
            if (x.rows() != 2) throw Error("gettspl takes the landmarks as two rows, x and y");
            return {gettspl(x)};
          }});
   t.add(unary("gettpse", [](const Matrix& L) -> Matrix { return gettpse(L); }));
-  t.add({"uniparmproc", 1, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"uniparmproc", 1, 1, [](Session&, ArgSpan a, int) -> Args {
            return {Matrix(uniparmproc(rowArg(a, 0, "uniparmproc")))};
          }});
-  t.add({"scpcoeffpca", 3, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"scpcoeffpca", 3, 1, [](Session&, ArgSpan a, int) -> Args {
            return {scpcoeffpca(matrixArg(a, 0, "scpcoeffpca"), rowArg(a, 1, "scpcoeffpca"),
                                rowArg(a, 2, "scpcoeffpca"))};
          }});
-  t.add({"getpwpca", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"getpwpca", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {getpwpca(rowArg(a, 0, "getpwpca"), matrixArg(a, 1, "getpwpca"))};
          }});
-  t.add({"getpwpcaenergy", 2, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"getpwpcaenergy", 2, 1, [](Session&, ArgSpan a, int) -> Args {
            return {Matrix(
                getpwpcaenergy(rowArg(a, 0, "getpwpcaenergy"), matrixArg(a, 1, "getpwpcaenergy")))};
          }});
 
   // The window functions of the platform.
-  t.add({"openfig", any, 1, [](Session& s, const Args&, int) -> Args {
+  t.add({"openfig", any, 1, [](Session& s, ArgSpan, int) -> Args {
            s.ui().openMainWindow();
            return {Handle{Handle::Kind::Figure, {}}};
          }});
-  t.add({"guihandles", 1, 1, [](Session&, const Args&, int) -> Args {
+  t.add({"guihandles", 1, 1, [](Session&, ArgSpan, int) -> Args {
            return {Handle{Handle::Kind::ControlTable, {}}};
          }});
-  t.add({"guidata", 2, 1, [](Session&, const Args&, int) -> Args {
+  t.add({"guidata", 2, 1, [](Session&, ArgSpan, int) -> Args {
            return {Handle{Handle::Kind::ControlTable, {}}};
          }});
-  t.add({"movegui", any, 0, [](Session&, const Args&, int) -> Args { return {}; }});
-  t.add({"cla", 1, 0, [](Session& s, const Args&, int) -> Args {
+  t.add({"movegui", any, 0, [](Session&, ArgSpan, int) -> Args { return {}; }});
+  t.add({"cla", 1, 0, [](Session& s, ArgSpan, int) -> Args {
            s.ui().gca().cla();
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"title", 2, 0, [](Session& s, const Args& a, int) -> Args {
+  t.add({"title", 2, 0, [](Session& s, ArgSpan a, int) -> Args {
            const Value& text = a.size() > 1 ? a[1] : arg(a, 0, "title");
            s.ui().gca().setTitle(asText(text, "The title"));
            s.ui().plotsChanged();
            return {};
          }});
-  t.add({"isvarname", 1, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"isvarname", 1, 1, [](Session&, ArgSpan a, int) -> Args {
            const std::string* s = std::get_if<std::string>(&arg(a, 0, "isvarname"));
            return {s != nullptr && isVarName(*s) ? 1.0 : 0.0};
          }});
-  t.add({"iskeyword", 1, 1, [](Session&, const Args& a, int) -> Args {
+  t.add({"iskeyword", 1, 1, [](Session&, ArgSpan a, int) -> Args {
            const std::string* s = std::get_if<std::string>(&arg(a, 0, "iskeyword"));
            return {s != nullptr && isKeyword(*s) ? 1.0 : 0.0};
          }});

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct FunctionEntry {
   std::string name;
   int inputs = 0;   // kAny: any number
   int outputs = 0;  // kAny: any number
-  // Runs the function; nargout is how many outputs the caller asked for.
-  std::function<std::vector<Value>(Session&, const std::vector<Value>& args, int nargout)> run;
+  // Runs the function; nargout is how many outputs the caller asked for. The
+  // arguments are a view of the caller's: a function that passes its last
+  // arguments on (Morvane) passes a narrower view, never a copy.
+  std::function<std::vector<Value>(Session&, std::span<const Value> args, int nargout)> run;
 };
 
 class FunctionTable {
@@ -36,7 +39,7 @@ class FunctionTable {
 
   // Calls a function by name. Throws Error for an unknown name, or for more
   // inputs or outputs than the entry declares.
-  std::vector<Value> call(Session& session, const std::string& name, const std::vector<Value>& args,
+  std::vector<Value> call(Session& session, const std::string& name, std::span<const Value> args,
                           int nargout) const;
 
  private:

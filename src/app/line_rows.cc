@@ -18,6 +18,14 @@ using R = ReplicateRule;
 using G = GrandMeanEffect;
 
 
+// A word with '=' where a line takes a path is an option whose path was
+// forgotten (export-tps coordinates=superimposed), never a file to write.
+void refuseOptionAsPath(std::string_view word, const std::string& written) {
+  if (written.find('=') == std::string::npos) return;
+  throw Error(std::string(word) + " needs a file path where \"" + written +
+              "\" stands: a word with \"=\" is an option, never a path");
+}
+
 PathResolver reading(const LinePaths& paths) {
   return [&paths](const std::string& written) { return paths.read(written).path(); };
 }
@@ -36,8 +44,12 @@ StepRow pathsLine(std::string_view word, std::string_view function, int inputs, 
                   void (*run)(ActionContext&, const Request&), std::string_view syntax,
                   std::string_view meaning) {
   StepRow row = describedRow(word, StepForm::kLine, syntax, meaning);
-  row.parse = [parse, readsFiles](const std::string& rest, const LinePaths& paths) -> Step {
-    return parse(rest, readsFiles ? reading(paths) : writing(paths));
+  row.parse = [parse, readsFiles, word](const std::string& rest, const LinePaths& paths) -> Step {
+    const PathResolver resolve = readsFiles ? reading(paths) : writing(paths);
+    return parse(rest, [&](const std::string& written) {
+      refuseOptionAsPath(word, written);
+      return resolve(written);
+    });
   };
   row.format = [format](const Step& s) { return format(std::get<Request>(s)); };
   row.function = function;
@@ -234,6 +246,7 @@ StepRow answerLine() {
   row.parse = [](const std::string& rest, const LinePaths& paths) -> Step {
     if (rest.empty()) throw Error("answer needs a file path or the word cancel");
     if (rest == "cancel") return AnswerRequest{};
+    refuseOptionAsPath("answer", rest);
     return AnswerRequest{paths.read(rest), paths.write(rest)};
   };
   row.format = [](const Step& s) {

@@ -159,6 +159,21 @@ void Session::runRow(const StepRow& row, const Step& step) {
 }
 
 std::vector<Value> Session::morvane(const std::vector<Value>& args, int nargout) {
+  return dispatch(args, nargout);
+}
+
+std::vector<Value> Session::dispatch(std::span<const Value> args, int nargout) {
+  if (morvaneDepth_ >= kMorvaneDepth) {
+    throw Error("Morvane calls Morvane more than " + std::to_string(kMorvaneDepth) +
+                " deep: the call is refused.");
+  }
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(++d) {}
+    ~Deeper() { --depth; }
+    Deeper(const Deeper&) = delete;
+    Deeper& operator=(const Deeper&) = delete;
+  } deeper(morvaneDepth_);
   std::vector<Value> out;
   if (args.empty()) {
     ui_.openMainWindow();
@@ -171,8 +186,7 @@ std::vector<Value> Session::morvane(const std::vector<Value>& args, int nargout)
         const std::string control = name->substr(0, name->size() - std::string("_Callback").size());
         ui_.console(control + " Callback not implemented yet.");
       } else {
-        std::vector<Value> rest(args.begin() + 1, args.end());
-        out = functions_.call(*this, *name, rest, nargout);
+        out = functions_.call(*this, *name, args.subspan(1), nargout);
       }
     } catch (const std::exception& e) {
       ui_.actionFailed(e.what());

@@ -8,6 +8,7 @@
 // to the arrow, and the session goes on.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ class Session {
   // argument calls the named stub or table function with the other arguments,
   // writing any error to the console; then always runs "init".
   std::vector<Value> morvane(const std::vector<Value>& args, int nargout);
+  // The same on a view of the arguments: the function table's entry Morvane.
+  // A Morvane that calls Morvane passes on a view of its last arguments; more
+  // than kMorvaneDepth of them inside one another are refused (Error), so a
+  // line of N words costs the words, not N times N.
+  static constexpr int kMorvaneDepth = 16;
+  std::vector<Value> dispatch(std::span<const Value> args, int nargout);
 
   // The figure that the next entry point makes current, as a click in that
   // figure's window before it would; taken once. Unless set, and when the
@@ -87,6 +94,7 @@ class Session {
   MorvaneSwitch switchyard_;
   FunctionTable functions_;
   int nextFigure_ = 1;
+  int morvaneDepth_ = 0;  // Morvane calls under way, one inside another
 };
 
 }  // namespace morvane

@@ -38,8 +38,7 @@ const Handle& asHandle(const Value& v, const std::string& what) {
   throw Error(what + " must be a handle (gca or gcf), not " + describe(v));
 }
 
-const Value& argumentAt(const std::vector<Value>& args, std::size_t i,
-                        const std::string& function) {
+const Value& argumentAt(std::span<const Value> args, std::size_t i, const std::string& function) {
   if (i >= args.size()) {
     throw Error("Not enough input arguments: " + function + " needs argument " +
                 std::to_string(i + 1) + ".");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -40,6 +41,6 @@ const Handle& asHandle(const Value& v, const std::string& what);
 
 // Argument i (0-based) of the function named function; throws Error when the
 // caller gave fewer.
-const Value& argumentAt(const std::vector<Value>& args, std::size_t i, const std::string& function);
+const Value& argumentAt(std::span<const Value> args, std::size_t i, const std::string& function);
 
 }  // namespace morvane

@@ -40,9 +40,6 @@ struct Instruction {
   Step step;
 };
 
-// A line or a set value without the blanks, tabs and line ends around it.
-std::string trim(std::string_view s) { return std::string(landmark_text::trim(s, " \t\r\n")); }
-
 
 // scriptFolder: where paths to read are taken from; outputFolder: where
 // paths to write are (the script's folder unless --output-dir says otherwise).
@@ -54,25 +51,56 @@ Instruction parseLine(const std::string& line, int number, const fs::path& scrip
   return {number, line, parseStep(line, paths)};
 }
 
-// Every line of a script, blank and comment lines passed over. Throws Error
-// "NAME:LINE: what" for the first line that cannot be parsed.
-std::vector<Instruction> parseScript(const std::string& text, const std::string& scriptName,
-                                     const fs::path& scriptFolder, const fs::path& outputFolder) {
-  std::istringstream file(text);
-  std::vector<Instruction> script;
-  std::string raw;
+// Calls each(number, line) for every line of a script, numbered from 1 and
+// without the blanks around it, blank and comment lines passed over, until
+// each returns false. The lines are views of text.
+template <class F>
+void forEachLine(std::string_view text, F each) {
+  text = withoutByteOrderMark(text);
   int number = 0;
-  while (std::getline(file, raw)) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t lf = text.find('\n', pos);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
     ++number;
-    std::string line = trim(raw);
+    const std::string_view line = landmark_text::trim(text.substr(pos, end - pos), " \t\r\n");
+    pos = end + 1;
     if (line.empty() || line[0] == '#') continue;
-    try {
-      script.push_back(parseLine(line, number, scriptFolder, outputFolder));
-    } catch (const Error& e) {
-      throw Error(scriptName + ":" + std::to_string(number) + ": " + e.what());
-    }
+    if (!each(number, line)) return;
   }
-  return script;
+}
+
+// The line numbered number of a script, parsed. Throws Error "NAME:LINE:
+// what" when it cannot be.
+Instruction parseNumbered(std::string_view line, int number, const std::string& scriptName,
+                          const fs::path& scriptFolder, const fs::path& outputFolder) {
+  try {
+    return parseLine(std::string(line), number, scriptFolder, outputFolder);
+  } catch (const Error& e) {
+    throw Error(scriptName + ":" + std::to_string(number) + ": " + e.what());
+  }
+}
+
+// How many lines the script holds, and how many of them play (are no
+// settings). Every line is parsed and let go: a script is read twice, once
+// here so that a line that cannot be parsed stops the run before anything
+// happens, and again line by line as it plays, so that its steps are never
+// held all at once (a megabyte of short lines would take a hundred times its
+// size). Throws Error "NAME:LINE: what" for the first line that cannot be
+// parsed.
+struct ScriptCount {
+  std::size_t lines = 0, played = 0;
+};
+ScriptCount checkScript(const std::string& text, const std::string& scriptName,
+                        const fs::path& scriptFolder, const fs::path& outputFolder) {
+  ScriptCount count;
+  forEachLine(text, [&](int number, std::string_view line) {
+    const Instruction ins = parseNumbered(line, number, scriptName, scriptFolder, outputFolder);
+    ++count.lines;
+    if (!isSetting(ins.step)) ++count.played;
+    return true;
+  });
+  return count;
 }
 
 // A text with line breaks: the first line after the prefix, the others indented.
@@ -196,10 +224,14 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 
 // The files a script names, with the number of the line that names each:
 // the answers, as a dialog to open and as one to save takes them, and the
-// landmark files and classifiers of import lines.
-std::vector<std::pair<int, fs::path>> namedFiles(const std::vector<Instruction>& script) {
-  std::vector<std::pair<int, fs::path>> named;
-  for (const Instruction& ins : script) {
+// landmark files and classifiers of import lines. Only these are kept of the
+// lines it parses; throws Error for a line that cannot be parsed.
+using NamedFiles = std::vector<std::pair<int, fs::path>>;
+NamedFiles namedFiles(const std::string& text, const std::string& scriptName,
+                      const fs::path& scriptFolder, const fs::path& outputFolder) {
+  NamedFiles named;
+  forEachLine(text, [&](int number, std::string_view line) {
+    const Instruction ins = parseNumbered(line, number, scriptName, scriptFolder, outputFolder);
     if (const AnswerRequest* answer = std::get_if<AnswerRequest>(&ins.step)) {
       if (answer->toOpen) named.emplace_back(ins.lineNumber, answer->toOpen->path());
       if (answer->toSave) named.emplace_back(ins.lineNumber, answer->toSave->path());
@@ -207,19 +239,19 @@ std::vector<std::pair<int, fs::path>> namedFiles(const std::vector<Instruction>&
       named.emplace_back(ins.lineNumber, import->path);
       if (!import->classifier.empty()) named.emplace_back(ins.lineNumber, import->classifier);
     }
-  }
+    return true;
+  });
   return named;
 }
 
 // Why a report cannot go to path: it is the script itself, or a file a line
 // of the script names (one it reads, or one it saved).
 std::optional<std::string> clashWithScript(const fs::path& path, const fs::path& scriptPath,
-                                           const std::string& scriptName,
-                                           const std::vector<Instruction>& script) {
+                                           const std::string& scriptName, const NamedFiles& named) {
   if (sameFile(path, scriptPath)) return "it is the session script " + scriptName;
-  for (const auto& [line, named] : namedFiles(script)) {
-    if (sameFile(path, named)) {
-      return "it is " + named.string() + ", which line " + std::to_string(line) + " of " +
+  for (const auto& [line, file] : named) {
+    if (sameFile(path, file)) {
+      return "it is " + file.string() + ", which line " + std::to_string(line) + " of " +
              scriptName + " names";
     }
   }
@@ -246,9 +278,9 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
 
   // The whole script is read first, so a line that cannot be parsed stops the
   // run before anything happens.
-  std::vector<Instruction> script;
+  ScriptCount count;
   try {
-    script = parseScript(text, scriptName, scriptFolder, outputFolder);
+    count = checkScript(text, scriptName, scriptFolder, outputFolder);
   } catch (const Error& e) {
     err << e.what() << '\n';
     return kBatchBadScript;
@@ -297,14 +329,24 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
   ui.takeWrittenTexts();
 
   const auto played = [](const Instruction& ins) { return !isSetting(ins.step); };
-  const auto lines = static_cast<std::size_t>(std::count_if(script.begin(), script.end(), played));
+  const std::size_t lines = count.played;
   std::size_t playedLines = 0;
-  for (const Instruction& ins : script) {
-    if (stopped) break;
+  int unparsed = kBatchOk;
+  forEachLine(text, [&](int number, std::string_view line) {
+    if (stopped) return false;
+    Instruction ins;
+    try {
+      ins = parseNumbered(line, number, scriptName, scriptFolder, outputFolder);
+    } catch (const Error& e) {
+      // Read once already: a line that parsed then parses again.
+      err << e.what() << '\n';
+      unparsed = kBatchBadScript;
+      return false;
+    }
     if (played(ins) && record.watch.beforeLine &&
         !record.watch.beforeLine(playedLines++, lines, ins.written)) {
       stopped = true;
-      break;
+      return false;
     }
     if (!played(ins)) {
       if (report != nullptr) settings.push_back(ins.written);
@@ -315,7 +357,7 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
         const SetRequest* set = std::get_if<SetRequest>(&ins.step);
         if (set != nullptr && !set->isValue) ui.takeWrittenTexts();
       }
-      continue;
+      return true;
     }
     // A control's block is printed when the instruction changed its text, not
     // merely wrote it again.
@@ -359,8 +401,10 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
                      changedFigures(ui.figures(), ui.viewOptions(), seenFigures),
                      std::move(outcome), replaced});
     }
-  }
+    return true;
+  });
   out.flush();
+  if (unparsed != kBatchOk) return unparsed;
   if (stopped) return kBatchStopped;
   if (report != nullptr) {
     report->script = text;
@@ -412,7 +456,17 @@ int playScript(const std::string& text, const std::string& scriptName, const Bat
 
 std::size_t readScript(const std::string& text, const std::string& scriptName,
                        const std::string& scriptFolder, const std::string& outputFolder) {
-  return parseScript(text, scriptName, scriptFolder, outputFolder).size();
+  return checkScript(text, scriptName, scriptFolder, outputFolder).lines;
+}
+
+std::size_t playedLines(const std::string& text, std::size_t most) {
+  std::size_t played = 0;
+  forEachLine(text, [&](int, std::string_view line) {
+    const StepRow* row = lineRow(splitFirstWord(std::string(line)).first);
+    if (row == nullptr || row->form != StepForm::kSetting) ++played;
+    return played <= most;
+  });
+  return played;
 }
 
 int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
@@ -431,12 +485,12 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
   // Reports are asked for: their files must be writable, and none may be the
   // script or a file it reads, before the session runs; the run needs a seed
   // to name.
-  std::vector<Instruction> lines;
+  NamedFiles lines;
   try {
     const fs::path outputFolder = options.outputDir.empty() ? fs::path(record.scriptFolder)
                                                             : fs::absolute(options.outputDir);
-    lines = parseScript(*text, options.script, fs::absolute(record.scriptFolder).lexically_normal(),
-                        outputFolder.lexically_normal());
+    lines = namedFiles(*text, options.script, fs::absolute(record.scriptFolder).lexically_normal(),
+                       outputFolder.lexically_normal());
   } catch (const Error&) {
     // playScript says which line cannot be read.
   }

@@ -116,6 +116,11 @@ FileChoice scriptPathIn(const std::filesystem::path& folder, const std::string& 
 std::size_t readScript(const std::string& text, const std::string& scriptName,
                        const std::string& scriptFolder, const std::string& outputFolder);
 
+// How many lines of the script text play as steps (a setting, such as set or
+// answer, plays as none), as playScript would count them, without reading
+// them any further: counted up to most + 1, past which it stops.
+std::size_t playedLines(const std::string& text, std::size_t most);
+
 // Plays the script text (scriptName names it in messages) as runBatch plays
 // a file.
 int playScript(const std::string& text, const std::string& scriptName, const BatchOptions& options,

@@ -34,6 +34,7 @@
 #include "disparity/bootstrap.h"
 #include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/text.h"
 #include "report/checksum.h"
 #include "report/methods.h"
 #include "report/report_html.h"
@@ -448,6 +449,22 @@ int playInSandbox(const std::string& script, const std::string& scriptName,
   return status;
 }
 
+// Lines of text as the terminal shows them: each with its control characters
+// escaped (visibleText), the line feeds between them kept.
+std::string visibleLines(std::string_view text) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t lf = text.find('\n', from);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    out += visibleText(text.substr(from, end - from));
+    if (lf == std::string_view::npos) break;
+    out += '\n';
+    from = lf + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> cannotWrite(const std::string& path) {
@@ -541,7 +558,18 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   try {
     stored = readReportHtml(*html);
   } catch (const Error& e) {
-    err << reportPath << ": cannot be verified: " << e.what() << '\n';
+    err << reportPath << ": cannot be verified: " << visibleText(e.what()) << '\n';
+    return kVerifyCannotReplay;
+  }
+  // A script that plays another number of steps than the page holds cannot
+  // give the page's results, and is not replayed: a page of no step could
+  // hold a script of millions of lines.
+  const std::size_t held = stored.steps.size();
+  const std::size_t scripted = playedLines(stored.script, held);
+  if (scripted != held) {
+    err << reportPath << ": cannot be verified: its script plays "
+        << (scripted > held ? "more than " + std::to_string(held) : std::to_string(scripted))
+        << " steps where the page holds " << held << '\n';
     return kVerifyCannotReplay;
   }
 
@@ -552,14 +580,14 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   for (const ReportInput& input : stored.inputs) {
     if (!SessionFiles::placeFor(fs::path("/"), input.key)) {
       err << reportPath << ": cannot be verified: it names an input file by a path that climbs "
-          << "out of its folder: " << input.key << '\n';
+          << "out of its folder: " << visibleText(input.key) << '\n';
       return kVerifyCannotReplay;
     }
   }
   for (const ReportInput& input : stored.inputs) {
     Located at = locate(input, data, reportDir, options.atAbsolutePaths);
     if (!at.problem.empty()) {
-      err << "input file " << input.key << " " << at.problem << '\n';
+      err << "input file " << visibleText(input.key) << " " << visibleText(at.problem) << '\n';
       missing = true;
     }
     found.push_back(std::move(at));
@@ -627,7 +655,7 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
       lines = count;
       current = line;
       if (tooLong()) return false;
-      const std::string text = "replaying " + where() + ": " + line;
+      const std::string text = "replaying " + where() + ": " + visibleText(line);
       if (options.progress == VerifyOptions::Progress::kLines) err << text << '\n';
       if (options.progress == VerifyOptions::Progress::kInPlace) showInPlace(text);
       shownAt = now();
@@ -668,11 +696,11 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
         true, watch, &noRoom);
   } catch (const InputChanged& e) {
     wipe();
-    err << e.what() << "\nnothing was replayed\n";
+    err << visibleText(e.what()) << "\nnothing was replayed\n";
     return kVerifyCannotReplay;
   } catch (const std::exception& e) {
     wipe();
-    err << "cannot replay: " << e.what() << '\n';
+    err << "cannot replay: " << visibleText(e.what()) << '\n';
     return kVerifyReplayFailed;
   }
   wipe();
@@ -681,11 +709,12 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
     std::ostringstream limit;
     limit << *options.maxSeconds;
     err << "stopped: the replay ran for " << limit.str() << " seconds, the most it may (at "
-        << where() << ", " << current << "); nothing is said of the report's results\n";
+        << where() << ", " << visibleText(current)
+        << "); nothing is said of the report's results\n";
     return kVerifyTooLong;
   }
   if (status == kBatchBadScript) {
-    out << "The report's script cannot be played by this Morvane: " << problems.str();
+    out << "The report's script cannot be played by this Morvane: " << visibleLines(problems.str());
     return kVerifyDiffers;
   }
 
@@ -697,14 +726,15 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
     const ReportStep& b = replay.steps[i];
     if (a.line == b.line && a.result == b.result) continue;
     ++differing;
-    differences << "Step " << i + 1 << " (" << a.line << ")";
+    differences << "Step " << i + 1 << " (" << visibleText(a.line) << ")";
     if (a.line != b.line) {
-      differences << ": the replay ran \"" << b.line << "\" here\n";
+      differences << ": the replay ran \"" << visibleText(b.line) << "\" here\n";
       continue;
     }
     const Parting p = firstDifference(a.result, b.result);
-    differences << " differs at line " << p.line << " of its result:\n  report: " << p.stored
-                << "\n  replay: " << p.replayed << '\n';
+    differences << " differs at line " << p.line
+                << " of its result:\n  report: " << visibleText(p.stored)
+                << "\n  replay: " << visibleText(p.replayed) << '\n';
   }
   if (stored.steps.size() != replay.steps.size()) {
     ++differing;
@@ -713,7 +743,7 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   }
   if (differing > 0 && cannotRun.empty() && noRoom) cannotRun = *noRoom;
   if (differing > 0 && !cannotRun.empty()) {
-    err << "cannot replay: " << cannotRun << '\n'
+    err << "cannot replay: " << visibleText(cannotRun) << '\n'
         << differing << (differing == 1 ? " step" : " steps")
         << " could not run as for the report: nothing is said of its results\n";
     return kVerifyReplayFailed;

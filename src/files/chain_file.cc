@@ -5,6 +5,7 @@
 
 #include "files/file_trail.h"
 #include "files/text_file.h"
+#include "platform/text.h"
 
 namespace morvane {
 
@@ -22,7 +23,8 @@ std::optional<std::vector<std::string>> readChainFile(const std::string& path) {
   return chainFileNames(*text);
 }
 
-std::vector<std::string> chainFileNames(std::string_view text) {
+std::vector<std::string> chainFileNames(std::string_view bytes) {
+  const std::string_view text = withoutByteOrderMark(bytes);
   std::vector<std::string> names;
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -13,6 +13,7 @@
 #include "files/landmark_file.h"
 #include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace morvane {
 namespace {
@@ -152,7 +153,8 @@ std::string_view nextLine(std::string_view bytes, std::size_t pos) {
 
 }  // namespace
 
-std::optional<Matrix> dloadText(std::string_view bytes, const std::string& name) {
+std::optional<Matrix> dloadText(std::string_view file, const std::string& name) {
+  const std::string_view bytes = withoutByteOrderMark(file);
   if (bytes.empty()) return std::nullopt;
 
   std::vector<double> values;

@@ -27,6 +27,7 @@ namespace morvane {
 std::optional<Matrix> dload(const std::string& path);
 
 // The same rules applied to bytes already in memory; name is used in messages.
+// Both drop a UTF-8 byte-order mark in front of the table.
 std::optional<Matrix> dloadText(std::string_view bytes, const std::string& name);
 
 }  // namespace morvane

@@ -12,7 +12,7 @@
 namespace morvane::landmark_text {
 
 Lines::Lines(std::string_view text) : text_(text) {
-  if (text_.substr(0, 3) == "\xEF\xBB\xBF") text_.remove_prefix(3);
+  text_ = withoutByteOrderMark(text_);
   findNewline();
 }
 

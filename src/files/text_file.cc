@@ -206,6 +206,10 @@ std::optional<std::string> readDataFile(
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
     const std::size_t from = text.size();
     text.append(buffer, got);
+    // A UTF-8 byte-order mark in front is no part of the first line.
+    if (number == 1 && from == 0 && withoutByteOrderMark(text).size() != text.size()) {
+      text.erase(0, 3);
+    }
     for (std::size_t i = from; i < text.size(); ++i) {
       const char c = text[i];
       if (c != '\n' && (c != '\r' || ends == LineEnds::kLineFeed)) {
@@ -245,7 +249,9 @@ std::optional<std::string> readTextFile(const std::string& named) {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) return std::nullopt;
-  return text.str();
+  std::string whole = std::move(text).str();
+  if (withoutByteOrderMark(whole).size() != whole.size()) whole.erase(0, 3);
+  return whole;
 }
 
 }  // namespace morvane

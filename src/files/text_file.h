@@ -36,8 +36,9 @@ void writeTextFile(const std::string& path, std::string_view content, bool appen
 // given (not through the file trail).
 std::optional<std::string> cannotReplace(const std::string& path);
 
-// The whole of a regular file as it is (no line-end translation); nothing
-// when it is no regular file or cannot be read.
+// The whole of a regular file as it is (no line-end translation), without a
+// UTF-8 byte-order mark in front (withoutByteOrderMark); nothing when it is no
+// regular file or cannot be read.
 std::optional<std::string> readTextFile(const std::string& path);
 
 // The longest line the readers of data files take, in bytes, its line end not

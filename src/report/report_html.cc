@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/error.h"
+#include "platform/text.h"
 #include "report/checksum.h"
 #include "report/grand_mean_replaced.h"
 
@@ -172,6 +173,14 @@ std::string svgWithIdPrefix(std::string_view svg, std::string_view prefix) {
   }
   if (i < svg.size()) out += svg.substr(i);
   return out;
+}
+
+// The tag that opens at pos, from its '<' to its '>'. Throws Error when the
+// tag is not closed.
+std::string_view tagAt(std::string_view html, std::size_t pos, const char* what) {
+  const std::size_t end = html.find('>', pos);
+  if (end == std::string_view::npos) throw Error(std::string("its ") + what + " is cut off");
+  return html.substr(pos, end + 1 - pos);
 }
 
 // The value of attribute name in the tag starting at text's beginning.
@@ -346,7 +355,8 @@ std::string reportHtml(const SessionReport& report, const ReportMethods& methods
   return h;
 }
 
-StoredReport readReportHtml(std::string_view html) {
+StoredReport readReportHtml(std::string_view page) {
+  const std::string_view html = withoutByteOrderMark(page);
   if (html.find(kFormatMeta) == std::string_view::npos) {
     throw Error("it is not a Morvane report");
   }
@@ -356,7 +366,7 @@ StoredReport readReportHtml(std::string_view html) {
       html.find(kEndMark, scriptAt) == std::string_view::npos) {
     throw Error("its session script is cut off");
   }
-  const std::string_view scriptTag = html.substr(scriptAt);
+  const std::string_view scriptTag = tagAt(html, scriptAt, "session script");
   stored.script = elementText(html, scriptAt, "</pre>", "session script");
   if (sha256Hex(stored.script) != attributeOf(scriptTag, "data-sha256")) {
     throw Error("its session script was changed or cut");
@@ -365,31 +375,49 @@ StoredReport readReportHtml(std::string_view html) {
   stored.seed = parseCount(attributeOf(scriptTag, "data-seed"), "seed");
   const std::uint64_t steps = parseCount(attributeOf(scriptTag, "data-steps"), "step count");
 
-  for (std::size_t at = html.find(kInputOpen); at != std::string_view::npos && at < scriptAt;
-       at = html.find(kInputOpen, at + 1)) {
+  // The inputs and the steps stand before the script. Each is looked for from
+  // where the one before it ended, and nothing is looked for past the script,
+  // so the page is read once however it is damaged.
+  const std::string_view body = html.substr(0, scriptAt);
+  for (std::size_t at = body.find(kInputOpen); at != std::string_view::npos;) {
+    const std::size_t rowEnd = body.find("</tr>", at);
+    if (rowEnd == std::string_view::npos) throw Error("its list of input files is damaged");
+    const std::string_view row = body.substr(0, rowEnd);
     ReportInput in;
-    in.key = attributeOf(html.substr(at), "data-key");
-    const std::size_t bytesAt = html.find("<td class=\"bytes\">", at);
-    const std::size_t shaAt = html.find("<td class=\"sha256\">", at);
+    in.key = attributeOf(tagAt(row, at, "list of input files"), "data-key");
+    const std::size_t bytesAt = row.find("<td class=\"bytes\">", at);
+    const std::size_t shaAt = row.find("<td class=\"sha256\">", at);
     if (in.key.empty() || bytesAt == std::string_view::npos || shaAt == std::string_view::npos) {
       throw Error("its list of input files is damaged");
     }
-    in.bytes = parseCount(elementText(html, bytesAt, "</td>", "input list"), "file size");
-    in.sha256 = elementText(html, shaAt, "</td>", "input list");
+    in.bytes = parseCount(elementText(row, bytesAt, "</td>", "input list"), "file size");
+    in.sha256 = elementText(row, shaAt, "</td>", "input list");
     stored.inputs.push_back(std::move(in));
+    at = body.find(kInputOpen, rowEnd);
   }
 
-  for (std::size_t at = html.find(kLineOpen); at != std::string_view::npos && at < scriptAt;
-       at = html.find(kLineOpen, at + 1)) {
-    StoredStep step;
-    step.line = unescapeHtml(
-        html.substr(at + kLineOpen.size(), html.find("</code>", at) - at - kLineOpen.size()));
-    const std::size_t resultAt = html.find(kResultOpen, at);
-    if (resultAt == std::string_view::npos || resultAt > scriptAt) {
-      throw Error("the result of step " + std::to_string(stored.steps.size() + 1) + " is missing");
+  for (std::size_t at = body.find(kLineOpen); at != std::string_view::npos;) {
+    const std::string number = std::to_string(stored.steps.size() + 1);
+    const std::size_t lineFrom = at + kLineOpen.size();
+    // Each part of a step ends before the next step's line begins.
+    const std::size_t nextLine = body.find(kLineOpen, lineFrom);
+    const std::size_t lineEnd = body.find("</code>", lineFrom);
+    if (lineEnd == std::string_view::npos || lineEnd > nextLine) {
+      throw Error("the line of step " + number + " is not closed");
     }
-    step.result = elementText(html, resultAt, "</pre>", "results");
+    StoredStep step;
+    step.line = unescapeHtml(body.substr(lineFrom, lineEnd - lineFrom));
+    const std::size_t resultAt = body.find(kResultOpen, lineEnd);
+    if (resultAt == std::string_view::npos || resultAt > nextLine) {
+      throw Error("the result of step " + number + " is missing");
+    }
+    const std::size_t resultEnd = body.find("</pre>", resultAt);
+    if (resultEnd == std::string_view::npos || resultEnd > nextLine) {
+      throw Error("the result of step " + number + " is not closed");
+    }
+    step.result = elementText(body.substr(0, resultEnd + 6), resultAt, "</pre>", "results");
     stored.steps.push_back(std::move(step));
+    at = nextLine;
   }
   if (stored.steps.size() != steps) {
     throw Error("it holds " + std::to_string(stored.steps.size()) + " steps where its script ran " +

@@ -3,12 +3,15 @@
 #include "app/function_table.h"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/step_table.h"
 #include "app_fixture.h"
+#include "memory_cap.h"
 #include "platform/error.h"
 #include "test_support.h"
 
@@ -412,6 +415,66 @@ TEST_F(Dispatch, NoArgumentOpensTheWindowAndGivesItsHandle) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(std::get<Handle>(out[0]), (Handle{Handle::Kind::Figure, {}}));
   EXPECT_TRUE(events().empty());
+}
+
+// Morvane inside Morvane: up to kMorvaneDepth of them pass the last
+// arguments on; one more is refused with a message naming the limit, and the
+// calls inside it never run.
+TEST_F(Dispatch, MorvaneInsideMorvaneGoesSoDeepAndNoDeeper) {
+  const Matrix twoLandmarks = rows({{0, 0, 3, 4, 7}});
+  struct Case {
+    const char* name;
+    int morvanes;  // Morvane names before centsize, the top call's own not counted
+    bool refused;
+  };
+  const Case cases[] = {
+      {"one inside", 1, false},
+      {"as deep as allowed", Session::kMorvaneDepth - 1, false},
+      {"one deeper", Session::kMorvaneDepth, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Value> args(static_cast<std::size_t>(c.morvanes), std::string("Morvane"));
+    args.emplace_back(std::string("centsize"));
+    args.emplace_back(twoLandmarks);
+    const std::vector<Value> out = session_.morvane(args, 1);
+    const std::vector<std::string> seen = events();
+    if (c.refused) {
+      EXPECT_TRUE(out.empty());
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NE(seen[0].find("Morvane calls Morvane more than 16 deep: the call is refused."),
+                std::string::npos)
+          << seen[0];
+    } else {
+      ASSERT_EQ(out.size(), 1u);
+      expectNear(asMatrix(out[0], "centsize"), rows({{std::sqrt(12.5)}}), 1e-14);
+      EXPECT_TRUE(seen.empty());
+    }
+    expectInitRan();
+  }
+}
+
+// A script line of 10 000 words "Morvane" (80 KB) is refused within a
+// memory cap far below what passing on a copy of the arguments at each level
+// took (2.35 GB).
+TEST_F(Dispatch, ALongLineOfMorvanesIsRefusedInBoundedMemory) {
+  std::string line = "call";
+  for (int i = 0; i < 10000; ++i) line += " Morvane";
+  const LinePaths paths{[](const std::string& p) {
+                          return FileChoice{"/", p};
+                        },
+                        [](const std::string& p) {
+                          return FileChoice{"/", p};
+                        }};
+  const morvane::testing::CappedEnd end = morvane::testing::runCapped(256, [&] {
+    session_.run(parseStep(line, paths));
+    std::string said;
+    for (const std::string& e : events()) said += e + "\n";
+    if (said.find("Morvane calls Morvane more than 16 deep") == std::string::npos) {
+      throw std::runtime_error("not refused for its depth: " + said);
+    }
+  });
+  EXPECT_EQ(end, morvane::testing::CappedEnd::kReturned);
 }
 
 }  // namespace

@@ -122,6 +122,10 @@ TEST_F(Report, VerifiesAsIdenticalAndNamesItsInputs) {
     fs::copy_file(dir_ / in.key, report.parent_path() / fs::path(in.key).filename());
   }
   EXPECT_EQ(verify(report), morvane::kVerifyIdentical) << out_.str() << err_.str();
+  // A page saved with a byte-order mark in front reads the same.
+  spit(report.parent_path() / "marked.html", "\xEF\xBB\xBF" + html);
+  EXPECT_EQ(verify(report.parent_path() / "marked.html"), morvane::kVerifyIdentical)
+      << out_.str() << err_.str();
   // The replay wrote its saved results in a folder of its own.
   EXPECT_EQ(slurp(dir_ / "results.txt"), "mine");
   EXPECT_FALSE(fs::exists(report.parent_path() / "results.txt"));
@@ -193,7 +197,22 @@ TEST_F(Report, WhatVerifyingCatches) {
   std::string climbing = html;
   const std::string key = "data-key=\"data/apes/gorm.txt\"";
   climbing.replace(climbing.find(key), key.size(), "data-key=\"../../gorm.txt\"");
+  // The script of more steps than the page holds, its checksum made again:
+  // refused before anything is replayed.
+  std::string longer = html;
+  {
+    const std::size_t open = longer.find('>', script) + 1;
+    const std::size_t close = longer.find("</pre>", open);
+    std::string more = kScript;
+    for (int i = 0; i < 1000; ++i) more += "ListLoad\n";
+    longer.replace(open, close - open, more);
+    const std::string sha = "data-sha256=\"" + morvane::sha256Hex(kScript) + "\"";
+    longer.replace(longer.find(sha), sha.size(),
+                   "data-sha256=\"" + morvane::sha256Hex(more) + "\"");
+  }
   const Broken broken[] = {
+      {"a script of more steps", longer,
+       "its script plays more than 7 steps where the page holds 7"},
       {"not ours", "<!DOCTYPE html><html><body><p>Hello</p></body></html>", "not a Morvane report"},
       {"cut in its script", html.substr(0, script + 200), "cut off"},
       {"cut before its script", html.substr(0, script), "cut off"},
@@ -208,6 +227,47 @@ TEST_F(Report, WhatVerifyingCatches) {
     EXPECT_EQ(out_.str(), "");
   }
   EXPECT_EQ(verify(dir_ / "none.html"), morvane::kVerifyCannotReplay);
+}
+
+// What --verify-report says of a page reaches a terminal with the page's
+// control characters escaped: a step line or a result holding escape codes
+// (here: up one line, clear it) cannot hide or rewrite what was found.
+TEST_F(Report, WhatAPageSaysReachesTheTerminalEscaped) {
+  const fs::path report = dir_ / "session.html";
+  ASSERT_EQ(write(report), morvane::kBatchOk) << err_.str();
+  const std::string html = slurp(report);
+  const std::string hide = "\x1b[1A\x1b[2K\r";
+  const std::size_t step4 = html.find("<pre class=\"result\" data-step=\"4\">");
+  ASSERT_NE(step4, std::string::npos);
+  struct Edit {
+    const char* name;
+    std::string page;
+    const char* says;
+    int status;
+  };
+  std::string line = html, result = html, seed = html;
+  line.replace(line.find("BootMeantoGrandMean</code>"), 19, "BootMeantoGrandMean" + hide);
+  result.insert(result.find('\n', step4) + 1, "Every result is identical" + hide + "\n");
+  seed.replace(seed.find("data-seed=\"7\""), 13, "data-seed=\"7" + hide + "\"");
+  const Edit edits[] = {
+      {"a step's line", line, "Step 4 (BootMeantoGrandMean\\x1b[1A\\x1b[2K\\r): the replay ran",
+       morvane::kVerifyDiffers},
+      {"a line of a result", result, "  report: Every result is identical\\x1b[1A\\x1b[2K\\r\n",
+       morvane::kVerifyDiffers},
+      {"a refusal quoting the page", seed, "its seed is not a number: \"7\\x1b[1A\\x1b[2K\\r\"",
+       morvane::kVerifyCannotReplay},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    spit(dir_ / "edited.html", e.page);
+    EXPECT_EQ(verify(dir_ / "edited.html", dir_), e.status);
+    const std::string said = out_.str() + err_.str();
+    EXPECT_NE(said.find(e.says), std::string::npos) << said;
+    EXPECT_EQ(said.find_first_of("\x1b\r"), std::string::npos) << said;
+    if (e.status == morvane::kVerifyDiffers) {
+      EXPECT_NE(said.find("\n1 step differs\n"), std::string::npos) << said;
+    }
+  }
 }
 
 // A replay for the window's report tells its watch each line it plays (the

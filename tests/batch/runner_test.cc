@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "batch/batch_runner.h"
+#include "memory_cap.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -51,12 +53,25 @@ TEST_F(Runner, ExitStatuses) {
       {"a figure line with figure 0", "figure 0\nListLoad\n", 2, "s.morvane:1:"},
       {"an answer left unused", "answer nothing.txt\nListLoad\n", 3, "still queued"},
       {"a cancel left unused", "answer cancel\n", 3, "still queued"},
+      // An option where a path is expected: its path was forgotten.
+      {"export-tps with its path forgotten", "export-tps coordinates=superimposed\n", 2,
+       "s.morvane:1: export-tps needs a file path where \"coordinates=superimposed\" stands: a "
+       "word with \"=\" is an option, never a path"},
+      {"import with its path forgotten", "import format=tps\n", 2,
+       "s.morvane:1: import needs a file path where \"format=tps\" stands"},
+      {"import with a classifier's path forgotten", "import a.tps classifier=split=_\n", 2,
+       "s.morvane:1: import needs a file path where \"split=_\" stands"},
+      {"answer with an option", "answer coordinates=superimposed\nSaveResults\n", 2,
+       "s.morvane:1: answer needs a file path where \"coordinates=superimposed\" stands"},
+      {"export-morphospace with its path forgotten", "export-morphospace loadings=l.csv\n", 2,
+       "s.morvane:1: export-morphospace needs the path of the scores' CSV file first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run(c.script), c.status);
     EXPECT_NE(err_.str().find(c.errorHas), std::string::npos) << err_.str();
   }
+  EXPECT_FALSE(fs::exists(dir_ / "coordinates=superimposed"));
 }
 
 TEST_F(Runner, BadLineStopsBeforeAnythingRuns) {
@@ -364,6 +379,77 @@ TEST_F(Runner, ASaveNeverReplacesTheScript) {
     std::ifstream in(dir_ / "s.morvane", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), script);
   }
+}
+
+// A UTF-8 byte-order mark in front of a text file reads as if it were not
+// there, in every format: the same session over the same files, one of them
+// with the mark, prints the same, and the mark shows nowhere.
+TEST_F(Runner, AByteOrderMarkInFrontOfAFileChangesNothing) {
+  struct Case {
+    const char* format;
+    const char* file;  // the file given the mark
+    const char* script;
+    const char* reads;  // what the session prints when it read the file
+  };
+  const Case cases[] = {
+      {"session script", "s.morvane", "ListLoad\n", "== ListLoad\n"},
+      {"chain file", "groups.chain", "answer groups.chain\nLoadFileList\nListLoad\n", "pongom.txt"},
+      {"table", "gorf.txt", "answer gorf.txt\nLoadData\n", "Successful load of File: gorf.txt"},
+      {"length protocol", "lengths.txt",
+       "answer groups.chain\nLoadFileList\nComputeGrand\nanswer lengths.txt\nLoadProtocol\n",
+       "lengths.txt"},
+      {"subclade file", "subclades.txt",
+       "answer groups.chain\nLoadFileList\nanswer subclades.txt\nLoadSubClade\n", "Pan and Pongo"},
+      {"TPS", "gorf_missing.tps", "import gorf_missing.tps estimate=spline\nListLoad\n",
+       "gorf_missing.tps"},
+      {"NTS", "plain.nts", "import plain.nts\nListLoad\n", "plain.nts"},
+      {"MorphoJ", "quoted_comma.csv", "import quoted_comma.csv\nListLoad\n", "quoted_comma.csv"},
+  };
+  const fs::path landmarkFiles = fs::path(MORVANE_EXAMPLES_DIR) / "../tests/data/landmark_files";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::string printed[2];
+    for (const bool marked : {false, true}) {
+      const fs::path folder = dir_ / c.format / (marked ? "marked" : "plain");
+      fs::create_directories(folder);
+      fs::copy(fs::path(MORVANE_EXAMPLES_DIR) / "data/apes", folder);
+      fs::copy(landmarkFiles, folder);
+      std::ofstream(folder / "s.morvane", std::ios::binary) << c.script;
+      if (marked) {
+        std::ifstream in(folder / c.file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        in.close();
+        std::ofstream(folder / c.file, std::ios::binary) << "\xEF\xBB\xBF" << text;
+      }
+      morvane::BatchOptions options;
+      options.script = (folder / "s.morvane").string();
+      out_.str("");
+      err_.str("");
+      EXPECT_EQ(morvane::runBatch(options, out_, err_), morvane::kBatchOk) << err_.str();
+      printed[marked ? 1 : 0] = out_.str() + err_.str();
+    }
+    EXPECT_NE(printed[0].find(c.reads), std::string::npos) << printed[0];
+    EXPECT_EQ(printed[1], printed[0]);
+    EXPECT_EQ(printed[1].find("\xEF\xBB\xBF"), std::string::npos) << printed[1];
+  }
+}
+
+// A script is read line by line as it plays, never held as steps all at
+// once: 300 000 lines of one letter (600 KB) play within a memory cap below
+// the 74 MB their steps took held together.
+TEST_F(Runner, AScriptOfManyLinesPlaysInBoundedMemory) {
+  if (!morvane::testing::kAddressSpaceCapped) GTEST_SKIP() << "no memory cap under a sanitizer";
+  std::string script;
+  for (int i = 0; i < 300000; ++i) script += "a\n";
+  const morvane::testing::CappedEnd end = morvane::testing::runCapped(48, [&] {
+    std::ostream nowhere(nullptr);
+    morvane::BatchOptions options;
+    options.seed = 1;
+    const int status = morvane::playScript(script, "s.morvane", options, nowhere, nowhere, {},
+                                           morvane::PlayRecord{dir_.string(), {}, nullptr});
+    if (status != morvane::kBatchOk) throw std::runtime_error("did not play");
+  });
+  EXPECT_EQ(end, morvane::testing::CappedEnd::kReturned);
 }
 
 }  // namespace

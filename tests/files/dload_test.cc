@@ -96,6 +96,11 @@ TEST_F(DloadTest, ReadsTables) {
       // What the program itself writes: "%g " per value, a blank, a line end
       // and one more blank, which is a one-character last line.
       {"saved grand mean", "0.1 -0.2 999  \n ", {{0.1, -0.2, 999}}},
+      // A UTF-8 byte-order mark in front, as some editors save a file.
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2 3\n4 5 6\n",
+       six},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,10 +147,12 @@ TEST_F(DloadTest, RejectsMalformedRows) {
       {"two signs", "--1\n", "bad.txt line 1: not a row of numbers (\"--1\" is not a number)"},
       {"exponent without digits", "1e\n",
        "bad.txt line 1: not a row of numbers (\"1e\" is not a number)"},
-      {"byte-order mark",
+      // A byte-order mark is dropped at the start of the file only.
+      {"byte-order mark on the second line",
+       "1 2\n"
        "\xEF\xBB\xBF"
        "1 2\n",
-       "bad.txt line 1: not a row of numbers (\"\\xEF\\xBB\\xBF1\" is not a number)"},
+       "bad.txt line 2: not a row of numbers (\"\\xEF\\xBB\\xBF1\" is not a number)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

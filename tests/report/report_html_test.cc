@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "report/checksum.h"
 #include "report/grand_mean_replaced.h"
 #include "report/report_html.h"
+#include "memory_cap.h"
 
 namespace {
 
@@ -43,6 +45,85 @@ TEST(ReportHtml, TextsComeBackExactly) {
   EXPECT_EQ(back.inputs[0].key, "data/x y.txt");
   EXPECT_EQ(back.inputs[0].bytes, 12u);
   EXPECT_EQ(back.inputs[0].sha256, r.inputs[0].sha256);
+}
+
+// A page of two steps and one input, as the reader's tests change it.
+std::string twoStepPage() {
+  morvane::SessionReport r;
+  r.seed = 3;
+  r.scriptName = "s.morvane";
+  r.script = "ListLoad\nListLoad\n";
+  morvane::ReportStep step;
+  step.line = "ListLoad";
+  step.result = "-- ResultsBox\n1- File: a.txt\n-- end\n";
+  r.steps = {step, step};
+  r.inputs.push_back({"a.txt", "/abs/a.txt", 12, morvane::sha256Hex("x"), 1, 2, 3, ""});
+  return morvane::reportHtml(r, {});
+}
+
+// page with the first text what after from replaced by with.
+std::string replaced(std::string page, std::string_view what, std::string_view with,
+                     std::size_t from = 0) {
+  const std::size_t at = page.find(what, from);
+  if (at == std::string::npos) throw std::logic_error("no " + std::string(what) + " in the page");
+  return page.replace(at, what.size(), with);
+}
+
+// A page whose elements are not closed, or whose parts are missing, is
+// refused with a message: no part of a step is read from another step's.
+TEST(ReportHtml, ADamagedPageIsRefusedSayingWhere) {
+  const std::string page = twoStepPage();
+  ASSERT_EQ(morvane::readReportHtml(page).steps.size(), 2u);
+  const std::size_t steps = page.find("<section id=\"steps\">");
+  struct Damaged {
+    const char* name;
+    std::string page;
+    const char* says;
+  };
+  const Damaged cases[] = {
+      {"a step's line not closed", replaced(page, "</code>", "", steps),
+       "the line of step 1 is not closed"},
+      {"a step's result not closed", replaced(page, "</pre>", "", page.find("class=\"result\"")),
+       "the result of step 1 is not closed"},
+      {"a step's result missing", replaced(page, "<pre class=\"result\"", "<pre class=\"other\""),
+       "the result of step 1 is missing"},
+      {"an input's row not closed", replaced(page, "</tr>", "", page.find("<tr class=\"input\"")),
+       "its list of input files is damaged"},
+  };
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      morvane::readReportHtml(c.page);
+      ADD_FAILURE() << "read";
+    } catch (const morvane::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
+}
+
+// The reader takes each part once: a page of 10 000 lines that are never
+// closed (190 KB) is refused within a memory cap far below the 936 MB that
+// reading each line to the end of the page took, and so is one of 100 000
+// (1.9 MB; it ran out of memory).
+TEST(ReportHtml, APageOfUnclosedElementsIsReadOnce) {
+  const std::string page = twoStepPage();
+  const std::size_t script = page.find("<section id=\"script\">");
+  for (const std::size_t lines : {std::size_t{10000}, std::size_t{100000}}) {
+    SCOPED_TRACE(lines);
+    std::string hostile = page.substr(0, script);
+    for (std::size_t i = 0; i < lines; ++i) hostile += "<code class=\"line\">";
+    hostile += page.substr(script);
+    const morvane::testing::CappedEnd end = morvane::testing::runCapped(128, [&] {
+      try {
+        morvane::readReportHtml(hostile);
+      } catch (const morvane::Error& e) {
+        if (std::string(e.what()) == "the line of step 3 is not closed") return;
+        throw;
+      }
+      throw std::logic_error("read");
+    });
+    EXPECT_EQ(end, morvane::testing::CappedEnd::kReturned);
+  }
 }
 
 // A step that replaced the grand mean while keeping its kind carries a note
