@@ -71,9 +71,11 @@ void forEachLine(std::string_view text, F each) {
 }
 
 // The line numbered number of a script, parsed. Throws Error "NAME:LINE:
-// what" when it cannot be.
+// what" when it cannot be; a line longer than any a data file may hold is
+// refused before it is parsed, whose words would take many times its size.
 Instruction parseNumbered(std::string_view line, int number, const std::string& scriptName,
                           const fs::path& scriptFolder, const fs::path& outputFolder) {
+  if (line.size() > kMaxLineBytes) refuseLongLine(scriptName, number, kMaxLineBytes);
   try {
     return parseLine(std::string(line), number, scriptFolder, outputFolder);
   } catch (const Error& e) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "batch/batch_runner.h"
+#include "files/text_file.h"
 #include "memory_cap.h"
 #include "scratch_folder.h"
 
@@ -450,6 +451,25 @@ TEST_F(Runner, AScriptOfManyLinesPlaysInBoundedMemory) {
     if (status != morvane::kBatchOk) throw std::runtime_error("did not play");
   });
   EXPECT_EQ(end, morvane::testing::CappedEnd::kReturned);
+}
+
+// A line longer than a data file's longest is refused with the script's
+// name and its number before it is parsed (whose words took nine times the
+// line's size), and nothing of the script runs.
+TEST_F(Runner, ALineTooLongIsRefusedBeforeItIsParsed) {
+  const std::string script =
+      "ListLoad\nanswer " + std::string(morvane::kMaxLineBytes, 'x') + "\nListLoad\n";
+  std::ostringstream out, err;
+  morvane::BatchOptions options;
+  options.seed = 1;
+  EXPECT_EQ(morvane::playScript(script, "s.morvane", options, out, err, {},
+                                morvane::PlayRecord{dir_.string(), {}, nullptr}),
+            morvane::kBatchBadScript);
+  EXPECT_NE(
+      err.str().find("s.morvane line 2: expected a line of at most 16 MiB, found a longer one"),
+      std::string::npos)
+      << err.str().substr(0, 300);
+  EXPECT_EQ(out.str().find("== ListLoad"), std::string::npos);
 }
 
 }  // namespace
