@@ -27,6 +27,7 @@
 #include "batch/reports.h"
 #include "platform/error.h"
 #include "report/report_html.h"
+#include "memory_cap.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -296,13 +297,17 @@ TEST_F(Verify, ReadsOnlyRegularFilesInsideItsFolders) {
     EXPECT_TRUE(leftInTmp().empty());
   }
   // Its inputs are not all held open at once: a report may name more files
-  // than a process may open (here seven, with eight open at most).
+  // than a process may open (here seven, with eight open at most). Not under
+  // the sanitizers, whose runtime needs descriptors of its own (its checks of
+  // the replicates' threads then fail for want of one).
   fs::remove(gorm);
   spit(gorm, original);
-  const Ended e =
-      run({MORVANE_EXECUTABLE, "--verify-report", report_.string(), "--data", data_.string()},
-          {"TMPDIR=" + tmp_.string()}, {30, 0, 8});
-  EXPECT_EQ(e.status, morvane::kVerifyIdentical) << e.said;
+  if (morvane::testing::kAddressSpaceCapped) {
+    const Ended e =
+        run({MORVANE_EXECUTABLE, "--verify-report", report_.string(), "--data", data_.string()},
+            {"TMPDIR=" + tmp_.string()}, {30, 0, 8});
+    EXPECT_EQ(e.status, morvane::kVerifyIdentical) << e.said;
+  }
 
   // Nor is the report itself read from the system's files, through a link.
   fs::create_symlink("/proc/self/pagemap", scratch_.path() / "linked.html");

@@ -267,7 +267,7 @@ long long mappedBytes() {
 // In a child whose address space may grow by 128 MiB only: a legal run of
 // 2^25 replicates (a 256 MiB store) cancelled after its first replicates.
 // A store allocated up front fails at once; one that grows holds 4096 rows.
-void cancelLargeRunUnderCap() {
+[[maybe_unused]] void cancelLargeRunUnderCap() {
   const long long mapped = mappedBytes();
   if (mapped < 0) _exit(3);
   const rlimit cap{static_cast<rlim_t>(mapped + (128LL << 20)),
