@@ -33,6 +33,7 @@
 #include "fuzz/targets.h"
 #include "morphospace/subclades.h"
 #include "platform/error.h"
+#include "platform/outside_text.h"
 #include "platform/text.h"
 #include "report/report_html.h"
 #include "traditional/length_protocol.h"

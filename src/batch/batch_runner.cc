@@ -25,6 +25,7 @@
 #include "files/text_file.h"
 #include "platform/error.h"
 #include "platform/random.h"
+#include "platform/outside_text.h"
 #include "platform/text.h"
 #include "report/checksum.h"
 #include "report/grand_mean_replaced.h"

@@ -34,7 +34,7 @@
 #include "disparity/bootstrap.h"
 #include "files/text_file.h"
 #include "platform/error.h"
-#include "platform/text.h"
+#include "platform/outside_text.h"
 #include "report/checksum.h"
 #include "report/methods.h"
 #include "report/report_html.h"

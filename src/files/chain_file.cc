@@ -5,7 +5,7 @@
 
 #include "files/file_trail.h"
 #include "files/text_file.h"
-#include "platform/text.h"
+#include "platform/outside_text.h"
 
 namespace morvane {
 

@@ -13,6 +13,7 @@
 #include "files/landmark_file.h"
 #include "files/text_file.h"
 #include "platform/error.h"
+#include "platform/outside_text.h"
 #include "platform/text.h"
 
 namespace morvane {

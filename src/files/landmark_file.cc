@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/outside_text.h"
 #include "platform/text.h"
 
 namespace morvane::landmark_text {

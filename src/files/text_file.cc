@@ -16,6 +16,7 @@
 
 #include "files/file_trail.h"
 #include "platform/error.h"
+#include "platform/outside_text.h"
 #include "platform/text.h"
 
 namespace morvane {

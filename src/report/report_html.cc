@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/error.h"
-#include "platform/text.h"
+#include "platform/outside_text.h"
 #include "report/checksum.h"
 #include "report/grand_mean_replaced.h"
 
