@@ -58,6 +58,20 @@ ImportRequest parseImportLine(const std::string& rest, const PathResolver& resol
   return r;
 }
 
+std::string filledIn(const ScriptLine& line,
+                     const std::function<std::string(const std::string&)>& shown) {
+  std::string text = line.text;
+  std::size_t from = 0;
+  for (const std::string& path : line.paths) {
+    const std::size_t at = text.find("{}", from);
+    if (at == std::string::npos) break;
+    const std::string written = shown(path);
+    text.replace(at, 2, written);
+    from = at + written.size();
+  }
+  return text;
+}
+
 ScriptLine formatImportLine(const ImportRequest& r) {
   ScriptLine line{std::string(kImportLine) + " {}", {r.path}};
   if (!r.format.empty()) line.text += " format=" + r.format;

@@ -39,6 +39,11 @@ struct ScriptLine {
   bool operator==(const ScriptLine&) const = default;
 };
 
+// The line with each "{}" replaced by shown(path) of its path, in order; a
+// "{}" that a path itself holds is written as it is, never filled in.
+std::string filledIn(const ScriptLine& line,
+                     const std::function<std::string(const std::string&)>& shown);
+
 // A path as written in a line to the path to use (the runner takes a relative
 // path from the script's folder).
 using PathResolver = std::function<std::string(const std::string&)>;

@@ -93,13 +93,9 @@ std::string SessionRecord::text(const std::string& folder, const std::string& fi
   std::string out = "# A Morvane window session, recorded step by step.\n";
   out += "# replay: morvane --batch " + fileName + " --seed " + std::to_string(seed_) + "\n";
   for (const Line& line : lines_) {
-    std::string t = line.text;
-    for (const std::string& path : line.paths) {
-      const std::size_t at = t.find("{}");
-      if (at == std::string::npos) break;
-      t.replace(at, 2, shownPath(path, folder));
-    }
-    out += t + "\n";
+    out += filledIn(ScriptLine{line.text, line.paths},
+                    [&folder](const std::string& path) { return shownPath(path, folder); }) +
+           "\n";
   }
   return out;
 }

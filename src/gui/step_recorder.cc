@@ -20,13 +20,8 @@ namespace {
 // its paths written in), or nothing when it can.
 std::optional<std::string> unreadable(const Step& step) {
   try {
-    const ScriptLine line = formatStep(step);
-    std::string text = line.text;
-    for (const std::string& path : line.paths) {
-      const std::size_t at = text.find("{}");
-      if (at == std::string::npos) break;
-      text.replace(at, 2, path);
-    }
+    const std::string text =
+        filledIn(formatStep(step), [](const std::string& path) { return path; });
     const auto choice = [](const std::string& written) {
       const std::filesystem::path p = std::filesystem::absolute(written).lexically_normal();
       return FileChoice{p.parent_path().string() + "/", p.filename().string()};

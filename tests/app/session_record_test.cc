@@ -52,6 +52,19 @@ TEST(SessionRecord, StepsWithTheirControlsAndDialogsInTheRunnersOrder) {
             "seed 7\n");
 }
 
+// A path may hold "{}" itself: the next path goes into the line's next
+// place, not into the path written before it.
+TEST(SessionRecord, APathHoldingBracesKeepsThemAndTheNextPathItsPlace) {
+  SessionRecord r(1);
+  const SessionRecord::Controls c = SessionRecord::startingControls();
+  r.beginStep(c);
+  r.step("import {} classifier={}", {"/data/a{}b.tps", "/data/c.csv"});
+  r.endStep(c);
+  EXPECT_EQ(r.text("/data", "s.morvane"), "# A Morvane window session, recorded step by step.\n"
+                                          "# replay: morvane --batch s.morvane --seed 1\n"
+                                          "import a{}b.tps classifier=c.csv\n");
+}
+
 TEST(SessionRecord, ASeedSetBeforeAnyStepIsTheRecordsSeed) {
   SessionRecord r(1);
   r.seedSet(99);
