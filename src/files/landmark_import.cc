@@ -23,11 +23,7 @@ std::string fileNameOf(const std::string& path) {
 // The file at path, its lines ended as its reader ends them, a line too long
 // for any reader refused before it is read whole.
 std::string readWhole(const std::string& path, LineEnds ends = LineEnds::kAll) {
-  std::error_code ec;
-  std::optional<std::string> text;
-  if (std::filesystem::is_regular_file(pathToRead(path), ec)) {
-    text = readDataFile(path, fileNameOf(path), ends);
-  }
+  std::optional<std::string> text = readDataFile(path, fileNameOf(path), ends);
   if (!text) throw Error("Cannot open " + path + " for reading");
   return std::move(*text);
 }

@@ -194,9 +194,22 @@ std::optional<std::string> readDataFile(
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
+  // Only a regular file is read: a named pipe would wait for a writer (opened
+  // without waiting, then refused), a device could give bytes without end.
+  const int fd = ::open(pathToRead(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
   // Binary mode: the bytes as they are, line ends untranslated.
-  const std::unique_ptr<std::FILE, Closer> file(std::fopen(pathToRead(path).c_str(), "rb"));
-  if (!file) return std::nullopt;
+  const std::unique_ptr<std::FILE, Closer> file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    return std::nullopt;
+  }
 
   std::string text;
   long long number = 1;       // the line being read

@@ -62,7 +62,8 @@ enum class LineEnds { kLineFeed, kAll };
 // called with each line (its line end removed, a carriage return before a
 // line feed kept) and its 1-based number; when it returns true, the text
 // ends after that line and the rest of the file is never read. Returns no
-// value when the file cannot be opened or read (a folder, say).
+// value when the file cannot be opened or read, or is no regular file (a
+// folder, a named pipe, a device: none is read, nor waited for).
 std::optional<std::string> readDataFile(
     const std::string& path, const std::string& name, LineEnds ends,
     std::size_t maxLine = kMaxLineBytes,

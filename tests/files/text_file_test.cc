@@ -153,6 +153,10 @@ TEST_F(TextFileTest, DataFilesRefuseLongLinesWhereTheirReaderCountsThem) {
   EXPECT_EQ(readDataFile((dir_ / "missing.txt").string(), "missing.txt", LineEnds::kAll),
             std::nullopt);
   EXPECT_EQ(readDataFile(dir_.string(), "folder", LineEnds::kAll), std::nullopt);
+  // A named pipe is neither read nor waited on for a writer.
+  const fs::path pipe = dir_ / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(readDataFile(pipe.string(), "pipe.txt", LineEnds::kAll), std::nullopt);
 }
 
 // A line that ends the text is the last read: a long line after it is never

@@ -47,10 +47,7 @@ void LoadSubClade(ActionContext& c) {
   // before anything is set, without being held whole.
   std::optional<std::string> text;
   try {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(pathToRead(choice->path()), ec)) {
-      text = readDataFile(choice->path(), choice->name, LineEnds::kLineFeed);
-    }
+    text = readDataFile(choice->path(), choice->name, LineEnds::kLineFeed);
   } catch (const Error&) {
     enterFolderOf(*choice, false);
     throw;
