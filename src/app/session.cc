@@ -6,6 +6,7 @@
 
 #include "app/callback.h"
 #include "app/step_table.h"
+#include "disparity/bootstrap.h"
 #include "platform/error.h"
 
 namespace morvane {
@@ -191,6 +192,13 @@ std::vector<Value> Session::dispatch(std::span<const Value> args, int nargout) {
     } catch (const std::exception& e) {
       ui_.actionFailed(e.what());
       ui_.setPointer(Pointer::Arrow);
+      // The step under way did not run to its end, though the error stops
+      // here: its outcome says so, and no report describes it as run.
+      if (StepOutcome* o = switchyard_.outcome(); o != nullptr && o->status == StepStatus::kRan) {
+        o->status = dynamic_cast<const Cancelled*>(&e) != nullptr ? StepStatus::kCancelled
+                                                                  : StepStatus::kFailed;
+        o->failure = e.what();
+      }
     }
   }
   switchyard_("init");

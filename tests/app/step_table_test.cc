@@ -64,6 +64,10 @@ TEST_F(StepOutcomes, SayHowEachStepEnded) {
        Guard::kNone, "rarefy-specimens", Analysis::SpecimenRarefaction, 40},
       {"AnErrorDialogFails", false, 1, "export-tps out.tps", StepStatus::kFailed, Guard::kNone,
        "export-tps", Analysis::None, 0},
+      // The error stops inside Morvane, which says it on the console; the step
+      // still did not run.
+      {"AnErrorInsideMorvaneFails", false, 1, "call Morvane rarefySpecimens draws=100",
+       StepStatus::kFailed, Guard::kNone, "rarefy-specimens", Analysis::SpecimenRarefaction, 100},
       {"AFunctionThatIsNoStep", false, 1, "call centsize 1", StepStatus::kRan, Guard::kNone, "",
        Analysis::None, 0},
   };
