@@ -7,6 +7,7 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -65,9 +66,23 @@ void MorphospaceMenu::createActions(QMenu* menu) {
   });
   QObject::connect(grid, &QAction::triggered, &context_, [this] {
     window_->runGuarded([&] {
+      // The first active group, refused in the words and the way of every
+      // step on it (the step itself refuses a group not loaded).
+      const std::string text = ui_.getString(tags::kActive1Box).first();
+      const std::optional<double> n = parseNumber(text);
+      if (!n || *n != std::floor(*n) || *n < 1) {
+        std::string said = tags::kActive1Box;
+        said.append(" holds \"").append(text).append("\", which is not a group number");
+        ui_.actionFailed(said);
+        return;
+      }
+      // Beyond any line's group number, and beyond any session's groups.
+      if (*n > 999'999) {
+        ui_.actionFailed("There is no group " + num2str(*n));
+        return;
+      }
       DeformationGridRequest request;
-      std::optional<double> n = parseNumber(ui_.getString(tags::kActive1Box).first());
-      request.group = n && *n >= 1 && *n <= 1e6 ? static_cast<int>(*n) : 1;
+      request.group = static_cast<int>(*n);
       runSaid(request, QStringLiteral("Deformation grid"));
     });
   });

@@ -63,6 +63,34 @@ class Explorer : public WindowFixture<> {
   std::size_t shapeSeries() const { return panel()->shapeAxes().series().size(); }
 };
 
+// The deformation grid's entry draws the first active group's, and refuses
+// a box that names no group in the words every step on that group uses,
+// drawing nothing (it once drew group 1 for these, and group 2 for 2.7).
+TEST_F(Explorer, TheDeformationGridRefusesABoxThatNamesNoGroup) {
+  loadApes();
+  fire("MorvaneSwitch('ComputeGrand')");
+  const std::pair<const char*, const char*> cases[] = {
+      {"abc", "Group 1 holds \"abc\", which is not a group number"},
+      {"", "Group 1 holds \"\", which is not a group number"},
+      {"0", "Group 1 holds \"0\", which is not a group number"},
+      {"-3", "Group 1 holds \"-3\", which is not a group number"},
+      {"2.7", "Group 1 holds \"2.7\", which is not a group number"},
+      {"1000000", "There is no group 1000000"},
+  };
+  for (const auto& [text, said] : cases) {
+    SCOPED_TRACE(text);
+    window()->console()->clear();
+    ui_->setString("Active1Box", ControlText::text(text));
+    trigger("actionDeformationGrid");
+    EXPECT_EQ(consoleText(), QString::fromUtf8(said));
+    EXPECT_EQ(ui_->figureWindow(4), nullptr);
+  }
+  ui_->setString("Active1Box", ControlText::text("3"));
+  trigger("actionDeformationGrid");
+  EXPECT_NE(ui_->figureWindow(4), nullptr);
+  EXPECT_NE(record().find("deformation-grid group=3"), std::string::npos) << record();
+}
+
 // The menu entry draws every specimen in figure 3, one series per group, and
 // reports the components; the panel beside it shows the shape wherever the
 // user points or clicks, and at each axis' extremes.
