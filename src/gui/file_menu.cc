@@ -447,7 +447,13 @@ void FileMenu::rememberImport(const ImportRequest& request) {
 
 void FileMenu::fillRecentMenu() {
   QMenu* menu = recent_;
-  menu->clear();
+  // The entry being chosen may be among these, its slot still running (an
+  // import from the list refills it): each goes once control is back in the
+  // event loop, not here.
+  for (QAction* old : menu->actions()) {
+    menu->removeAction(old);
+    old->deleteLater();
+  }
   const QStringList recent = QSettings().value(QStringLiteral("recentFiles")).toStringList();
   int n = 0;
   for (const QString& entry : recent) {

@@ -4,6 +4,8 @@
 // what the status bar, the title and Open recent say after an import, the
 // chain dialog's file types, and the window's words on its terminal.
 #include <QAction>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QApplication>
 #include <QInputDialog>
 #include <QKeySequence>
@@ -270,7 +272,13 @@ TEST_F(WindowFiles, AnImportIsDescribedAndRemembered) {
   const QList<QAction*> recent = recentEntries();
   ASSERT_FALSE(recent.isEmpty());
   EXPECT_EQ(recent[0]->text(), QStringLiteral("&1 two.tps (imported by ID prefix)"));
-  recent[0]->trigger();  // no dialog: the file and its grouping are remembered
+  // No dialog: the file and its grouping are remembered. The list is refilled
+  // by the import, but the entry chosen lives until its signal has ended.
+  const QPointer<QAction> chosen = recent[0];
+  chosen->trigger();
+  EXPECT_FALSE(chosen.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(chosen.isNull());
   ASSERT_EQ(state().count, 4);
   EXPECT_EQ(state().fname[3], "pan");
   EXPECT_EQ(window()->windowTitle(), QStringLiteral("Morvane - gor, pan, gor, 1 more"));
