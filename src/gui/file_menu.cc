@@ -85,7 +85,10 @@ QString missingPreview(const std::vector<MissingInSpecimen>& missing) {
           .arg(missing.size() == 1 ? QStringLiteral("specimen") : QStringLiteral("specimens"))
           .arg(shown.join(QStringLiteral("; ")));
   if (missing.size() > kShown) {
-    text += QStringLiteral("; and %1 more specimens").arg(missing.size() - kShown);
+    const std::size_t more = missing.size() - kShown;
+    text += QStringLiteral("; and %1 more %2")
+                .arg(more)
+                .arg(more == 1 ? QStringLiteral("specimen") : QStringLiteral("specimens"));
   }
   return text + QLatin1Char('.');
 }
