@@ -1,41 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/reports.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <sstream>
+#include <string_view>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "batch/replay_folder.h"
+#include "batch/report_inputs.h"
 #include "batch/session_files.h"
-#include "disparity/bootstrap.h"
 #include "files/text_file.h"
 #include "platform/error.h"
 #include "platform/outside_text.h"
-#include "report/checksum.h"
 #include "report/methods.h"
 #include "report/report_html.h"
 
@@ -58,311 +45,6 @@ bool isPdf(const std::string& path) {
   return ext == ".pdf";
 }
 
-// Where temporary folders go: TMPDIR's (or the system's) as it is named,
-// even when it is no folder, so that making one there says why it cannot.
-std::string temporaryBase() {
-  std::error_code ec;
-  const fs::path p = fs::temp_directory_path(ec);
-  if (!ec) return p.string();
-  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-    if (const char* value = std::getenv(name); value != nullptr && *value != '\0') return value;
-  }
-  return "/tmp";
-}
-
-// Removes the folder name in the folder parent with everything in it, without
-// following links. Only system calls, with no memory taken: it runs in the
-// watcher process, after a fork. Goes depth levels deep at most.
-void removeTree(int parent, const char* name, int depth) {
-  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    unlinkat(parent, name, 0);
-    return;
-  }
-  alignas(dirent64) char entries[2048];
-  bool removed = true;
-  while (removed && depth > 0) {
-    // Entries removed while the folder is read may hide others: read it again
-    // until a pass removes nothing.
-    removed = false;
-    lseek(fd, 0, SEEK_SET);
-    for (;;) {
-      const ssize_t n = getdents64(fd, entries, sizeof entries);
-      if (n <= 0) break;
-      for (ssize_t at = 0; at < n;) {
-        const auto* e = reinterpret_cast<const dirent64*>(entries + at);
-        at += e->d_reclen;
-        const char* entry = e->d_name;
-        if (entry[0] == '.' && (entry[1] == '\0' || (entry[1] == '.' && entry[2] == '\0')))
-          continue;
-        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) removeTree(fd, entry, depth - 1);
-        else unlinkat(fd, entry, 0);
-        removed = removed || faccessat(fd, entry, F_OK, AT_SYMLINK_NOFOLLOW) != 0;
-      }
-    }
-  }
-  close(fd);
-  unlinkat(parent, name, AT_REMOVEDIR);
-}
-
-// A process that removes folder when this one ends without saying it is done
-// (killed by a signal, or crashed): it waits on its end of a socket that only
-// this process holds, and reads nothing from it until this process ends or
-// says "done". It leaves the signals of a terminal to this process (a session
-// of its own) and keeps standard output and error open until it has removed
-// the folder, so that whoever reads them to their end finds it gone.
-// Returns its process and this process's end of the socket, or -1 when none
-// could be started (the folder is then removed only at a normal end).
-std::pair<pid_t, int> startWatcher(const fs::path& folder) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return {-1, -1};
-  const std::string path = folder.string();
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // From here on only calls that are safe in the child of a process that
-    // may have threads.
-    setsid();
-    signal(SIGINT, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    if (ends[1] != 3) dup2(ends[1], 3);
-#ifdef SYS_close_range
-    if (syscall(SYS_close_range, 4U, ~0U, 0U) != 0)
-#endif
-      for (long fd = 4; fd < (openMax > 0 ? openMax : 1024); ++fd) close(static_cast<int>(fd));
-    char said = 0;
-    ssize_t got = 0;
-    do {
-      got = read(3, &said, 1);
-    } while (got < 0 && errno == EINTR);
-    if (got != 1) removeTree(AT_FDCWD, path.c_str(), 64);
-    _exit(0);
-  }
-  close(ends[1]);
-  if (pid < 0) {
-    close(ends[0]);
-    return {-1, -1};
-  }
-  return {pid, ends[0]};
-}
-
-// A folder of its own under the system's temporary folder, removed with it,
-// or by its watcher when the process ends before (startWatcher).
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    const std::string base = temporaryBase();
-    std::string pattern = (fs::path(base) / "morvane-verify-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw Error("cannot make a temporary folder in " + base + ": " + std::strerror(errno));
-    }
-    path_ = pattern;
-    std::tie(watcher_, socket_) = startWatcher(path_);
-  }
-  ~TemporaryFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-    if (watcher_ < 0) return;
-    send(socket_, "d", 1, MSG_NOSIGNAL);
-    close(socket_);
-    while (waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-  pid_t watcher_ = -1;
-  int socket_ = -1;
-};
-
-// Goes back to the working folder it was made in.
-class KeepWorkingFolder {
- public:
-  KeepWorkingFolder() {
-    std::error_code ec;
-    folder_ = fs::current_path(ec);
-  }
-  ~KeepWorkingFolder() {
-    std::error_code ec;
-    if (!folder_.empty()) fs::current_path(folder_, ec);
-  }
-  KeepWorkingFolder(const KeepWorkingFolder&) = delete;
-  KeepWorkingFolder& operator=(const KeepWorkingFolder&) = delete;
-
- private:
-  fs::path folder_;
-};
-
-// An open file, closed with it.
-class OpenFile {
- public:
-  OpenFile() = default;
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(OpenFile&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  OpenFile& operator=(OpenFile&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~OpenFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-struct Located {
-  fs::path path;
-  OpenFile file;            // open at its start when found with its checksum
-  std::string problem;      // empty when found with its checksum
-  fs::path folder, within;  // path is folder/within, found inside folder
-};
-
-// Whether the open file fd is one of the system's (/proc, /sys and the like):
-// their files say they are empty and may never end, or wait.
-bool ofTheSystem(int fd) {
-  struct statfs system {};
-  return fstatfs(fd, &system) == 0 &&
-         (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC ||
-          system.f_type == DEBUGFS_MAGIC || system.f_type == TRACEFS_MAGIC);
-}
-
-// What kind of file that is not a regular one st is, for a refusal.
-const char* kindOf(const struct stat& st) {
-  if (S_ISFIFO(st.st_mode)) return "a named pipe";
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
-  return "no regular file";
-}
-
-// The checks of one place an input may be at: folder/within, which must be a
-// regular file inside folder (a link is followed only when it leads to one
-// there), not one of the system's files, and no larger than the report says;
-// it is read no further than that. Nothing when there is no file there.
-std::optional<Located> lookAt(const ReportInput& input, const fs::path& folder,
-                              const fs::path& within) {
-  const fs::path p = folder / within;
-  const auto refuse = [&](std::string why) { return Located{p, {}, std::move(why), {}, {}}; };
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(p, ec))) return std::nullopt;
-  const fs::path root = fs::canonical(folder, ec);
-  if (ec) return std::nullopt;
-  const fs::path real = fs::canonical(p, ec);
-  if (ec) return std::nullopt;  // a link to nothing
-  const fs::path inside = real.lexically_relative(root);
-  if (inside.empty() || *inside.begin() == "..") {
-    return refuse("is a link out of the folder " + root.string() + " (to " + real.string() +
-                  "): not followed");
-  }
-  struct stat st {};
-  if (lstat(real.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISDIR(st.st_mode)) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) {
-    return refuse(std::string("is ") + kindOf(st) + " at " + p.string() + ": not read");
-  }
-  // No wait on a file that never ends or blocks (O_NONBLOCK), and no link
-  // put in its place since (O_NOFOLLOW).
-  OpenFile file(open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.fd() < 0) return refuse("cannot be read at " + p.string());
-  struct stat opened {};
-  if (fstat(file.fd(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino ||
-      opened.st_dev != st.st_dev) {
-    return refuse("was replaced while it was opened at " + p.string() + ": not read");
-  }
-  if (ofTheSystem(file.fd())) {
-    return refuse("is a file of the system (" + p.string() + "), not a data file: not read");
-  }
-  const auto declared = static_cast<std::uintmax_t>(input.bytes);
-  const auto size = static_cast<std::uintmax_t>(opened.st_size);
-  if (size > declared) {
-    return refuse("was changed: " + p.string() + " has " + std::to_string(size) +
-                  " bytes where the report has " + std::to_string(declared) + " (not read)");
-  }
-  const std::optional<FileChecksum> sum = checksumOfOpenFile(file.fd(), declared);
-  if (!sum) return refuse("cannot be read at " + p.string());
-  if (sum->bytes > declared) {
-    return refuse("was changed: " + p.string() + " holds more than the report's " +
-                  std::to_string(declared) + " bytes (not read past them)");
-  }
-  if (sum->sha256 != input.sha256 || sum->bytes != input.bytes) {
-    return refuse("was changed: " + p.string() + " has " + std::to_string(sum->bytes) +
-                  " bytes and SHA-256 " + sum->sha256 + " where the report has " +
-                  std::to_string(input.bytes) + " bytes and " + input.sha256);
-  }
-  if (lseek(file.fd(), 0, SEEK_SET) != 0) return refuse("cannot be read at " + p.string());
-  return Located{p, std::move(file), {}, folder, within};
-}
-
-// Where the input for key is: the first of the places a recipient would put
-// it that holds a file, inside the data folder or the report's (a key that is
-// an absolute path below the data folder as it is, then there and beside the
-// report by its name alone; with atAbsolutePaths, first at that path).
-Located locate(const ReportInput& input, const fs::path& dataDir, const fs::path& reportDir,
-               bool atAbsolutePaths) {
-  const fs::path key(input.key);
-  std::vector<std::pair<fs::path, fs::path>> places;
-  if (key.is_absolute() && atAbsolutePaths) places.emplace_back("/", key.relative_path());
-  for (const fs::path& dir : {dataDir, reportDir}) {
-    if (dir.empty()) continue;
-    if (key.is_relative()) places.emplace_back(dir, key);
-    if (key.is_absolute() && dir == dataDir) places.emplace_back(dir, key.relative_path());
-    if (!key.filename().empty()) places.emplace_back(dir, key.filename());
-  }
-  for (const auto& [folder, within] : places) {
-    if (std::optional<Located> at = lookAt(input, folder, within)) {
-      // Opened again to be copied: a report may name more inputs than a
-      // process may hold open.
-      at->file = OpenFile();
-      return std::move(*at);
-    }
-  }
-  std::string looked;
-  for (const auto& [folder, within] : places) {
-    looked += (looked.empty() ? "" : ", ") + (folder / within).string();
-  }
-  return {{}, {}, "is missing (looked for " + looked + ")", {}, {}};
-}
-
-// Writes all of bytes to fd; false when it cannot.
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// An input file that is no longer the one its checksum was taken of.
-struct InputChanged : Error {
-  using Error::Error;
-};
-
-// Copies the input found open at from to place, reading no more than the
-// report's size; throws InputChanged when what it copied is not what the
-// report names, and Error when the copy cannot be written.
-void copyInput(const ReportInput& input, const OpenFile& from, const fs::path& place) {
-  const OpenFile to(open(place.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  const auto cannot = [&](int error) {
-    return Error("cannot copy the input file " + input.key + " into the temporary folder (" +
-                 place.string() + "): " + std::strerror(error));
-  };
-  if (to.fd() < 0) throw cannot(errno);
-  const std::optional<FileChecksum> sum = checksumOfOpenFile(
-      from.fd(), static_cast<std::uintmax_t>(input.bytes), [&](std::string_view piece) {
-        if (!writeAll(to.fd(), piece)) throw cannot(errno);
-      });
-  if (!sum || sum->bytes != input.bytes || sum->sha256 != input.sha256) {
-    throw InputChanged("input file " + input.key + " was changed while it was copied");
-  }
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -382,71 +64,6 @@ Parting firstDifference(const std::string& stored, const std::string& replayed) 
   std::size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   return {i + 1, i < a.size() ? a[i] : "(nothing)", i < b.size() ? b[i] : "(nothing)"};
-}
-
-// Why the folder cannot take the files of a replay (it is full, or a file of
-// some size cannot be written in it), or nothing when it can.
-std::optional<std::string> noRoomIn(const fs::path& folder) {
-  const fs::path probe = folder / "room";
-  const OpenFile file(open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  const std::string bytes(1 << 16, '\0');
-  std::optional<std::string> why;
-  if (file.fd() < 0 || !writeAll(file.fd(), bytes)) {
-    why = "the temporary folder " + folder.parent_path().string() +
-          " cannot take its files: " + std::strerror(errno);
-  }
-  unlink(probe.c_str());
-  struct statvfs room {};
-  if (!why && statvfs(folder.c_str(), &room) == 0 &&
-      static_cast<std::uintmax_t>(room.f_bavail) * room.f_frsize < (1u << 20)) {
-    why = "the temporary folder " + folder.parent_path().string() + " is full";
-  }
-  return why;
-}
-
-// For tests of an interrupted verification: with MORVANE_TEST_PAUSE_REPLAY
-// naming a FIFO, a replay says "paused: FOLDER" on standard error once its
-// folder is made and its inputs are in place, then waits until the FIFO is
-// opened for writing and closed.
-void pauseForTests(const fs::path& folder) {
-  const char* fifo = std::getenv("MORVANE_TEST_PAUSE_REPLAY");
-  if (fifo == nullptr || *fifo == '\0') return;
-  const std::string said = "paused: " + folder.string() + "\n";
-  if (!writeAll(STDERR_FILENO, said)) return;
-  const OpenFile file(open(fifo, O_RDONLY | O_CLOEXEC));
-  char c = 0;
-  while (file.fd() >= 0 && read(file.fd(), &c, 1) < 0 && errno == EINTR) {
-  }
-}
-
-// Plays script in a sandbox of its own, made and removed here: prepare puts
-// the inputs in place first; an empty scriptFolder takes the script's paths
-// from the sandbox's own script folder; with readsWithin, the script reads
-// only what prepare put there. The working folder and the threads
-// for replicates are as before afterwards. With noRoom, says there why the
-// sandbox could not take the replay's files, when it could not at its end.
-int playInSandbox(const std::string& script, const std::string& scriptName,
-                  const std::string& scriptFolder, std::uint64_t seed, const BatchDrawing& drawing,
-                  SessionReport& report, std::ostream& problems,
-                  const std::function<void(const fs::path&)>& prepare, bool readsWithin,
-                  const PlayWatch& watch = {}, std::optional<std::string>* noRoom = nullptr) {
-  const KeepWorkingFolder keep;
-  const int threads = replicateThreads();
-  TemporaryFolder sandbox;
-  fs::create_directories(sandbox.path() / "script");
-  prepare(sandbox.path());
-  pauseForTests(sandbox.path());
-  BatchOptions options;
-  options.seed = seed;
-  options.threads = threads;
-  const PlayRecord record{scriptFolder.empty() ? (sandbox.path() / "script").string()
-                                               : scriptFolder,
-                          sandbox.path().string(), &report, readsWithin, watch};
-  std::ostringstream shown;
-  const int status = playScript(script, scriptName, options, shown, problems, drawing, record);
-  setReplicateThreads(threads);
-  if (noRoom != nullptr) *noRoom = noRoomIn(sandbox.path());
-  return status;
 }
 
 // Lines of text as the terminal shows them: each with its control characters
