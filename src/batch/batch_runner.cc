@@ -527,7 +527,8 @@ int runBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
     try {
       writeSessionReport(report, paths[i], drawing);
     } catch (const std::exception& e) {
-      err << "cannot write the report " << options.reports[i] << ": " << e.what() << '\n';
+      // Its errors name the report and say why ("Cannot write ...: why").
+      err << e.what() << '\n';
       status = kBatchFailed;
     }
   }

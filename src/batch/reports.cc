@@ -135,13 +135,17 @@ void writeSessionReport(SessionReport& report, const std::string& path,
     for (ReportFigure& f : step.figures) {
       if (!f.svg.empty()) continue;
       if (!drawing.figureSvg)
-        throw Error("the drawing library is not available to draw its figures");
+        throw Error("Cannot write the report " + path +
+                    ": the drawing library is not available to draw its figures");
       f.svg = drawing.figureSvg(f.axes, f.view);
     }
   }
   const ReportMethods methods = methodsOf(report.steps);
   if (isPdf(path)) {
-    if (!drawing.writeReportPdf) throw Error("the drawing library is not available to write a PDF");
+    if (!drawing.writeReportPdf) {
+      throw Error("Cannot write the report " + path +
+                  ": the drawing library is not available to write a PDF");
+    }
     drawing.writeReportPdf(report, methods, path);
   } else {
     writeTextFile(path, reportHtml(report, methods));

@@ -60,7 +60,7 @@ fail() {
 [ "$got" -eq 1 ] || fail "exit status $got, not 1"
 full="No space left on device"
 for f in r.pdf r.html; do
-  grep -qxF "cannot write the report $disk/$f: Cannot write $( [ $f = r.pdf ] && echo 'the report ')$disk/$f: $full" "$work/err" ||
+  grep -qxF "Cannot write $( [ $f = r.pdf ] && echo 'the report ')$disk/$f: $full" "$work/err" ||
     fail "no message of the full disk for $f"
 done
 for f in fig.svg fig.png fig.eps; do

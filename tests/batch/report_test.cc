@@ -378,8 +378,12 @@ TEST_F(Report, AReportNeverReplacesTheScriptOrWhatTheSessionUses) {
     const bool regular = fs::is_regular_file(path);
     const std::string before = regular ? slurp(path) : "";
     EXPECT_EQ(write(path), morvane::kBatchFailed);
-    EXPECT_EQ(err_.str().rfind("cannot write the report " + path.string() + ": ", 0), 0u)
-        << err_.str();
+    // The runner's refusal, or the report writer's own sentence ("Cannot
+    // write ..."): either names the report once.
+    std::string said = err_.str();
+    if (!said.empty()) said[0] = 'c';
+    EXPECT_EQ(said.rfind("cannot write the report " + path.string() + ": ", 0), 0u) << said;
+    EXPECT_EQ(said.find("write the report", 8), std::string::npos) << said;
     EXPECT_NE(err_.str().find(c.errorHas), std::string::npos) << err_.str();
     EXPECT_EQ(out_.str().empty(), c.beforeRun) << out_.str();
     // The pipe is not to be read: that would wait for a writer.
