@@ -3,8 +3,9 @@
 // (methods_gathered.h: each analysis once, with the distinct replicate counts,
 // models and options it ran with); the prose is then written from that in a
 // fixed order: the data and their superimposition, distance-based disparity,
-// morphospace, lengths, and the reading of bootstrap ranges. Each work is cited where the prose
-// first needs it, and the references follow that order.
+// morphospace, lengths, and the reading of bootstrap ranges. Each work is
+// cited where the prose first needs it (works_cited.h), and the references
+// follow that order; lists and counts are written by methods_words.h.
 #include "report/methods.h"
 
 #include <algorithm>
@@ -16,216 +17,28 @@
 #include "disparity/bootstrap.h"
 #include "morphospace/nearest_neighbour.h"
 #include "report/methods_gathered.h"
+#include "report/methods_words.h"
+#include "report/works_cited.h"
 
 namespace morvane {
 namespace {
 
 using methods::addOnce;
 using methods::Again;
+using methods::Citations;
+using methods::exactPercentiles;
 using methods::Gathered;
+using methods::joined;
+using methods::listed;
 using methods::NNModel;
-
-// ---------------------------------------------------------------------------
-// The works the prose can cite.
-
-enum class Work {
-  Bookstein1989,
-  DrydenMardia1998,
-  Efron1979,
-  EfronTibshirani1993,
-  Foote1990,
-  Foote1992,
-  Foote1993,
-  Gower1975,
-  GunzEtAl2009,
-  Holm1979,
-  Jolliffe2002,
-  Manly1997,
-  Rohlf1999,
-  RohlfSlice1990,
-  Sanders1968,
-  WillsEtAl1994,
-  ZelditchEtAl2004,
-};
-
-struct WorkText {
-  Work work;
-  const char* citation;   // as the prose cites it
-  const char* reference;  // as the list of references gives it
-};
-
-constexpr WorkText kWorks[] = {
-    {Work::Bookstein1989, "Bookstein 1989",
-     "Bookstein, F. L. (1989). Principal warps: thin-plate splines and the decomposition of "
-     "deformations. IEEE Transactions on Pattern Analysis and Machine Intelligence 11: "
-     "567-585."},
-    {Work::DrydenMardia1998, "Dryden and Mardia 1998",
-     "Dryden, I. L. and Mardia, K. V. (1998). Statistical Shape Analysis. John Wiley and Sons, "
-     "Chichester."},
-    {Work::Efron1979, "Efron 1979",
-     "Efron, B. (1979). Bootstrap methods: another look at the jackknife. Annals of Statistics "
-     "7: 1-26."},
-    {Work::EfronTibshirani1993, "Efron and Tibshirani 1993",
-     "Efron, B. and Tibshirani, R. J. (1993). An Introduction to the Bootstrap. Chapman and "
-     "Hall, New York."},
-    {Work::Foote1990, "Foote 1990",
-     "Foote, M. (1990). Nearest-neighbor analysis of trilobite morphospace. Systematic Zoology "
-     "39: 371-382."},
-    {Work::Foote1992, "Foote 1992",
-     "Foote, M. (1992). Rarefaction analysis of morphological and taxonomic diversity. "
-     "Paleobiology 18: 1-16."},
-    {Work::Foote1993, "Foote 1993",
-     "Foote, M. (1993). Contributions of individual taxa to overall morphological disparity. "
-     "Paleobiology 19: 403-419."},
-    {Work::Gower1975, "Gower 1975",
-     "Gower, J. C. (1975). Generalized Procrustes analysis. Psychometrika 40: 33-51."},
-    {Work::GunzEtAl2009, "Gunz et al. 2009",
-     "Gunz, P., Mitteroecker, P., Neubauer, S., Weber, G. W. and Bookstein, F. L. (2009). "
-     "Principles for the virtual reconstruction of hominin crania. Journal of Human Evolution "
-     "57: 48-62."},
-    {Work::Holm1979, "Holm 1979",
-     "Holm, S. (1979). A simple sequentially rejective multiple test procedure. Scandinavian "
-     "Journal of Statistics 6: 65-70."},
-    {Work::Jolliffe2002, "Jolliffe 2002",
-     "Jolliffe, I. T. (2002). Principal Component Analysis, second edition. Springer, New "
-     "York."},
-    {Work::Manly1997, "Manly 1997",
-     "Manly, B. F. J. (1997). Randomization, Bootstrap and Monte Carlo Methods in Biology, "
-     "second edition. Chapman and Hall, London."},
-    {Work::Rohlf1999, "Rohlf 1999",
-     "Rohlf, F. J. (1999). Shape statistics: Procrustes superimpositions and tangent spaces. "
-     "Journal of Classification 16: 197-223."},
-    {Work::RohlfSlice1990, "Rohlf and Slice 1990",
-     "Rohlf, F. J. and Slice, D. (1990). Extensions of the Procrustes method for the optimal "
-     "superimposition of landmarks. Systematic Zoology 39: 40-59."},
-    {Work::Sanders1968, "Sanders 1968",
-     "Sanders, H. L. (1968). Marine benthic diversity: a comparative study. American "
-     "Naturalist 102: 243-282."},
-    {Work::WillsEtAl1994, "Wills et al. 1994",
-     "Wills, M. A., Briggs, D. E. G. and Fortey, R. A. (1994). Disparity as an evolutionary "
-     "index: a comparison of Cambrian and Recent arthropods. Paleobiology 20: 93-130."},
-    {Work::ZelditchEtAl2004, "Zelditch et al. 2004",
-     "Zelditch, M. L., Swiderski, D. L., Sheets, H. D. and Fink, W. L. (2004). Geometric "
-     "Morphometrics for Biologists: A Primer. Elsevier Academic Press, San Diego."},
-};
-
-const WorkText& textOf(Work work) {
-  return *std::find_if(std::begin(kWorks), std::end(kWorks),
-                       [work](const WorkText& w) { return w.work == work; });
-}
-
-// The works cited so far, in the order the prose first cited them.
-class Citations {
- public:
-  // "(Gower 1975; Rohlf and Slice 1990)".
-  std::string operator()(std::initializer_list<Work> works) {
-    std::string out;
-    for (const Work w : works) {
-      out += (out.empty() ? "(" : "; ") + std::string(textOf(w).citation);
-      if (std::find(cited_.begin(), cited_.end(), w) == cited_.end()) cited_.push_back(w);
-    }
-    return out + ")";
-  }
-  // The same, the first time only: a general method (the bootstrap) is cited
-  // where the prose first uses it.
-  std::string once(std::initializer_list<Work> works) {
-    for (const Work w : works) {
-      if (std::find(cited_.begin(), cited_.end(), w) == cited_.end()) return " " + (*this)(works);
-    }
-    return {};
-  }
-  std::vector<std::string> references() const {
-    std::vector<std::string> out;
-    for (const Work w : cited_) out.emplace_back(textOf(w).reference);
-    return out;
-  }
-
- private:
-  std::vector<Work> cited_;
-};
-
-// ---------------------------------------------------------------------------
-// Words.
-
-// "a", "a and b", "a, b and c"; items that hold commas themselves are
-// separated by semicolons ("a, x; b, y; and c").
-std::string listed(const std::vector<std::string>& items, const char* conjunction = "and") {
-  const bool commas = std::any_of(items.begin(), items.end(), [](const std::string& item) {
-    return item.find(',') != std::string::npos;
-  });
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0 && i + 1 == items.size()) {
-      out += (commas ? std::string("; ") : std::string(" ")) + conjunction + " ";
-    } else if (i > 0) {
-      out += commas ? "; " : ", ";
-    }
-    out += items[i];
-  }
-  return out;
-}
-
-// A count as a paper writes it: 1000, 10,000.
-std::string number(long long n) {
-  std::string digits = std::to_string(std::llabs(n));
-  if (digits.size() > 4) {
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-      digits.insert(static_cast<std::size_t>(at), ",");
-    }
-  }
-  return (n < 0 ? "-" : "") + digits;
-}
-
-// Counts in ascending order: "200 and 1000".
-std::string numbers(std::vector<int> counts) {
-  std::sort(counts.begin(), counts.end());
-  std::vector<std::string> out;
-  for (const int n : counts) out.push_back(number(n));
-  return listed(out);
-}
-
-// 1st, 2nd, 3rd, 4th, 11th, 22nd.
-std::string ordinal(int n) {
-  const int tens = n % 100, units = n % 10;
-  const char* suffix = "th";
-  if (tens < 11 || tens > 13) {
-    if (units == 1) suffix = "st";
-    if (units == 2) suffix = "nd";
-    if (units == 3) suffix = "rd";
-  }
-  return number(n) + suffix;
-}
-
-// "from the 25th to the 975th of 1000" for each count, positions by lower
-// and upper.
-std::string rangePositions(const std::vector<int>& counts, int (*lower)(int), int (*upper)(int)) {
-  std::vector<std::string> out;
-  for (const int n : counts) {
-    out.push_back("from the " + ordinal(lower(n)) + " to the " + ordinal(upper(n)) + " of " +
-                  number(n));
-  }
-  return listed(out);
-}
-
-// The positions are percentiles exactly when 0.025 n is whole.
-bool exactPercentiles(const std::vector<int>& counts) {
-  return std::all_of(counts.begin(), counts.end(), [](int n) { return n % 40 == 0; });
-}
+using methods::rangePositions;
+using methods::replicatesText;
+using methods::Work;
 
 // ---------------------------------------------------------------------------
 // The prose.
 
 using Sentences = std::vector<std::string>;
-
-std::string joined(const Sentences& sentences) {
-  std::string out;
-  for (const std::string& s : sentences) out += (out.empty() ? "" : " ") + s;
-  return out;
-}
-
-std::string replicatesText(const std::vector<int>& counts, const char* what = "replicates") {
-  return counts.empty() ? std::string(what) : numbers(counts) + " " + what;
-}
 
 std::string metricText(ComparedMetric metric, Citations& cite) {
   switch (metric) {
