@@ -2,137 +2,23 @@
 #include "gui/axes_view.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "display/palette.h"
+#include "gui/legend_placement.h"
+#include "gui/panel_ticks.h"
 
 namespace morvane::gui {
 namespace {
 
-constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr double kEdgePixels = 6.0;
-// The means on top: their markers and pens this many times larger, on a white
-// outline this many pixels wide around every stroke.
-constexpr double kEmphasis = 2.0;
-constexpr double kOutlinePixels = 1.5;
 // While the user pans or zooms, a series shows at most about this many of its
 // markers, and the whole of it once the pointer rests.
 constexpr int kMarkersWhileMoving = 20000;
 constexpr int kWheelSettlesMs = 250;
-
-// The colours of the groups in the legend: the Okabe-Ito palette, which
-// readers with any common colour blindness still tell apart, without its
-// black (the means') and its yellow (too pale on white).
-const std::array<QColor, kGroupPalette.size()> kGroupColors = [] {
-  std::array<QColor, kGroupPalette.size()> colors;
-  for (std::size_t i = 0; i < colors.size(); ++i) {
-    colors[i] = QColor::fromRgbF(static_cast<float>(kGroupPalette[i][0]),
-                                 static_cast<float>(kGroupPalette[i][1]),
-                                 static_cast<float>(kGroupPalette[i][2]));
-  }
-  return colors;
-}();
-// The markers that tell groups of the same colour apart, once the colours
-// have all been used.
-constexpr char kGroupMarkers[] = "osd^v<>ph*x+";
-
-// A star with `arms` points around the origin, outer radius 3 (the custom
-// paths of QCPScatterStyle are drawn at size / 6 times their coordinates).
-QPainterPath starPath(int arms, double innerRadius) {
-  QPainterPath path;
-  const double pi = 3.14159265358979323846;
-  for (int i = 0; i < 2 * arms; ++i) {
-    const double r = i % 2 == 0 ? 3.0 : innerRadius;
-    const double angle = -pi / 2.0 + i * pi / arms;
-    const QPointF p(r * std::cos(angle), r * std::sin(angle));
-    if (i == 0) {
-      path.moveTo(p);
-    } else {
-      path.lineTo(p);
-    }
-  }
-  path.closeSubpath();
-  return path;
-}
-
-// A triangle pointing left (direction -1) or right (direction +1).
-QPainterPath sideTrianglePath(int direction) {
-  QPainterPath path;
-  path.moveTo(3.0 * direction, 0.0);
-  path.lineTo(-3.0 * direction, -3.0);
-  path.lineTo(-3.0 * direction, 3.0);
-  path.closeSubpath();
-  return path;
-}
-
-Qt::PenStyle penStyle(const std::string& lineStyle) {
-  if (lineStyle == "--") return Qt::DashLine;
-  if (lineStyle == ":") return Qt::DotLine;
-  if (lineStyle == "-.") return Qt::DashDotLine;
-  return Qt::SolidLine;
-}
-
-bool hasLine(const std::string& lineStyle) { return !lineStyle.empty() && lineStyle != "none"; }
-
-QColor toColor(const std::array<double, 3>& rgb) {
-  return QColor::fromRgbF(static_cast<float>(std::clamp(rgb[0], 0.0, 1.0)),
-                          static_cast<float>(std::clamp(rgb[1], 0.0, 1.0)),
-                          static_cast<float>(std::clamp(rgb[2], 0.0, 1.0)));
-}
-
-// The markers of s drawn as marker in color, scale times its size and pen.
-QCPScatterStyle scatterStyle(const Series& s, char marker, const QColor& color, double scale) {
-  const auto shape = scatterShape(marker);
-  if (shape == QCPScatterStyle::ssNone) return QCPScatterStyle(QCPScatterStyle::ssNone);
-  QPen pen(color);
-  pen.setWidthF(scale * linePixels(s.lineWidth));
-  const QBrush brush = s.markerFilled ? QBrush(color) : QBrush(Qt::NoBrush);
-  QCPScatterStyle style(shape, pen, brush, markerPixels(marker, scale * s.markerSize));
-  switch (marker) {
-    case 'p': style.setCustomPath(starPath(5, 1.2)); break;
-    case 'h': style.setCustomPath(starPath(6, 1.6)); break;
-    case '<': style.setCustomPath(sideTrianglePath(-1)); break;
-    case '>': style.setCustomPath(sideTrianglePath(1)); break;
-    default: break;
-  }
-  return style;
-}
-
-// A curve whose markers stand on a white outline, so that they read over
-// whatever lies under them. All outlines come first: a marker of the curve
-// is never hidden by the outline of its neighbour.
-class OutlinedCurve : public QCPCurve {
- public:
-  using QCPCurve::QCPCurve;
-
- protected:
-  void drawScatterPlot(QCPPainter* painter, const QVector<QPointF>& points,
-                       const QCPScatterStyle& style) const override {
-    QCPScatterStyle outline = style;
-    QPen pen = style.pen();
-    pen.setColor(Qt::white);
-    pen.setWidthF(pen.widthF() + 2.0 * kOutlinePixels);
-    pen.setJoinStyle(Qt::RoundJoin);
-    outline.setPen(pen);
-    if (style.brush().style() != Qt::NoBrush) outline.setBrush(QBrush(Qt::white));
-    QCPCurve::drawScatterPlot(painter, points, outline);
-    QCPCurve::drawScatterPlot(painter, points, style);
-  }
-};
-
-// A marker other than own for the n-th set (n >= 1) of groups that share a
-// colour, the first set keeping its own markers.
-char groupMarker(int n, char own) {
-  std::string markers(kGroupMarkers);
-  markers.erase(std::remove(markers.begin(), markers.end(), own), markers.end());
-  return markers[static_cast<std::size_t>(n - 1) % markers.size()];
-}
 
 // A range that QCustomPlot accepts: min < max, both finite.
 QCPRange usableRange(double lo, double hi) {
@@ -145,35 +31,6 @@ QCPRange usableRange(double lo, double hi) {
 }
 
 }  // namespace
-
-QCPScatterStyle::ScatterShape scatterShape(char marker) {
-  switch (marker) {
-    case 'o': return QCPScatterStyle::ssCircle;
-    case '+': return QCPScatterStyle::ssPlus;
-    case '.': return QCPScatterStyle::ssDisc;
-    case '*': return QCPScatterStyle::ssStar;
-    case 'x': return QCPScatterStyle::ssCross;
-    case 's': return QCPScatterStyle::ssSquare;
-    case 'd': return QCPScatterStyle::ssDiamond;
-    case '^': return QCPScatterStyle::ssTriangle;
-    case 'v': return QCPScatterStyle::ssTriangleInverted;
-    case '<':
-    case '>':
-    case 'p':
-    case 'h': return QCPScatterStyle::ssCustom;
-    default: return QCPScatterStyle::ssNone;
-  }
-}
-
-double markerPixels(char marker, double markerSize) {
-  const double size = std::max(0.0, markerSize) * kPixelsPerPoint;
-  return marker == '.' ? std::max(2.0, size / 3.0) : size;
-}
-
-double linePixels(double lineWidth) {
-  // Thinner than a pixel would only show as a faint grey.
-  return std::max(1.0, lineWidth * kPixelsPerPoint);
-}
 
 AxesView::AxesView(QCustomPlot* plot)
     : QObject(plot), plot_(plot), wheelSettles_(new QTimer(this)) {
@@ -200,7 +57,7 @@ void AxesView::planLooks(const std::vector<const Series*>& order) {
   std::vector<char> firstMarkers;     // the own marker of each colour's first group
   std::set<std::pair<std::string, SeriesRole>> listed;
   for (const Series* s : order) {
-    Look look = lookOf(*s);
+    SeriesLook look = lookOf(*s);
     if (options_.legend && look.listed) {
       // Two entries with the same name and role would only say the same twice.
       look.listed = listed.emplace(s->label, s->role).second;
@@ -221,10 +78,10 @@ void AxesView::planLooks(const std::vector<const Series*>& order) {
   }
 }
 
-AxesView::Look AxesView::lookOf(const Series& s) const {
+SeriesLook AxesView::lookOf(const Series& s) const {
   const auto found = looks_.find(&s);
   if (found != looks_.end()) return found->second;
-  Look look;
+  SeriesLook look;
   look.color = toColor(s.color);
   look.marker = s.marker;
   look.listed = !s.label.empty();
@@ -234,7 +91,7 @@ AxesView::Look AxesView::lookOf(const Series& s) const {
 void AxesView::addCurve(const Series& s) { addCurve(s, plot_->xAxis, plot_->yAxis); }
 
 QCPCurve* AxesView::addCurve(const Series& s, QCPAxis* xAxis, QCPAxis* yAxis) {
-  const Look look = lookOf(s);
+  const SeriesLook look = lookOf(s);
   const QColor color = look.color;
   const double scale = look.emphasized ? kEmphasis : 1.0;
   auto* curve = look.emphasized ? new OutlinedCurve(xAxis, yAxis) : new QCPCurve(xAxis, yAxis);
@@ -294,162 +151,15 @@ void AxesView::showLegend(bool on) {
   plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 }
 
-namespace {
-
-// What a legend could hide, in pixels: each marker as its centre and half its
-// size, each line piece with half its pen's width.
-struct Drawn {
-  struct Mark {
-    QPointF at;
-    double radius;
-  };
-  struct Piece {
-    QLineF line;
-    double halfWidth;
-  };
-  std::vector<Mark> marks;
-  std::vector<Piece> pieces;
-};
-
-// Hidden curves count too: an export lays the plot out with its curves
-// hidden, and must place the legend as the window does.
-Drawn drawnIn(QCustomPlot* plot) {
-  Drawn drawn;
-  for (int i = 0; i < plot->plottableCount(); ++i) {
-    const auto* curve = qobject_cast<QCPCurve*>(plot->plottable(i));
-    if (curve == nullptr) continue;
-    const QCPAxis* x = curve->keyAxis();
-    const QCPAxis* y = curve->valueAxis();
-    const bool marks = !curve->scatterStyle().isNone();
-    const double radius = marks ? curve->scatterStyle().size() / 2.0 : 0.0;
-    const bool lines = curve->lineStyle() != QCPCurve::lsNone && curve->pen().style() != Qt::NoPen;
-    const double halfWidth = std::max(1.0, curve->pen().widthF()) / 2.0;
-    std::optional<QPointF> previous;
-    for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it) {
-      if (!std::isfinite(it->key) || !std::isfinite(it->value)) {
-        previous.reset();
-        continue;
-      }
-      const QPointF at(x->coordToPixel(it->key), y->coordToPixel(it->value));
-      if (marks) drawn.marks.push_back({at, radius});
-      if (lines && previous) drawn.pieces.push_back({QLineF(*previous, at), halfWidth});
-      previous = at;
-    }
-  }
-  return drawn;
-}
-
-// Whether a line piece crosses box or lies in it.
-bool meets(const QLineF& line, const QRectF& box) {
-  if (box.contains(line.p1()) || box.contains(line.p2())) return true;
-  const QLineF edges[] = {{box.topLeft(), box.topRight()},
-                          {box.topRight(), box.bottomRight()},
-                          {box.bottomRight(), box.bottomLeft()},
-                          {box.bottomLeft(), box.topLeft()}};
-  for (const QLineF& edge : edges) {
-    if (line.intersects(edge, nullptr) == QLineF::BoundedIntersection) return true;
-  }
-  return false;
-}
-
-bool hidesAny(const QRectF& box, const Drawn& drawn) {
-  for (const Drawn::Mark& m : drawn.marks) {
-    if (box.adjusted(-m.radius, -m.radius, m.radius, m.radius).contains(m.at)) return true;
-  }
-  for (const Drawn::Piece& p : drawn.pieces) {
-    if (meets(p.line, box.adjusted(-p.halfWidth, -p.halfWidth, p.halfWidth, p.halfWidth))) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The row of the plot's layout that holds element (in its first column).
-int rowOf(QCPLayoutGrid* layout, QCPLayoutElement* element) {
-  for (int row = 0; row < layout->rowCount(); ++row) {
-    if (layout->element(row, 0) == element) return row;
-  }
-  return layout->rowCount();
-}
-
-}  // namespace
-
 bool AxesView::placeLegend() {
-  QCPLegend* legend = plot_->legend;
-  if (!legend->visible()) return false;
-  QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
-  const int index = inset->elements(false).indexOf(legend);
-  if (index < 0) return false;
-  const Drawn drawn = drawnIn(plot_);
-  // The corners in order of preference, where the legend always was first.
-  const Qt::Alignment corners[] = {Qt::AlignTop | Qt::AlignRight, Qt::AlignTop | Qt::AlignLeft,
-                                   Qt::AlignBottom | Qt::AlignRight,
-                                   Qt::AlignBottom | Qt::AlignLeft};
-  for (const Qt::Alignment corner : corners) {
-    inset->setInsetAlignment(index, corner);
-    inset->update(QCPLayoutElement::upLayout);
-    if (!hidesAny(legend->outerRect(), drawn)) return false;
-  }
-  putLegendOutside();
+  if (!putLegendInCorner(plot_)) return false;
+  outside_ = putLegendOutside(plot_, int(kEdgePixels));
   return true;
-}
-
-void AxesView::putLegendOutside() {
-  QCPLegend* legend = plot_->legend;
-  QCPLayoutGrid* layout = plot_->plotLayout();
-  QCPAxisRect* rect = plot_->axisRect();
-  rect->insetLayout()->take(legend);
-  const QSize area = rect->outerRect().size();
-  // Beside the axis rectangle the legend is one column, as inside it; above
-  // it, as many columns as the width holds.
-  const QSize column = legend->minimumOuterSizeHint();
-  int widest = 1;
-  for (int i = 0; i < legend->itemCount(); ++i) {
-    widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
-  }
-  const int spacing = legend->columnSpacing();
-  const int columns = std::clamp((area.width() + spacing) / (widest + spacing), 1,
-                                 std::max(1, legend->itemCount()));
-  legend->setWrap(columns);
-  legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
-  const QSize rows = legend->minimumOuterSizeHint();
-  // Where it leaves the axis rectangle the more room; above on a tie.
-  const double besideRoom = double(std::max(0, area.width() - column.width())) * area.height();
-  const double aboveRoom = double(area.width()) * std::max(0, area.height() - rows.height());
-  const int row = rowOf(layout, rect);
-  outside_ = new QCPLayoutGrid;
-  if (aboveRoom >= besideRoom) {
-    // A row of its own above the axis rectangle, the legend in its middle.
-    layout->insertRow(row);
-    layout->addElement(row, 0, outside_);
-    layout->setRowStretchFactor(row, 0.001);
-    outside_->addElement(0, 0, new QCPLayoutElement(plot_));
-    outside_->addElement(0, 1, legend);
-    outside_->addElement(0, 2, new QCPLayoutElement(plot_));
-    outside_->setColumnStretchFactor(1, 0.001);
-    outside_->setMargins(QMargins(0, 0, 0, 0));
-  } else {
-    // A column of its own at the right, the legend at its top.
-    legend->setWrap(0);
-    legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
-    layout->addElement(row, 1, outside_);
-    layout->setColumnStretchFactor(1, 0.001);
-    outside_->addElement(0, 0, legend);
-    outside_->addElement(1, 0, new QCPLayoutElement(plot_));
-    outside_->setRowStretchFactor(0, 0.001);
-    outside_->setMargins(QMargins(0, rect->margins().top(), int(kEdgePixels), 0));
-  }
 }
 
 bool AxesView::bringLegendInside() {
   if (!outside_) return false;
-  QCPLegend* legend = plot_->legend;
-  outside_->take(legend);
-  plot_->plotLayout()->remove(outside_);
-  plot_->plotLayout()->simplify();
-  legend->setWrap(0);
-  legend->setFillOrder(QCPLayoutGrid::foRowsFirst, true);
-  plot_->axisRect()->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+  gui::bringLegendInside(plot_, outside_);
   return true;
 }
 
@@ -799,77 +509,9 @@ void AxesView::addPanel(const PlotAxes& panel, QCPLayoutGrid* cell, QCPLegend* l
   }
 }
 
-namespace {
-
-// The most ticks an axis of a panel gets (QCustomPlot's own count) and the
-// fewest.
-constexpr int kMostPanelTicks = 5;
-constexpr int kFewestPanelTicks = 2;
-
-// Whether the labels of ticks, drawn along axis at the axis' tick label font,
-// keep at least half a line of room between each other: side by side on a
-// horizontal axis, one above the other on a vertical one.
-bool labelsKeepApart(const QCPAxis* axis, const QVector<double>& ticks,
-                     const QVector<QString>& labels) {
-  const QFontMetricsF metrics(axis->tickLabelFont());
-  const bool across = axis->orientation() == Qt::Horizontal;
-  const double room = metrics.height() / 2.0;
-  std::optional<std::pair<double, double>> previous;  // centre and half extent
-  for (qsizetype i = 0; i < ticks.size() && i < labels.size(); ++i) {
-    if (!axis->range().contains(ticks[i])) continue;
-    const double at = axis->coordToPixel(ticks[i]);
-    const double half = (across ? metrics.boundingRect(labels[i]).width() : metrics.height()) / 2.0;
-    if (previous && std::abs(at - previous->first) < previous->second + half + room) return false;
-    previous = {at, half};
-  }
-  return true;
-}
-
-// The ticker for axis whose labels keep apart (labelsKeepApart): QCustomPlot's
-// own with the most ticks that do, or, when even the fewest run into each
-// other, every other of those ticks, every fourth, and so on.
-QSharedPointer<QCPAxisTicker> thinnedTicker(const QCPAxis* axis, const QLocale& locale) {
-  const QString format = axis->numberFormat();
-  const QChar formatChar = format.isEmpty() ? QLatin1Char('g') : format.at(0);
-  QVector<double> ticks;
-  QVector<QString> labels;
-  const auto keepApart = [&](QCPAxisTicker& ticker) {
-    ticks.clear();
-    labels.clear();
-    ticker.generate(axis->range(), locale, formatChar, axis->numberPrecision(), ticks, nullptr,
-                    &labels);
-    return labelsKeepApart(axis, ticks, labels);
-  };
-  QSharedPointer<QCPAxisTicker> ticker(new QCPAxisTicker);
-  for (int count = kMostPanelTicks; count >= kFewestPanelTicks; --count) {
-    ticker->setTickCount(count);
-    if (keepApart(*ticker)) return ticker;
-  }
-  const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : axis->range().size();
-  QSharedPointer<QCPAxisTickerFixed> fixed(new QCPAxisTickerFixed);
-  fixed->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-  for (int every = 2; every <= 64; every *= 2) {
-    fixed->setTickStep(every * step);
-    if (keepApart(*fixed)) break;
-  }
-  return fixed;
-}
-
-}  // namespace
-
 void AxesView::thinPanelTicks() {
   if (!plot_ || !showsPanels()) return;
-  const std::pair<QCPAxis::AxisType, QCPAxis::AxisType> sides[] = {
-      {QCPAxis::atBottom, QCPAxis::atTop}, {QCPAxis::atLeft, QCPAxis::atRight}};
-  for (QCPAxisRect* rect : plot_->axisRects()) {
-    for (const auto& [labelled, opposite] : sides) {
-      QCPAxis* axis = rect->axis(labelled);
-      axis->setTicker(thinnedTicker(axis, plot_->locale()));
-      rect->axis(opposite)->setTicker(axis->ticker());
-    }
-    // The ticks again, for the tickers set.
-    rect->update(QCPLayoutElement::upPreparation);
-  }
+  for (QCPAxisRect* rect : plot_->axisRects()) thinTicks(rect, plot_->locale());
 }
 
 void AxesView::removePanels() {

@@ -27,7 +27,6 @@
 // the model, the whole figure, and a new content shows whole.
 #pragma once
 
-#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -41,18 +40,9 @@
 
 #include "display/plot.h"
 #include "display/view_options.h"
+#include "gui/series_looks.h"
 
 namespace morvane::gui {
-
-// The QCustomPlot scatter shape for a marker letter of a plot style
-// (o + . * x s d ^ v < > p h); '\0' or an unknown letter gives ssNone.
-QCPScatterStyle::ScatterShape scatterShape(char marker);
-
-// Sizes in pixels for sizes in points (1/72 inch) at the screen's 96 dots per
-// inch. A '.' marker is drawn at a third of its size, as plot styles mean it,
-// but never smaller than two pixels; a line is at least one pixel wide.
-double markerPixels(char marker, double markerSize);
-double linePixels(double lineWidth);
 
 class AxesView : public QObject {
   Q_OBJECT
@@ -104,35 +94,21 @@ class AxesView : public QObject {
   bool showsPanels() const { return !panels_.isNull(); }
   void addLandmarkNumbers(const Series& s);
   void showLegend(bool on);
-  // Moves the legend into the first corner of the axis rectangle (top right,
-  // top left, bottom right, bottom left) where it hides nothing drawn, for
-  // the ranges in force: no marker and no line. When every corner would
-  // hide something, it goes outside the axis rectangle (putLegendOutside)
-  // and this returns true (the plot is to be laid out again).
+  // Puts the legend where it hides nothing drawn, for the ranges in force
+  // (legend_placement.h): in a corner of the axis rectangle or else outside
+  // it, in outside_; true when it went outside (the plot is to be laid out
+  // again).
   bool placeLegend();
-  // The legend above the axis rectangle, in as many columns as its width
-  // holds, or beside it at its right in one column: where the rectangle
-  // keeps the larger area, above on a tie.
-  void putLegendOutside();
   // The legend back in its corner of the axis rectangle, if it was outside
   // (then true).
   bool bringLegendInside();
-  // Each axis of each panel gets as many ticks as it can label without the
-  // labels running into each other (five at most, as QCustomPlot gives;
-  // below two, every other of those, every fourth, ...); the unlabelled axes
-  // opposite follow them. After every layout, for the panels' sizes.
+  // The ticks of every panel thinned to what their labels have room for
+  // (panel_ticks.h). After every layout, for the panels' sizes.
   void thinPanelTicks();
 
-  // How the View options draw a series, where that differs from the model.
-  struct Look {
-    QColor color;
-    char marker = '\0';
-    bool listed = false;      // has an entry in the legend
-    bool emphasized = false;  // larger, with a thicker pen and a white outline
-  };
   // Works out the look of each series of the next build, drawn in this order.
   void planLooks(const std::vector<const Series*>& order);
-  Look lookOf(const Series& s) const;
+  SeriesLook lookOf(const Series& s) const;
 
   // What the user zoomed and panned to: the centre shown, and the data units
   // per pixel as a multiple of those that show the whole figure.
@@ -171,7 +147,7 @@ class AxesView : public QObject {
   bool fixed_ = false;
   bool labelled_ = false;  // axis labels shown: a graph, given a margin
   ViewOptions options_;
-  std::unordered_map<const Series*, Look> looks_;  // for the build under way
+  std::unordered_map<const Series*, SeriesLook> looks_;  // for the build under way
 };
 
 }  // namespace morvane::gui

@@ -24,6 +24,7 @@
 #include "app/grid_plot.h"
 #include "gui/guide_window.h"
 #include "gui/axes_view.h"
+#include "gui/series_looks.h"
 #include "splines/deformation_grid.h"
 
 namespace morvane::gui {
