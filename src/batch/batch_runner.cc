@@ -76,8 +76,11 @@ void forEachLine(std::string_view text, F each) {
 // refused before it is parsed, whose words would take many times its size.
 Instruction parseNumbered(std::string_view line, int number, const std::string& scriptName,
                           const fs::path& scriptFolder, const fs::path& outputFolder) {
-  if (line.size() > kMaxLineBytes) refuseLongLine(scriptName, number, kMaxLineBytes);
   try {
+    if (line.size() > kMaxLineBytes) {
+      throw Error("expected a line of at most " + std::to_string(kMaxLineBytes >> 20) +
+                  " MiB, found a longer one");
+    }
     return parseLine(std::string(line), number, scriptFolder, outputFolder);
   } catch (const Error& e) {
     throw Error(scriptName + ":" + std::to_string(number) + ": " + e.what());

@@ -466,7 +466,7 @@ TEST_F(Runner, ALineTooLongIsRefusedBeforeItIsParsed) {
                                 morvane::PlayRecord{dir_.string(), {}, nullptr}),
             morvane::kBatchBadScript);
   EXPECT_NE(
-      err.str().find("s.morvane line 2: expected a line of at most 16 MiB, found a longer one"),
+      err.str().find("s.morvane:2: expected a line of at most 16 MiB, found a longer one"),
       std::string::npos)
       << err.str().substr(0, 300);
   EXPECT_EQ(out.str().find("== ListLoad"), std::string::npos);
