@@ -327,10 +327,11 @@ ScriptLine formatStep(const Step& step) {
 }
 
 bool isSetting(const Step& step) {
-  return std::holds_alternative<SetRequest>(step) || std::holds_alternative<AnswerRequest>(step) ||
-         std::holds_alternative<SeedRequest>(step) || std::holds_alternative<FigureRequest>(step) ||
-         std::holds_alternative<ReplicatesRequest>(step) ||
-         std::holds_alternative<ViewOptions>(step);
+  if (std::holds_alternative<ActionStep>(step) || std::holds_alternative<CallStep>(step)) {
+    return false;
+  }
+  const StepRow* row = rowOf(step);
+  return row != nullptr && row->form == StepForm::kSetting;
 }
 
 std::string_view replicateUnit(const StepRow& row) {

@@ -83,10 +83,10 @@ void ListLoad(ActionContext& c) {
   c.report(strcat({s, grandMeanStatusLine(st.grandmeantype)}));
 }
 
-void Active1Up(ActionContext& c) { step(c, tags::kActive1Box, +1, "NameBox1"); }
-void Active1Down(ActionContext& c) { step(c, tags::kActive1Box, -1, "NameBox1"); }
-void Active2Up(ActionContext& c) { step(c, tags::kActive2Box, +1, "NameBox2"); }
-void Active2Down(ActionContext& c) { step(c, tags::kActive2Box, -1, "NameBox2"); }
+void Active1Up(ActionContext& c) { step(c, tags::kActive1Box, +1, tags::kNameBox1); }
+void Active1Down(ActionContext& c) { step(c, tags::kActive1Box, -1, tags::kNameBox1); }
+void Active2Up(ActionContext& c) { step(c, tags::kActive2Box, +1, tags::kNameBox2); }
+void Active2Down(ActionContext& c) { step(c, tags::kActive2Box, -1, tags::kNameBox2); }
 
 void ShowData1(ActionContext& c) { showActive(c, tags::kActive1Box, "bo"); }
 void ShowData2(ActionContext& c) { showActive(c, tags::kActive2Box, "ro"); }

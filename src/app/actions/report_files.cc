@@ -23,8 +23,8 @@ void Clear(ActionContext& c) {
   c.ui.gca().cla();
   const ControlText blank = ControlText::text(sprintf("\n \n \n"));
   c.ui.setString(tags::kResultsBox, blank);
-  c.ui.setString("NameBox1", blank);
-  c.ui.setString("NameBox2", blank);
+  c.ui.setString(tags::kNameBox1, blank);
+  c.ui.setString(tags::kNameBox2, blank);
   s.tradmorphactive = false;
   c.ui.plotsChanged();
 }
