@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "disparity/bootstrap.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr const char* kRarefaction = "The specimen rarefaction of disparity";
 
-// A rarefaction keeps every draw's value at every size; at most this many.
-constexpr long long kMostRarefactionValues = 1LL << 25;
 // They are turned from the draws' rows into the sizes' columns this many rows
 // at a time.
 constexpr Eigen::Index kCopyRows = 64;
@@ -97,11 +96,12 @@ void checkSpecimenRarefaction(GroupsRef groups, int draws, std::span<const int> 
     width +=
         (chosen.empty() ? static_cast<int>(g.rows()) - 2 : static_cast<int>(chosen.size())) + 1;
   }
-  if (static_cast<long long>(draws) * width > kMostRarefactionValues) {
+  // A rarefaction keeps every draw's value at every size, in the replicates' store.
+  if (static_cast<long long>(draws) * width > kMostReplicateValues) {
     throw Error(sprintf("%s would keep %i values (%i draws at %i sizes over all groups), more "
                         "than %i: choose fewer draws or fewer sizes",
                         {kRarefaction, static_cast<double>(draws) * width, draws, width,
-                         static_cast<double>(kMostRarefactionValues)}));
+                         static_cast<double>(kMostReplicateValues)}));
   }
 }
 
