@@ -47,15 +47,14 @@ std::vector<ScriptStep> stepsOf(const std::string& text, const fs::path& folder,
     const std::string line = std::string(landmark_text::trim(raw, " \t\r\n"));
     if (line.empty()) continue;
     if (line[0] == '#') {
-      const std::size_t at = line.find(" --seed ");
+      // The last " --seed ": the script's name before it may hold one too.
+      const std::size_t at = line.rfind(" --seed ");
       if (steps.empty() && line.rfind("# replay:", 0) == 0 && at != std::string::npos) {
         try {
-          std::size_t used = 0;
-          const std::string number = line.substr(at + 8);
-          const unsigned long long n = std::stoull(number, &used);
-          if (used == number.size()) seed = n;
+          seed = parseSeedLine(line.substr(at + 8)).seed;
         } catch (const std::exception&) {
-          // No seed that can be read: the window's own goes on.
+          // No seed that can be read (as a seed line reads one): the
+          // window's own goes on.
         }
       }
       continue;

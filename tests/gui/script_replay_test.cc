@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
 
 #include "gui_fixture.h"
@@ -98,6 +99,23 @@ TEST_F(OpenSessionScript, TheRecordGoesOnFromTheScript) {
                                "BootMeantoGrandMean\n"
                                "ComputeGrand\n";
   EXPECT_EQ(recordLines(scratch), expected);
+}
+
+// The header's seed is the last " --seed " word's, read as a seed line reads
+// one: a script name may hold the words too, and a negative number is no seed.
+TEST_F(OpenSessionScript, ReadsTheHeadersSeedAsASeedLineReadsIt) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"# replay: morvane --batch a --seed 3.morvane --seed 42\n", 42},
+      {"# replay: morvane --batch s.morvane --seed -1\n", std::nullopt},
+      {"# replay: morvane --batch s.morvane --seed 42x\n", std::nullopt},
+  };
+  for (const auto& [header, seed] : cases) {
+    SCOPED_TRACE(header);
+    ScratchDir scratch{"morvane-open-script"};
+    const std::uint64_t before = steps_->record()->seed();
+    open(scratch, "s.morvane", header + withApes(kSteps));
+    EXPECT_EQ(steps_->record()->seed(), seed.value_or(before));
+  }
 }
 
 // A script's relative paths are taken from its folder, and a saved record
