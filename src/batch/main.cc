@@ -263,7 +263,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<Watchdog> watchdog;
     if (*maxSecondsOption) {
       verifying.maxSeconds = maxSeconds;
-      if (maxSeconds < 1e9) watchdog = std::make_unique<Watchdog>(maxSeconds);
+      // From the moment the replay starts, as the replay's own limit counts:
+      // finding and checking large inputs takes none of its time.
+      if (maxSeconds < 1e9) {
+        verifying.replayStarts = [&watchdog, maxSeconds] {
+          watchdog = std::make_unique<Watchdog>(maxSeconds);
+        };
+      }
     }
     if (options.showProgress) verifying.progress = morvane::VerifyOptions::Progress::kInPlace;
     else if (progress) verifying.progress = morvane::VerifyOptions::Progress::kLines;

@@ -241,6 +241,7 @@ int verifyReport(const std::string& reportPath, const std::string& dataDir, std:
   using Clock = std::chrono::steady_clock;
   const std::function<Clock::time_point()> now = options.now ? options.now
                                                              : [] { return Clock::now(); };
+  if (options.replayStarts) options.replayStarts();
   const Clock::time_point started = now();
   std::size_t lineAt = 0, lines = 0;
   std::string current;

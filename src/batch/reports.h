@@ -70,6 +70,9 @@ struct VerifyOptions {
   Progress progress = Progress::kNone;
   // The clock the replay is timed by (the steady clock when empty).
   std::function<std::chrono::steady_clock::time_point()> now;
+  // Called as the replay starts, once its inputs are found and checked: the
+  // moment maxSeconds counts from.
+  std::function<void()> replayStarts;
   // Told how far the replay is before the limit and progress above, and may
   // stop it (kVerifyStopped, with nothing said on out): the window's dialog.
   PlayWatch watch;
