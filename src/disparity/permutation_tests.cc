@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "disparity/bootstrap.h"
 #include "platform/error.h"
 #include "platform/text.h"
 
@@ -50,6 +51,16 @@ void checkPairwiseDisparityTests(GroupsRef groups, int permutations) {
   if (permutations < 1 || permutations > kMostPermutations) {
     throw Error(sprintf("The number of permutations must be from 1 to %i; got %i",
                         {kMostPermutations, permutations}));
+  }
+  // A chunk of permutations keeps one value for each group and permutation.
+  const long long chunk = std::min(kChunk, permutations);
+  const auto width = static_cast<int>(groups.size());
+  if (chunk > mostReplicates(width)) {
+    throw Error(sprintf("The permutation tests of %i groups can run at most %i permutations "
+                        "(each keeps a value for every group, in a store of %i values); got %i: "
+                        "ask for fewer permutations or compare fewer groups",
+                        {static_cast<double>(width), static_cast<double>(mostReplicates(width)),
+                         static_cast<double>(kMostReplicateValues), permutations}));
   }
 }
 

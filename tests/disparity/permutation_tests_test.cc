@@ -233,7 +233,15 @@ TEST(CompareDisparities, Refusals) {
     std::function<void()> call;
     std::string message;
   };
+  // 600 groups keep 600 values a permutation: 2^25 / 600 = 55924 of them fit
+  // the store, fewer than a chunk of 65536; refused before any fitting.
+  const std::vector<Matrix> many(600, groups[0]);
   const std::vector<Case> cases = {
+      {"more permutations than the groups' values fit",
+       [&] { pairwiseDisparityTests(many, gm, pv, 100'000, 1); },
+       "The permutation tests of 600 groups can run at most 55924 permutations (each keeps a "
+       "value for every group, in a store of 33554432 values); got 100000: ask for fewer "
+       "permutations or compare fewer groups"},
       {"one group", [&] { pairwiseDisparityTests(Groups{groups[0]}, gm, pv, 99, 1); },
        "The comparison of disparity among groups needs at least two groups; 1 loaded"},
       {"other landmarks",
